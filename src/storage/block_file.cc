@@ -1,0 +1,289 @@
+#include "storage/block_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace storage {
+
+BlockFile::~BlockFile() { Close(); }
+
+bool BlockFile::Open(const std::string& path, bool writable, int* os_error) {
+  Close();
+  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) {
+    *os_error = errno;
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *os_error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  writable_ = writable;
+  path_ = path;
+  return true;
+}
+
+bool BlockFile::Create(const std::string& path, int* os_error) {
+  Close();
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *os_error = errno;
+    return false;
+  }
+  fd_ = fd;
+  writable_ = true;
+  path_ = path;
+  return true;
+}
+
+void BlockFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  cached_ = false;
+  slots_.clear();
+}
+
+bool BlockFile::SetCached(bool cached) {
+  if (cached == cached_) return true;
+  if (!cached) {
+    bool ok = Flush();
+    slots_.clear();
+    cached_ = false;
+    return ok;
+  }
+  struct stat st;
+  if (fstat(fd_, &st) != 0) {
+    last_error_ = errno;
+    return false;
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
+  slots_.clear();
+  slots_.resize(kSlots);
+  cached_ = true;
+  return true;
+}
+
+bool BlockFile::WriteBack(Slot* s) {
+  if (s->dirty_hi <= s->dirty_lo) return true;
+  uint64_t base = static_cast<uint64_t>(s->block) * kBlockSize;
+  size_t lo = s->dirty_lo, hi = s->dirty_hi;
+  while (lo < hi) {
+    ssize_t n = ::pwrite(fd_, s->data.get() + lo, hi - lo, static_cast<off_t>(base + lo));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      last_error_ = errno;
+      return false;
+    }
+    if (n == 0) {
+      last_error_ = ENOSPC;
+      return false;
+    }
+    lo += static_cast<size_t>(n);
+  }
+  s->dirty_lo = s->dirty_hi = 0;
+  return true;
+}
+
+BlockFile::Slot* BlockFile::Load(int64_t block) {
+  Slot& s = slots_[static_cast<size_t>(block) % kSlots];
+  if (s.block == block) return &s;
+  if (!WriteBack(&s)) return nullptr;
+  if (!s.data) s.data.reset(new uint8_t[kBlockSize]);
+  uint64_t base = static_cast<uint64_t>(block) * kBlockSize;
+  size_t have = 0;
+  if (base < size_) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockSize, size_ - base));
+    while (have < want) {
+      ssize_t n = ::pread(fd_, s.data.get() + have, want - have, static_cast<off_t>(base + have));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        last_error_ = errno;
+        s.block = -1;
+        return nullptr;
+      }
+      if (n == 0) break;
+      have += static_cast<size_t>(n);
+    }
+  }
+  std::memset(s.data.get() + have, 0, kBlockSize - have);
+  s.block = block;
+  return &s;
+}
+
+bool BlockFile::Read(uint64_t offset, void* dst, size_t n, size_t* got) {
+  *got = 0;
+  uint8_t* out = static_cast<uint8_t*>(dst);
+  if (!cached_) {
+    while (*got < n) {
+      ssize_t r = ::pread(fd_, out + *got, n - *got, static_cast<off_t>(offset + *got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        last_error_ = errno;
+        return false;
+      }
+      if (r == 0) break;
+      *got += static_cast<size_t>(r);
+    }
+    return true;
+  }
+  if (offset >= size_) return true;
+  n = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
+  while (*got < n) {
+    uint64_t pos = offset + *got;
+    Slot* s = Load(static_cast<int64_t>(pos / kBlockSize));
+    if (s == nullptr) return false;
+    size_t in = static_cast<size_t>(pos % kBlockSize);
+    size_t take = std::min(n - *got, kBlockSize - in);
+    std::memcpy(out + *got, s->data.get() + in, take);
+    *got += take;
+  }
+  return true;
+}
+
+bool BlockFile::ReadExact(uint64_t offset, void* dst, size_t n) {
+  size_t got = 0;
+  return Read(offset, dst, n, &got) && got == n;
+}
+
+bool BlockFile::Write(uint64_t offset, const void* src, size_t n) {
+  const uint8_t* in = static_cast<const uint8_t*>(src);
+  if (!cached_) {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        last_error_ = errno;
+        return false;
+      }
+      if (r == 0) {
+        last_error_ = ENOSPC;
+        return false;
+      }
+      done += static_cast<size_t>(r);
+    }
+    return true;
+  }
+  size_t done = 0;
+  while (done < n) {
+    uint64_t pos = offset + done;
+    Slot* s = Load(static_cast<int64_t>(pos / kBlockSize));
+    if (s == nullptr) return false;
+    size_t at = static_cast<size_t>(pos % kBlockSize);
+    size_t take = std::min(n - done, kBlockSize - at);
+    std::memcpy(s->data.get() + at, in + done, take);
+    if (s->dirty_hi <= s->dirty_lo) {
+      s->dirty_lo = at;
+      s->dirty_hi = at + take;
+    } else {
+      s->dirty_lo = std::min(s->dirty_lo, at);
+      s->dirty_hi = std::max(s->dirty_hi, at + take);
+    }
+    done += take;
+  }
+  size_ = std::max(size_, offset + n);
+  return true;
+}
+
+bool BlockFile::Flush() {
+  if (!cached_) return true;
+  // Write blocks in file order so that a growing file is extended without
+  // holes.
+  std::vector<Slot*> dirty;
+  for (Slot& s : slots_) {
+    if (s.block >= 0 && s.dirty_hi > s.dirty_lo) dirty.push_back(&s);
+  }
+  std::sort(dirty.begin(), dirty.end(), [](Slot* a, Slot* b) { return a->block < b->block; });
+  for (Slot* s : dirty) {
+    if (!WriteBack(s)) return false;
+  }
+  return true;
+}
+
+bool BlockFile::Truncate(uint64_t size) {
+  if (!Flush()) return false;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    last_error_ = errno;
+    return false;
+  }
+  if (cached_) {
+    size_ = size;
+    // Drop blocks past the new end so stale bytes are not read back.
+    for (Slot& s : slots_) {
+      if (s.block >= 0 && static_cast<uint64_t>(s.block) * kBlockSize >= size) s.block = -1;
+      if (s.block >= 0) {
+        uint64_t base = static_cast<uint64_t>(s.block) * kBlockSize;
+        if (base + kBlockSize > size) {
+          size_t keep = static_cast<size_t>(size - base);
+          std::memset(s.data.get() + keep, 0, kBlockSize - keep);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+uint64_t BlockFile::Size() {
+  if (cached_) return size_;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+namespace {
+
+struct flock MakeLock(uint64_t byte, short type) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(byte);
+  fl.l_len = 1;
+  return fl;
+}
+
+}  // namespace
+
+bool BlockFile::TryLock(uint64_t byte, bool exclusive) {
+  // A read-only descriptor cannot take a write lock; it takes a read lock,
+  // which still keeps every writer out.
+  short type = exclusive && writable_ ? F_WRLCK : F_RDLCK;
+  struct flock fl = MakeLock(byte, type);
+  while (fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
+    if (errno == EINTR) continue;
+    last_error_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool BlockFile::LockWait(uint64_t byte, bool exclusive, int max_ms) {
+  for (int waited = 0;; ++waited) {
+    if (TryLock(byte, exclusive)) return true;
+    if (waited >= max_ms) return false;
+    struct timespec ts = {0, 1000 * 1000};
+    nanosleep(&ts, nullptr);
+  }
+}
+
+void BlockFile::Unlock(uint64_t byte) {
+  struct flock fl = MakeLock(byte, F_UNLCK);
+  fcntl(fd_, F_OFD_SETLK, &fl);
+}
+
+bool BlockFile::LockedElsewhere(uint64_t byte, bool exclusive) {
+  struct flock fl = MakeLock(byte, exclusive ? F_WRLCK : F_RDLCK);
+  if (fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+}  // namespace storage

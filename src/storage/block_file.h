@@ -1,0 +1,95 @@
+// An open file with positioned reads and writes, an optional write-back block
+// cache, and byte-range locks.
+//
+// The cache may only be switched on while no other opener can change the file
+// (exclusive use); otherwise every read and write goes straight to the file so
+// that other work areas and processes see changes at once.
+//
+// Locks are open-file-description locks: they belong to this object's own
+// open of the file, so two BlockFiles on the same file conflict with each
+// other even inside one process, exactly as two processes do.  Locks are
+// released when the file is closed.
+#ifndef PRESTADORES_STORAGE_BLOCK_FILE_H_
+#define PRESTADORES_STORAGE_BLOCK_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace storage {
+
+class BlockFile {
+ public:
+  BlockFile() = default;
+  ~BlockFile();
+  BlockFile(const BlockFile&) = delete;
+  BlockFile& operator=(const BlockFile&) = delete;
+
+  // Opens an existing file.  On failure returns false and sets *os_error.
+  bool Open(const std::string& path, bool writable, int* os_error);
+  // Creates (or empties) a file for reading and writing.
+  bool Create(const std::string& path, int* os_error);
+  // Closes without flushing: call Flush first when the cache holds changes.
+  void Close();
+  bool is_open() const { return fd_ >= 0; }
+  bool writable() const { return writable_; }
+  const std::string& path() const { return path_; }
+
+  // Switches the block cache on or off; switching off flushes first.
+  bool SetCached(bool cached);
+
+  // Reads up to n bytes at `offset`; *got receives the count read (short at
+  // end of file).  False on an I/O error (errno in last_error()).
+  bool Read(uint64_t offset, void* dst, size_t n, size_t* got);
+  // Reads exactly n bytes; false on short read or error.
+  bool ReadExact(uint64_t offset, void* dst, size_t n);
+  bool Write(uint64_t offset, const void* src, size_t n);
+  // Writes cached changes to the file.
+  bool Flush();
+  // Sets the file's length (the cache is flushed first).
+  bool Truncate(uint64_t size);
+  // Current length, counting writes still in the cache.
+  uint64_t Size();
+  int last_error() const { return last_error_; }
+
+  // Non-blocking lock of one byte; `exclusive` selects a write lock, else a
+  // read lock.  True when the lock is held.
+  bool TryLock(uint64_t byte, bool exclusive);
+  // Waits for the lock at most `max_ms` milliseconds.
+  bool LockWait(uint64_t byte, bool exclusive, int max_ms);
+  void Unlock(uint64_t byte);
+  // True when some other open file description holds a lock on `byte` that
+  // conflicts with a lock of the given kind.
+  bool LockedElsewhere(uint64_t byte, bool exclusive);
+
+ private:
+  struct Slot {
+    int64_t block = -1;
+    size_t dirty_lo = 0, dirty_hi = 0;  // dirty byte range inside the block
+    std::unique_ptr<uint8_t[]> data;
+  };
+  static constexpr size_t kBlockSize = 32 * 1024;
+  static constexpr size_t kSlots = 32;
+
+  Slot* Load(int64_t block);
+  bool WriteBack(Slot* s);
+
+  int fd_ = -1;
+  bool writable_ = false;
+  std::string path_;
+  int last_error_ = 0;
+  bool cached_ = false;
+  uint64_t size_ = 0;  // logical size while cached
+  std::vector<Slot> slots_;
+};
+
+// Lock bytes used by tables and indexes, far beyond any real file length.
+inline constexpr uint64_t kOpenLockByte = 0x100000000ULL;    // shared: read lock; exclusive: write
+inline constexpr uint64_t kAppendLockByte = 0x100000001ULL;  // header and append
+inline constexpr uint64_t kRecordLockBase = 0x200000000ULL;  // + record number
+
+}  // namespace storage
+
+#endif  // PRESTADORES_STORAGE_BLOCK_FILE_H_

@@ -1,0 +1,25 @@
+#include "storage/context.h"
+
+#include <ctime>
+
+namespace storage {
+
+Date LocalToday() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+Context::Context() : today(LocalToday) {}
+
+ErrorAction Context::Raise(const Error& e) {
+  if (error_handler) {
+    ErrorAction a = error_handler(e);
+    if (a == ErrorAction::kRetry && e.can_retry) return a;
+    if (a == ErrorAction::kDefault && e.can_default) return a;
+  }
+  throw StorageError(e);
+}
+
+}  // namespace storage

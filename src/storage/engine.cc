@@ -1,0 +1,171 @@
+#include "storage/engine.h"
+
+#include <cctype>
+
+#include "storage/path.h"
+
+namespace storage {
+
+namespace {
+
+bool SameAlias(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Engine::~Engine() {
+  for (auto& wa : areas_) {
+    if (!wa) continue;
+    try {
+      wa->Close();
+    } catch (const StorageError&) {
+    }
+  }
+}
+
+void Engine::DBCREATE(std::string_view path, std::vector<FieldDef> structure) {
+  CreateTable(&ctx_, path, std::move(structure));
+}
+
+bool Engine::DBUSEAREA(bool new_area, std::string_view driver, std::string_view path,
+                       std::string_view alias, std::optional<bool> shared, bool readonly) {
+  ctx_.neterr = false;
+  if (!new_area || !(driver.empty() || SameAlias(driver, "DBFCDX"))) {
+    Error e{ErrorCode::kArgument,
+            "DBUSEAREA",
+            std::string(path),
+            "Only new work areas with the default driver are supported",
+            0,
+            false,
+            true};
+    ctx_.Raise(e);
+    return false;
+  }
+  std::string name = alias.empty() ? BaseName(path) : std::string(alias);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (name.empty()) {
+    Error e{ErrorCode::kArgument, "DBUSEAREA", std::string(path), "No alias", 0, false, true};
+    ctx_.Raise(e);
+    return false;
+  }
+  if (Find(name) != nullptr) {
+    Error e{ErrorCode::kAliasInUse,
+            "DBUSEAREA",
+            std::string(path),
+            "Alias already in use: " + name,
+            0,
+            false,
+            true};
+    ctx_.Raise(e);
+    return false;
+  }
+  OpenOptions options;
+  options.shared = shared.value_or(ctx_.settings.shared_by_default);
+  options.readonly = readonly;
+  std::unique_ptr<WorkArea> wa = WorkArea::Open(&ctx_, path, name, options);
+  if (!wa) return false;
+  size_t slot = 0;
+  while (slot < areas_.size() && areas_[slot]) ++slot;
+  if (slot == areas_.size()) areas_.emplace_back();
+  areas_[slot] = std::move(wa);
+  current_ = static_cast<int>(slot) + 1;
+  return true;
+}
+
+void Engine::DBCLOSEAREA() {
+  if (current_ == 0 || !areas_[current_ - 1]) return;
+  std::unique_ptr<WorkArea> wa = std::move(areas_[current_ - 1]);
+  wa->Close();
+}
+
+void Engine::DBCLOSEALL() {
+  std::vector<std::unique_ptr<WorkArea>> all = std::move(areas_);
+  areas_.clear();
+  current_ = 0;
+  // Close every area even when one of them fails, then report the first
+  // failure.
+  std::exception_ptr first;
+  for (auto& wa : all) {
+    if (!wa) continue;
+    try {
+      wa->Close();
+    } catch (const StorageError&) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+int Engine::SELECT(std::string_view alias) const {
+  for (size_t i = 0; i < areas_.size(); ++i) {
+    if (areas_[i] && SameAlias(areas_[i]->alias(), alias)) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+void Engine::DBSELECTAREA(std::string_view alias) {
+  int n = SELECT(alias);
+  if (n == 0) {
+    Error e{ErrorCode::kNoAlias,
+            "DBSELECTAREA",
+            "",
+            "Alias does not exist: " + std::string(alias),
+            0,
+            false,
+            false};
+    ctx_.Raise(e);
+    return;
+  }
+  current_ = n;
+}
+
+void Engine::DBSELECTAREA(int number) {
+  if (number < 0) number = 0;
+  current_ = number;
+}
+
+WorkArea& Engine::Current() {
+  if (current_ < 1 || static_cast<size_t>(current_) > areas_.size() || !areas_[current_ - 1]) {
+    Error e{ErrorCode::kNoTable, "", "", "Work area not in use", 0, false, false};
+    ctx_.Raise(e);
+  }
+  return *areas_[current_ - 1];
+}
+
+WorkArea* Engine::Find(std::string_view alias) const {
+  int n = SELECT(alias);
+  return n == 0 ? nullptr : areas_[n - 1].get();
+}
+
+WorkArea& Engine::Area(std::string_view alias) {
+  WorkArea* wa = Find(alias);
+  if (wa == nullptr) {
+    Error e{ErrorCode::kNoAlias,
+            "",
+            "",
+            "Alias does not exist: " + std::string(alias),
+            0,
+            false,
+            false};
+    ctx_.Raise(e);
+  }
+  return *wa;
+}
+
+std::vector<WorkArea*> Engine::Areas() const {
+  std::vector<WorkArea*> out;
+  for (auto& wa : areas_) {
+    if (wa) out.push_back(wa.get());
+  }
+  return out;
+}
+
+}  // namespace storage

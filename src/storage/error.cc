@@ -1,0 +1,65 @@
+#include "storage/error.h"
+
+namespace storage {
+
+const char* ErrorCodeName(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::kOpen:
+      return "OPEN";
+    case ErrorCode::kCreate:
+      return "CREATE";
+    case ErrorCode::kRead:
+      return "READ";
+    case ErrorCode::kWrite:
+      return "WRITE";
+    case ErrorCode::kCorruption:
+      return "CORRUPTION";
+    case ErrorCode::kUnsupported:
+      return "UNSUPPORTED";
+    case ErrorCode::kDataWidth:
+      return "DATAWIDTH";
+    case ErrorCode::kDataType:
+      return "DATATYPE";
+    case ErrorCode::kNoField:
+      return "NOVAR";
+    case ErrorCode::kNoAlias:
+      return "NOALIAS";
+    case ErrorCode::kAliasInUse:
+      return "DUPALIAS";
+    case ErrorCode::kNoTable:
+      return "NOTABLE";
+    case ErrorCode::kExclusive:
+      return "SHARED";
+    case ErrorCode::kReadOnly:
+      return "READONLY";
+    case ErrorCode::kNotLocked:
+      return "UNLOCKED";
+    case ErrorCode::kArgument:
+      return "ARG";
+  }
+  return "UNKNOWN";
+}
+
+std::string Error::ToString() const {
+  std::string s = "DBFCDX/";
+  s += ErrorCodeName(code);
+  s += "  ";
+  s += description;
+  if (!filename.empty()) {
+    s += ": ";
+    s += filename;
+  }
+  if (!operation.empty()) {
+    s += " (";
+    s += operation;
+    s += ")";
+  }
+  if (os_error != 0) {
+    s += " [errno ";
+    s += std::to_string(os_error);
+    s += "]";
+  }
+  return s;
+}
+
+}  // namespace storage

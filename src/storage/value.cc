@@ -1,0 +1,93 @@
+#include "storage/value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace storage {
+
+namespace {
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+}
+
+}  // namespace
+
+bool Date::valid() const {
+  if (empty()) return month == 0 && day == 0;
+  if (year < 1 || year > 9999 || month < 1 || month > 12) return false;
+  return day >= 1 && day <= DaysInMonth(year, month);
+}
+
+std::string Date::ToDbf() const {
+  if (empty() || !valid()) return std::string(8, ' ');
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", year, month, day);
+  return std::string(buf, 8);
+}
+
+Date Date::FromDbf(std::string_view text) {
+  if (text.size() != 8) return {};
+  int v[8];
+  for (int i = 0; i < 8; ++i) {
+    if (text[i] < '0' || text[i] > '9') return {};
+    v[i] = text[i] - '0';
+  }
+  Date d{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]};
+  return d.valid() && !d.empty() ? d : Date{};
+}
+
+bool IsSupportedType(char type) {
+  return type == 'C' || type == 'N' || type == 'F' || type == 'D' || type == 'L';
+}
+
+bool FormatNumber(double value, int width, int decimals, std::string* out) {
+  out->clear();
+  if (width <= 0) return false;
+  if (std::isfinite(value)) {
+    char buf[400];
+    int prec = decimals < 0 ? 0 : decimals;
+    if (prec > 30) prec = 30;
+    // Halves round away from zero, and a value a hair below a half (1.005
+    // held as 1.00499999...) rounds as the decimal it stands for.
+    double scale = std::pow(10.0, prec);
+    double scaled = value * scale;
+    if (std::fabs(scaled) < 1e15) {
+      scaled = std::round(scaled + std::copysign(1e-7, scaled));
+      value = scaled / scale;
+    }
+    int n = std::fabs(value) < 1e300 ? std::snprintf(buf, sizeof buf, "%.*f", prec, value) : -1;
+    if (n > 0) {
+      std::string text(buf, static_cast<size_t>(n));
+      // A value that rounds to zero is written without its sign.
+      if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+      if (static_cast<int>(text.size()) <= width) {
+        *out = std::string(width - text.size(), ' ') + text;
+        return true;
+      }
+    }
+  }
+  *out = std::string(width, '*');
+  return false;
+}
+
+double ParseNumber(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && text[b] == ' ') ++b;
+  while (e > b && text[e - 1] == ' ') --e;
+  if (b == e || e - b > 64) return 0.0;
+  char buf[80];
+  size_t n = 0;
+  for (size_t i = b; i < e; ++i) buf[n++] = text[i] == ',' ? '.' : text[i];
+  buf[n] = '\0';
+  char* end = nullptr;
+  double v = std::strtod(buf, &end);
+  if (end == buf || !std::isfinite(v)) return 0.0;
+  return v;
+}
+
+}  // namespace storage

@@ -1,0 +1,767 @@
+#include "storage/work_area.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "storage/codepage.h"
+#include "storage/path.h"
+
+namespace storage {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Errors of an open that mean "held elsewhere or not allowed" rather than a
+// missing or broken file: they set NETERR instead of raising.
+bool IsSharingError(int e) { return e == EACCES || e == EPERM || e == EROFS || e == ETXTBSY; }
+
+// How long an append waits for another appender to finish its header write.
+constexpr int kAppendLockWaitMs = 1000;
+
+}  // namespace
+
+WorkArea::WorkArea(Context* ctx, std::string alias, OpenOptions options)
+    : ctx_(ctx), alias_(std::move(alias)), options_(options) {}
+
+WorkArea::~WorkArea() {
+  try {
+    Close();
+  } catch (const StorageError&) {
+    // Close() is called explicitly by every orderly path; here only the
+    // descriptor is released.
+  }
+}
+
+int WorkArea::codepage() const { return CodePageForMark(header_.codepage_mark); }
+
+std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
+                                         std::string_view alias, OpenOptions options) {
+  std::string resolved = ResolvePath(path, ".dbf");
+  std::unique_ptr<WorkArea> wa(new WorkArea(ctx, std::string(alias), options));
+  for (;;) {
+    int err = 0;
+    if (wa->file_.Open(resolved, !options.readonly, &err)) break;
+    if (IsSharingError(err)) {
+      ctx->neterr = true;
+      return nullptr;
+    }
+    Error e{ErrorCode::kOpen,
+            "DBUSEAREA",
+            resolved,
+            err == ENOENT ? "Open error, file not found" : "Open error",
+            err,
+            true,
+            true};
+    if (ctx->Raise(e) == ErrorAction::kDefault) return nullptr;
+  }
+  BlockFile& f = wa->file_;
+  if (!f.TryLock(kOpenLockByte, !options.shared)) {
+    ctx->neterr = true;
+    return nullptr;
+  }
+
+  // Read and check the header.  In shared mode the append lock keeps other
+  // appenders still while the count is reconciled.
+  bool append_locked = options.shared && f.LockWait(kAppendLockByte, true, kAppendLockWaitMs);
+  auto fail = [&](ErrorCode code, const std::string& what) -> std::unique_ptr<WorkArea> {
+    if (append_locked) f.Unlock(kAppendLockByte);
+    f.Close();
+    Error e{code, "DBUSEAREA", resolved, what, 0, false, true};
+    ctx->Raise(e);
+    return nullptr;
+  };
+  uint64_t size = f.Size();
+  uint8_t fixed[kHeaderFixedSize];
+  std::string why;
+  if (!f.ReadExact(0, fixed, sizeof fixed)) {
+    return fail(ErrorCode::kCorruption, "Corruption detected: file too short for a table header");
+  }
+  if (!ParseFixedHeader(fixed, sizeof fixed, &wa->header_, &why)) {
+    return fail(why.rfind("unsupported", 0) == 0 ? ErrorCode::kUnsupported : ErrorCode::kCorruption,
+                "Not a usable table: " + why);
+  }
+  if (size < wa->header_.header_length) {
+    return fail(ErrorCode::kCorruption, "Corruption detected: header longer than the file");
+  }
+  std::vector<uint8_t> hdr(wa->header_.header_length);
+  if (!f.ReadExact(0, hdr.data(), hdr.size()) ||
+      !ParseDescriptors(hdr.data(), hdr.size(), &wa->header_, &why)) {
+    return fail(ErrorCode::kCorruption, "Corruption detected: " + why);
+  }
+
+  // Reconcile the count with the complete records on disk: an append cut
+  // short by a crash leaves a record the header does not count, a truncated
+  // file leaves a count with no records behind it.
+  const uint64_t hl = wa->header_.header_length, rl = wa->header_.record_length;
+  uint64_t complete = (size - hl) / rl;
+  uint32_t count = wa->header_.record_count;
+  if (count > complete) count = static_cast<uint32_t>(complete);
+  while (count < complete && count < UINT32_MAX - 1) {
+    uint8_t mark = 0;
+    if (!f.ReadExact(hl + count * rl, &mark, 1) || (mark != ' ' && mark != '*')) break;
+    ++count;
+  }
+  if (count != wa->header_.record_count && f.writable()) {
+    uint8_t b[4];
+    PutU32(b, count);
+    f.Write(4, b, 4);
+  }
+  wa->header_.record_count = count;
+  wa->count_ = count;
+  if (append_locked) f.Unlock(kAppendLockByte);
+
+  if (!options.shared) f.SetCached(true);
+  wa->buf_.assign(rl, ' ');
+  wa->DBGOTOP();
+  return wa;
+}
+
+uint64_t WorkArea::RecordOffset(uint32_t recno) const {
+  return header_.header_length + static_cast<uint64_t>(recno - 1) * header_.record_length;
+}
+
+void WorkArea::IoError(const char* op, ErrorCode code) {
+  Error e{code,
+          op,
+          file_.path(),
+          code == ErrorCode::kWrite ? "Write error" : "Read error",
+          file_.last_error(),
+          true,
+          false};
+  ctx_->Raise(e);  // throws unless retried; the caller then repeats its step
+}
+
+void WorkArea::Corrupt(const char* op, const std::string& what) {
+  Error e{
+      ErrorCode::kCorruption, op, file_.path(), "Corruption detected: " + what, 0, false, false};
+  ctx_->Raise(e);
+}
+
+void WorkArea::RefreshCount() {
+  if (!options_.shared || !file_.is_open()) return;
+  uint8_t b[4];
+  if (!file_.ReadExact(4, b, 4)) return;
+  uint32_t on_disk = GetU32(b);
+  // Never count records the file does not hold completely.
+  uint64_t size = file_.Size();
+  uint64_t complete =
+      size > header_.header_length ? (size - header_.header_length) / header_.record_length : 0;
+  count_ = static_cast<uint32_t>(std::min<uint64_t>(on_disk, complete));
+}
+
+uint32_t WorkArea::RECCOUNT() {
+  RefreshCount();
+  return count_;
+}
+
+bool WorkArea::Load(uint32_t recno) {
+  if (recno < 1 || recno > count_) return false;
+  for (;;) {
+    size_t got = 0;
+    if (file_.Read(RecordOffset(recno), buf_.data(), buf_.size(), &got) && got == buf_.size()) {
+      break;
+    }
+    if (got != buf_.size() && file_.last_error() == 0) {
+      Corrupt("DBSKIP", "record " + std::to_string(recno) + " lies beyond the end of the file");
+      return false;
+    }
+    Error e{ErrorCode::kRead,   "DBSKIP", file_.path(), "Read error",
+            file_.last_error(), true,     false};
+    ctx_->Raise(e);  // throws unless retried
+  }
+  recno_ = recno;
+  eof_ = false;
+  return true;
+}
+
+void WorkArea::SetEof() {
+  recno_ = count_ + 1;
+  eof_ = true;
+  std::fill(buf_.begin(), buf_.end(), ' ');
+}
+
+bool WorkArea::Hidden() const { return ctx_->settings.deleted_hidden && !eof_ && buf_[0] == '*'; }
+
+void WorkArea::NaturalStep(int direction) {
+  int64_t next = static_cast<int64_t>(recno_) + direction;
+  if (next < 1 || next > count_ || !Load(static_cast<uint32_t>(next))) {
+    if (direction > 0) {
+      SetEof();
+    } else {
+      bof_ = true;
+    }
+  }
+}
+
+void WorkArea::SkipHidden(int direction) {
+  while (!eof_ && Hidden()) {
+    NaturalStep(direction);
+    if (direction < 0 && bof_) return;  // ran off the top: every earlier record is hidden
+  }
+}
+
+void WorkArea::DBGOTOP() {
+  WriteRecord();
+  RefreshCount();
+  bof_ = false;
+  found_ = false;
+  if (!Load(1)) {
+    SetEof();
+    bof_ = true;
+    return;
+  }
+  SkipHidden(+1);
+  if (eof_) bof_ = true;
+}
+
+void WorkArea::DBGOBOTTOM() {
+  WriteRecord();
+  RefreshCount();
+  bof_ = false;
+  found_ = false;
+  if (!Load(count_)) {
+    SetEof();
+    bof_ = true;
+    return;
+  }
+  SkipHidden(-1);
+  if (bof_) {
+    // Every record is hidden.
+    SetEof();
+  }
+}
+
+void WorkArea::DBSKIP(int64_t count) {
+  WriteRecord();
+  RefreshCount();
+  bof_ = false;
+  if (count == 0) {
+    if (!eof_ && !Load(recno_)) SetEof();
+    return;
+  }
+  const int direction = count > 0 ? 1 : -1;
+  for (int64_t n = count > 0 ? count : -count; n > 0; --n) {
+    if (direction > 0) {
+      if (eof_) return;
+      NaturalStep(+1);
+      SkipHidden(+1);
+      if (eof_) return;
+    } else {
+      if (eof_) {
+        // From end of file one step back is the last visible record.
+        if (!Load(count_)) {
+          bof_ = true;
+          return;
+        }
+      } else {
+        NaturalStep(-1);
+      }
+      SkipHidden(-1);
+      if (bof_) {
+        // Stand on the first visible record, keeping the BOF flag.
+        DBGOTOP();
+        bof_ = true;
+        return;
+      }
+    }
+  }
+}
+
+void WorkArea::DBGOTO(int64_t recno) {
+  WriteRecord();
+  RefreshCount();
+  bof_ = false;
+  found_ = false;
+  if (recno < 1 || recno > count_ || !Load(static_cast<uint32_t>(recno))) SetEof();
+}
+
+void WorkArea::CheckWritable(const char* op) {
+  if (options_.readonly) {
+    Error e{ErrorCode::kReadOnly, op, file_.path(), "Table is open read-only", 0, false, false};
+    ctx_->Raise(e);
+  }
+}
+
+void WorkArea::WriteRecord() {
+  if (!dirty_ || !file_.is_open()) return;
+  while (!file_.Write(RecordOffset(recno_), buf_.data(), buf_.size())) {
+    Error e{ErrorCode::kWrite,  "DBCOMMIT", file_.path(), "Write error",
+            file_.last_error(), true,       false};
+    ctx_->Raise(e);  // throws unless retried
+  }
+  dirty_ = false;
+  changed_ = true;
+}
+
+void WorkArea::WriteHeader() {
+  if (!changed_ || !file_.is_open() || !file_.writable()) return;
+  Date today = ctx_->today();
+  uint8_t h[8];
+  h[0] = static_cast<uint8_t>(std::clamp(today.year - 1900, 0, 255));
+  h[1] = static_cast<uint8_t>(today.month);
+  h[2] = static_cast<uint8_t>(today.day);
+  bool locked = false;
+  if (options_.shared) {
+    // Appenders keep the count; take it as they left it.
+    locked = file_.LockWait(kAppendLockByte, true, kAppendLockWaitMs);
+    RefreshCount();
+    if (!locked) {
+      // Only the date is written; the count belongs to the appender.
+      while (!file_.Write(1, h, 3)) IoError("DBCOMMIT", ErrorCode::kWrite);
+      changed_ = false;
+      return;
+    }
+  }
+  PutU32(h + 3, count_);
+  bool ok = file_.Write(1, h, 7);
+  if (ok && !options_.shared) {
+    uint64_t end = RecordOffset(count_ + 1);
+    ok = file_.Write(end, &kEofByte, 1) && file_.Truncate(end + 1);
+  }
+  ok = ok && file_.Flush();
+  if (locked) file_.Unlock(kAppendLockByte);
+  if (!ok) {
+    Error e{ErrorCode::kWrite,  "DBCOMMIT", file_.path(), "Write error",
+            file_.last_error(), true,       false};
+    if (ctx_->Raise(e) == ErrorAction::kRetry) return WriteHeader();
+    return;
+  }
+  changed_ = false;
+}
+
+void WorkArea::DBCOMMIT() {
+  WriteRecord();
+  WriteHeader();
+}
+
+void WorkArea::ReleaseLocks() {
+  for (uint32_t r : locks_) file_.Unlock(kRecordLockBase + r);
+  locks_.clear();
+}
+
+bool WorkArea::RLOCK() {
+  if (!options_.shared) return true;
+  WriteRecord();
+  if (eof_) return true;
+  bool held = locks_.count(recno_) > 0;
+  for (auto it = locks_.begin(); it != locks_.end();) {
+    if (*it != recno_) {
+      file_.Unlock(kRecordLockBase + *it);
+      it = locks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!held) {
+    if (!file_.TryLock(kRecordLockBase + recno_, true)) return false;
+    locks_.insert(recno_);
+  }
+  // Work on the record as it is now, not as it was read before the lock.
+  Load(recno_);
+  return true;
+}
+
+void WorkArea::DBUNLOCK() {
+  WriteRecord();
+  ReleaseLocks();
+}
+
+void WorkArea::DBAPPEND() {
+  CheckWritable("DBAPPEND");
+  WriteRecord();
+  ctx_->neterr = false;
+  bof_ = false;
+  found_ = false;
+  if (!options_.shared) {
+    if (count_ >= UINT32_MAX - 1) {
+      Corrupt("DBAPPEND", "table is full");
+      return;
+    }
+    ++count_;
+    recno_ = count_;
+    eof_ = false;
+    std::fill(buf_.begin(), buf_.end(), ' ');
+    dirty_ = true;
+    changed_ = true;
+    return;
+  }
+  ReleaseLocks();
+  if (!file_.LockWait(kAppendLockByte, true, kAppendLockWaitMs)) {
+    ctx_->neterr = true;
+    return;
+  }
+  RefreshCount();
+  uint32_t recno = count_ + 1;
+  if (!file_.TryLock(kRecordLockBase + recno, true)) {
+    file_.Unlock(kAppendLockByte);
+    ctx_->neterr = true;
+    return;
+  }
+  std::vector<uint8_t> blank(buf_.size() + 1, ' ');
+  blank.back() = kEofByte;
+  uint8_t c[4];
+  PutU32(c, recno);
+  bool ok = file_.Write(RecordOffset(recno), blank.data(), blank.size()) && file_.Write(4, c, 4);
+  file_.Unlock(kAppendLockByte);
+  if (!ok) {
+    file_.Unlock(kRecordLockBase + recno);
+    Error e{ErrorCode::kWrite,  "DBAPPEND", file_.path(), "Write error",
+            file_.last_error(), false,      true};
+    ctx_->Raise(e);
+    return;
+  }
+  locks_.insert(recno);
+  count_ = recno;
+  recno_ = recno;
+  eof_ = false;
+  std::fill(buf_.begin(), buf_.end(), ' ');
+  changed_ = true;
+}
+
+void WorkArea::DBDELETE() {
+  CheckWritable("DBDELETE");
+  if (eof_) return;
+  if (options_.shared && !locks_.count(recno_)) {
+    Error e{ErrorCode::kNotLocked, "DBDELETE", file_.path(), "Record not locked", 0, false, true};
+    ctx_->Raise(e);
+    return;
+  }
+  if (buf_[0] != '*') {
+    buf_[0] = '*';
+    dirty_ = true;
+  }
+}
+
+void WorkArea::DBRECALL() {
+  CheckWritable("DBRECALL");
+  if (eof_) return;
+  if (options_.shared && !locks_.count(recno_)) {
+    Error e{ErrorCode::kNotLocked, "DBRECALL", file_.path(), "Record not locked", 0, false, true};
+    ctx_->Raise(e);
+    return;
+  }
+  if (buf_[0] != ' ') {
+    buf_[0] = ' ';
+    dirty_ = true;
+  }
+}
+
+void WorkArea::DBPACK() {
+  CheckWritable("DBPACK");
+  if (options_.shared) {
+    Error e{
+        ErrorCode::kExclusive, "DBPACK", file_.path(), "Exclusive use required", 0, false, true};
+    ctx_->Raise(e);
+    return;
+  }
+  WriteRecord();
+  const size_t rl = buf_.size();
+  std::vector<uint8_t> rec(rl);
+  uint32_t kept = 0;
+  for (uint32_t r = 1; r <= count_; ++r) {
+    while (!file_.ReadExact(RecordOffset(r), rec.data(), rl)) IoError("DBPACK", ErrorCode::kRead);
+    if (rec[0] == '*') continue;
+    ++kept;
+    if (kept != r) {
+      while (!file_.Write(RecordOffset(kept), rec.data(), rl)) IoError("DBPACK", ErrorCode::kWrite);
+    }
+  }
+  count_ = kept;
+  changed_ = true;
+  WriteHeader();
+  DBGOTOP();
+}
+
+void WorkArea::DBEVAL(const std::function<void()>& action, const std::function<bool()>& condition) {
+  for (DBGOTOP(); !eof_; DBSKIP(1)) {
+    if (!condition || condition()) action();
+  }
+}
+
+void WorkArea::__DBCOPY(std::string_view target, const std::vector<std::string>& field_names) {
+  std::vector<FieldDef> fields;
+  std::vector<int> source_index;
+  if (field_names.empty()) {
+    fields = header_.fields;
+    for (size_t i = 0; i < fields.size(); ++i) source_index.push_back(static_cast<int>(i));
+  } else {
+    for (const std::string& n : field_names) {
+      const FieldDef* f = Field(n, "__DBCOPY");
+      if (f == nullptr) return;
+      fields.push_back(*f);
+      source_index.push_back(FieldIndex(n));
+    }
+  }
+  std::string resolved = ResolvePath(target, ".dbf");
+  if (resolved == file_.path()) {
+    Error e{ErrorCode::kCreate,
+            "__DBCOPY",
+            resolved,
+            "Cannot copy a table onto itself",
+            0,
+            false,
+            true};
+    ctx_->Raise(e);
+    return;
+  }
+  CreateTable(ctx_, resolved, fields, header_.codepage_mark);
+  std::unique_ptr<WorkArea> out = Open(ctx_, resolved, "", OpenOptions{false, false});
+  if (!out) {
+    Error e{ErrorCode::kCreate, "__DBCOPY", resolved, "Cannot open the new table", 0, false, true};
+    ctx_->Raise(e);
+    return;
+  }
+  const bool whole = field_names.empty() && out->buf_.size() == buf_.size();
+  for (DBGOTOP(); !eof_; DBSKIP(1)) {
+    out->DBAPPEND();
+    if (whole) {
+      std::memcpy(out->buf_.data() + 1, buf_.data() + 1, buf_.size() - 1);
+    } else {
+      for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldDef& from = header_.fields[source_index[i]];
+        const FieldDef& to = out->header_.fields[i];
+        std::memcpy(out->buf_.data() + to.offset, buf_.data() + from.offset,
+                    static_cast<size_t>(std::min(from.width, to.width)));
+      }
+    }
+  }
+  out->Close();
+}
+
+int WorkArea::FieldIndex(std::string_view name) const {
+  for (size_t i = 0; i < header_.fields.size(); ++i) {
+    if (SameName(header_.fields[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const FieldDef* WorkArea::Field(std::string_view name, const char* op) {
+  int i = FieldIndex(name);
+  if (i >= 0) return &header_.fields[i];
+  Error e{ErrorCode::kNoField,
+          op,
+          file_.path(),
+          "Variable does not exist: " + alias_ + "->" + std::string(name),
+          0,
+          false,
+          true};
+  ctx_->Raise(e);
+  return nullptr;
+}
+
+std::string_view WorkArea::FieldBytes(int index) const {
+  const FieldDef& f = header_.fields.at(static_cast<size_t>(index));
+  return std::string_view(reinterpret_cast<const char*>(buf_.data()) + f.offset,
+                          static_cast<size_t>(f.width));
+}
+
+std::string_view WorkArea::RecordBytes() const {
+  return std::string_view(reinterpret_cast<const char*>(buf_.data()), buf_.size());
+}
+
+Value WorkArea::FieldGet(std::string_view name) {
+  const FieldDef* f = Field(name, "FIELDGET");
+  if (f == nullptr) return std::string();
+  std::string_view bytes = FieldBytes(static_cast<int>(f - header_.fields.data()));
+  switch (f->type) {
+    case 'N':
+    case 'F':
+      return ParseNumber(bytes);
+    case 'D':
+      return Date::FromDbf(bytes);
+    case 'L':
+      return bytes[0] == 'T' || bytes[0] == 't' || bytes[0] == 'Y' || bytes[0] == 'y';
+    default:
+      return std::string(bytes);
+  }
+}
+
+std::string WorkArea::GetText(std::string_view name) {
+  Value v = FieldGet(name);
+  if (auto* s = std::get_if<std::string>(&v)) return *s;
+  return {};
+}
+
+double WorkArea::GetNumber(std::string_view name) {
+  Value v = FieldGet(name);
+  if (auto* d = std::get_if<double>(&v)) return *d;
+  return 0;
+}
+
+Date WorkArea::GetDate(std::string_view name) {
+  Value v = FieldGet(name);
+  if (auto* d = std::get_if<Date>(&v)) return *d;
+  return {};
+}
+
+bool WorkArea::GetLogical(std::string_view name) {
+  Value v = FieldGet(name);
+  if (auto* b = std::get_if<bool>(&v)) return *b;
+  return false;
+}
+
+void WorkArea::StoreField(const FieldDef& f, std::string_view bytes) {
+  uint8_t* dst = buf_.data() + f.offset;
+  size_t w = static_cast<size_t>(f.width);
+  size_t n = std::min(w, bytes.size());
+  if (std::memcmp(dst, bytes.data(), n) != 0 ||
+      std::any_of(dst + n, dst + w, [](uint8_t c) { return c != ' '; })) {
+    std::memcpy(dst, bytes.data(), n);
+    std::memset(dst + n, ' ', w - n);
+    dirty_ = true;
+  }
+}
+
+void WorkArea::FieldPutBytes(int index, std::string_view bytes) {
+  const FieldDef& f = header_.fields.at(static_cast<size_t>(index));
+  CheckWritable("FIELDPUT");
+  if (eof_) return;
+  if (options_.shared && !locks_.count(recno_)) {
+    Error e{ErrorCode::kNotLocked, "FIELDPUT", file_.path(), "Record not locked", 0, false, true};
+    ctx_->Raise(e);
+    return;
+  }
+  StoreField(f, bytes);
+}
+
+void WorkArea::FieldPut(std::string_view name, const Value& value) {
+  const FieldDef* f = Field(name, "FIELDPUT");
+  if (f == nullptr) return;
+  CheckWritable("FIELDPUT");
+  auto type_error = [&] {
+    Error e{ErrorCode::kDataType,
+            "FIELDPUT",
+            file_.path(),
+            "Data type error: " + alias_ + "->" + f->name,
+            0,
+            false,
+            true};
+    ctx_->Raise(e);
+  };
+  std::string text;
+  bool too_wide = false;
+  switch (f->type) {
+    case 'C':
+      if (auto* s = std::get_if<std::string>(&value)) {
+        text = *s;
+      } else {
+        return type_error();
+      }
+      break;
+    case 'N':
+    case 'F':
+      if (auto* d = std::get_if<double>(&value)) {
+        too_wide = !FormatNumber(*d, f->width, f->decimals, &text);
+      } else {
+        return type_error();
+      }
+      break;
+    case 'D':
+      if (auto* d = std::get_if<Date>(&value); d != nullptr && d->valid()) {
+        text = d->ToDbf();
+      } else {
+        return type_error();
+      }
+      break;
+    case 'L':
+      if (auto* b = std::get_if<bool>(&value)) {
+        text = *b ? "T" : "F";
+      } else {
+        return type_error();
+      }
+      break;
+    default: {
+      Error e{ErrorCode::kUnsupported,
+              "FIELDPUT",
+              file_.path(),
+              "Field type not supported: " + f->name,
+              0,
+              false,
+              true};
+      ctx_->Raise(e);
+      return;
+    }
+  }
+  FieldPutBytes(static_cast<int>(f - header_.fields.data()), text);
+  if (too_wide) {
+    Error e{ErrorCode::kDataWidth,
+            "FIELDPUT",
+            file_.path(),
+            "Data width error: " + alias_ + "->" + f->name,
+            0,
+            false,
+            true};
+    ctx_->Raise(e);
+  }
+}
+
+void WorkArea::Close() {
+  if (!file_.is_open()) return;
+  // Release the file even when writing fails, then report.
+  struct Closer {
+    WorkArea* wa;
+    ~Closer() {
+      wa->ReleaseLocks();
+      wa->file_.Close();
+    }
+  } closer{this};
+  WriteRecord();
+  WriteHeader();
+}
+
+void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fields,
+                 uint8_t codepage_mark) {
+  std::string resolved = ResolvePath(path, ".dbf");
+  std::string why;
+  if (!ValidateStructure(&fields, &why)) {
+    Error e{ErrorCode::kArgument, "DBCREATE", resolved, "Bad structure: " + why, 0, false, true};
+    ctx->Raise(e);
+    return;
+  }
+  for (;;) {
+    // Refuse to replace a table that is open somewhere.
+    BlockFile probe;
+    int err = 0;
+    if (probe.Open(resolved, false, &err) && probe.LockedElsewhere(kOpenLockByte, true)) {
+      Error e{ErrorCode::kCreate, "DBCREATE", resolved, "Create error, file in use", 0, true, true};
+      if (ctx->Raise(e) == ErrorAction::kRetry) continue;
+      return;
+    }
+    probe.Close();
+
+    TableHeader h;
+    Date today = ctx->today();
+    h.update_year = static_cast<uint8_t>(std::clamp(today.year - 1900, 0, 255));
+    h.update_month = static_cast<uint8_t>(today.month);
+    h.update_day = static_cast<uint8_t>(today.day);
+    h.codepage_mark = codepage_mark;
+    h.fields = fields;
+    std::vector<uint8_t> bytes = BuildHeader(&h);
+    bytes.push_back(kEofByte);
+    BlockFile f;
+    if (f.Create(resolved, &err)) {
+      if (f.Write(0, bytes.data(), bytes.size())) return;
+      err = f.last_error();
+      f.Close();
+      ::unlink(resolved.c_str());
+    }
+    Error e{ErrorCode::kCreate, "DBCREATE", resolved, "Create error", err, true, true};
+    if (ctx->Raise(e) != ErrorAction::kRetry) return;
+  }
+}
+
+}  // namespace storage

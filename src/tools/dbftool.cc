@@ -1,0 +1,2 @@
+// Command-line tool over the table layer.
+int main() { return 0; }

@@ -1,0 +1,279 @@
+// The table file layout, the record format and movement over visible
+// records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "storage/engine.h"
+#include "storage/path.h"
+#include "test_util.h"
+
+namespace {
+
+using storage::Date;
+using storage::Engine;
+using storage::ErrorAction;
+using storage::ErrorCode;
+using storage::StorageError;
+using testutil::ReadFile;
+
+class TableTest : public ::testing::Test {
+ protected:
+  TableTest() {
+    db.context().today = [] { return Date{2009, 3, 15}; };
+  }
+  // Creates a table "T" with three records whose N field holds 1, 2, 3.
+  void MakeThree() {
+    db.DBCREATE("T.DBF", {{"N", 'N', 4, 0}, {"S", 'C', 5, 0}});
+    ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", false));
+    for (int i = 1; i <= 3; ++i) {
+      db.Current().DBAPPEND();
+      db.Current().FieldPut("N", double(i));
+    }
+    db.DBCLOSEAREA();
+  }
+  testutil::ScratchDir dir;
+  Engine db;
+};
+
+TEST_F(TableTest, MonthlyTableLayout) {
+  auto fields = testutil::MonthlyStructure();
+  fields[0].name = "Codloc";  // mixed case is stored upper case
+  db.DBCREATE("FACSET2009.DBF", fields);
+  auto b = ReadFile(dir / "FACSET2009.DBF");
+  ASSERT_EQ(b.size(), 675u);
+  EXPECT_EQ(b[0], 0x03);
+  EXPECT_EQ(b[1], 109);  // 2009 - 1900
+  EXPECT_EQ(b[2], 3);
+  EXPECT_EQ(b[3], 15);
+  EXPECT_EQ(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24, 0);
+  EXPECT_EQ(b[8] | b[9] << 8, 674);
+  EXPECT_EQ(b[10] | b[11] << 8, 108);
+  for (int i : {12, 20, 27, 28, 29, 30, 31}) EXPECT_EQ(b[i], 0) << i;
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[32]), 6), "CODLOC");
+  EXPECT_EQ(b[32 + 6], 0);
+  // PORCENTAJE, the 10th field: exactly 10 characters, N 6.2.
+  const uint8_t* d = &b[32 + 9 * 32];
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(d), 10), "PORCENTAJE");
+  EXPECT_EQ(d[10], 0);
+  EXPECT_EQ(d[11], 'N');
+  EXPECT_EQ(d[16], 6);
+  EXPECT_EQ(d[17], 2);
+  EXPECT_EQ(b[672], 0x0D);
+  EXPECT_EQ(b[673], 0x00);
+  EXPECT_EQ(b[674], 0x1A);
+}
+
+TEST_F(TableTest, RecordFormatAndHeaderRewrite) {
+  db.DBCREATE("R.DBF", {{"IMPORTE", 'N', 11, 2},
+                        {"NEG", 'N', 6, 1},
+                        {"NAME", 'C', 4, 0},
+                        {"FECHA", 'D', 8, 0},
+                        {"OK", 'L', 1, 0},
+                        {"NEVER", 'L', 1, 0}});
+  db.context().today = [] { return Date{2010, 12, 31}; };
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "R"));
+  auto& t = db.Current();
+  t.DBAPPEND();
+  t.FieldPut("importe", 1234.5);
+  t.FieldPut("NEG", -3.25);
+  t.FieldPut("NAME", std::string("ABCDEFG"));
+  t.FieldPut("FECHA", Date{2009, 3, 5});
+  t.FieldPut("OK", true);
+  t.DBUNLOCK();
+  EXPECT_EQ(std::string(t.RecordBytes()), "     1234.50  -3.3ABCD20090305T ");
+  EXPECT_EQ(t.GetText("NAME"), "ABCD");
+  EXPECT_DOUBLE_EQ(t.GetNumber("IMPORTE"), 1234.5);
+  EXPECT_EQ(t.GetDate("FECHA"), (Date{2009, 3, 5}));
+  EXPECT_TRUE(t.GetLogical("OK"));
+  EXPECT_FALSE(t.GetLogical("NEVER"));
+  db.DBCLOSEALL();
+
+  auto b = ReadFile(dir / "R.DBF");
+  const size_t hl = 32 + 6 * 32 + 2, rl = 1 + 11 + 6 + 4 + 8 + 1 + 1;
+  ASSERT_EQ(b.size(), hl + rl + 1);
+  EXPECT_EQ(b[1], 110);
+  EXPECT_EQ(b[2], 12);
+  EXPECT_EQ(b[3], 31);
+  EXPECT_EQ(b[4], 1);
+  EXPECT_EQ(b.back(), 0x1A);
+}
+
+TEST_F(TableTest, NumberTooWideBecomesAsterisksAndRaises) {
+  db.DBCREATE("W.DBF", {{"N", 'N', 4, 0}});
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "W", "", false));
+  db.Current().DBAPPEND();
+  try {
+    db.Current().FieldPut("N", 12345.0);
+    FAIL() << "no error raised";
+  } catch (const StorageError& e) {
+    EXPECT_EQ(e.error().code, ErrorCode::kDataWidth);
+  }
+  EXPECT_EQ(db.Current().FieldBytes(0), "****");
+
+  // A handler may let the operation go on with the asterisks.
+  int calls = 0;
+  db.SetErrorHandler([&](const storage::Error& e) {
+    ++calls;
+    EXPECT_TRUE(e.can_default);
+    return ErrorAction::kDefault;
+  });
+  db.Current().FieldPut("N", 9999.0);
+  EXPECT_EQ(db.Current().FieldBytes(0), "9999");
+  db.Current().FieldPut("N", -1000.0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(db.Current().FieldBytes(0), "****");
+}
+
+TEST_F(TableTest, EmptyTable) {
+  db.DBCREATE("E", {{"A", 'C', 1, 0}});
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "e"));
+  auto& t = db.Current();
+  t.DBGOTOP();
+  EXPECT_TRUE(t.DBEOF());
+  EXPECT_TRUE(t.BOF());
+  EXPECT_EQ(t.RECNO(), 1u);
+  EXPECT_EQ(t.RECCOUNT(), 0u);
+  EXPECT_EQ(t.GetText("A"), " ");
+  t.DBSKIP(-1);
+  EXPECT_TRUE(t.DBEOF());
+}
+
+TEST_F(TableTest, DeletedRecordsAreHiddenFromMovesAndScans) {
+  MakeThree();
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", false));
+  auto& t = db.Current();
+  t.DBGOTO(2);
+  t.DBDELETE();
+  EXPECT_TRUE(t.DELETED());
+  EXPECT_EQ(t.RECNO(), 2u);  // stays current until the pointer moves
+  t.DBGOTOP();
+  EXPECT_EQ(t.RECNO(), 1u);
+  t.DBSKIP();
+  EXPECT_EQ(t.RECNO(), 3u);
+  t.DBSKIP(-1);
+  EXPECT_EQ(t.RECNO(), 1u);
+  t.DBSKIP(-1);
+  EXPECT_TRUE(t.BOF());
+  EXPECT_EQ(t.RECNO(), 1u);
+  t.DBGOBOTTOM();
+  EXPECT_EQ(t.RECNO(), 3u);
+  t.DBSKIP();
+  EXPECT_TRUE(t.DBEOF());
+  EXPECT_EQ(t.RECNO(), 4u);
+  t.DBSKIP(-1);
+  EXPECT_EQ(t.RECNO(), 3u);
+  t.DBGOTO(2);  // DBGOTO reaches a deleted record
+  EXPECT_EQ(t.RECNO(), 2u);
+  EXPECT_TRUE(t.DELETED());
+  t.DBGOTO(7);
+  EXPECT_TRUE(t.DBEOF());
+
+  int n = 0;
+  t.DBEVAL([&] { ++n; });
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(t.RECCOUNT(), 3u);
+  n = 0;
+  t.DBEVAL([&] { ++n; }, [&] { return t.GetNumber("N") > 1; });
+  EXPECT_EQ(n, 1);
+
+  db.settings().deleted_hidden = false;  // switchable at run time
+  n = 0;
+  t.DBEVAL([&] { ++n; });
+  EXPECT_EQ(n, 3);
+  db.settings().deleted_hidden = true;
+
+  t.__DBCOPY("COPIA.DBF");
+  t.DBPACK();
+  EXPECT_EQ(t.RECCOUNT(), 2u);
+  t.DBGOBOTTOM();
+  EXPECT_EQ(t.RECNO(), 2u);
+  EXPECT_EQ(t.GetNumber("N"), 3);
+  db.DBCLOSEALL();
+  auto packed = ReadFile(dir / "T.DBF");
+  EXPECT_EQ(packed.size(), 32u + 64 + 2 + 2 * 10 + 1);
+
+  auto copy = ReadFile(dir / "COPIA.DBF");
+  EXPECT_EQ(copy[4], 2);
+  EXPECT_EQ(copy[28], 0);
+  EXPECT_EQ(copy, packed);  // same structure, same live records, same date
+  EXPECT_FALSE(storage::FILE("COPIA.CDX"));
+}
+
+TEST_F(TableTest, CopyOfChosenFields) {
+  MakeThree();
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "T"));
+  db.Current().__DBCOPY("sub", {"s", "N"});
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "SUB"));
+  auto& s = db.Current();
+  ASSERT_EQ(s.fields().size(), 2u);
+  EXPECT_EQ(s.fields()[0].name, "S");
+  EXPECT_EQ(s.RECCOUNT(), 3u);
+  s.DBGOBOTTOM();
+  EXPECT_EQ(s.GetNumber("N"), 3);
+}
+
+TEST_F(TableTest, ErrorsGoThroughTheHandler) {
+  // Without a handler a missing table throws.
+  try {
+    db.DBUSEAREA(true, "", "NOPE");
+    FAIL();
+  } catch (const StorageError& e) {
+    EXPECT_EQ(e.error().code, ErrorCode::kOpen);
+    EXPECT_NE(e.error().filename.find("NOPE.dbf"), std::string::npos);
+  }
+  // Default: the open reports failure and creates no work area.
+  db.SetErrorHandler([](const storage::Error&) { return ErrorAction::kDefault; });
+  EXPECT_FALSE(db.DBUSEAREA(true, "", "NOPE"));
+  EXPECT_FALSE(db.NETERR());
+  EXPECT_EQ(db.SELECT("NOPE"), 0);
+  // Retry: the handler makes the file appear, and the open succeeds.
+  db.SetErrorHandler([&](const storage::Error& e) {
+    EXPECT_TRUE(e.can_retry);
+    db.DBCREATE("NOPE", {{"A", 'C', 1, 0}});
+    return ErrorAction::kRetry;
+  });
+  EXPECT_TRUE(db.DBUSEAREA(true, "", "NOPE"));
+  // A field that does not exist.
+  db.SetErrorHandler({});
+  EXPECT_THROW(db.Current().GetText("MISSING"), StorageError);
+  EXPECT_THROW(db.Current().FieldPut("A", 1.0), StorageError);  // wrong type
+  EXPECT_THROW(db.Current().DBPACK(), StorageError);            // shared
+  EXPECT_THROW(db.Area("OTHER"), StorageError);
+}
+
+TEST_F(TableTest, BadStructuresAreRefusedBeforeTouchingTheFile) {
+  testutil::WriteFile(dir / "KEEP.DBF", {1, 2, 3});
+  struct Case {
+    std::vector<storage::FieldDef> fields;
+  } cases[] = {
+      {{}},
+      {{{"TOOLONGNAME1", 'C', 4, 0}}},
+      {{{"A", 'C', 0, 0}}},
+      {{{"A", 'X', 4, 0}}},
+      {{{"A", 'C', 4, 0}, {"a", 'N', 4, 0}}},
+      {{{"N", 'N', 4, 3}}},
+  };
+  for (auto& c : cases) {
+    EXPECT_THROW(db.DBCREATE("KEEP.DBF", c.fields), StorageError);
+  }
+  EXPECT_EQ(ReadFile(dir / "KEEP.DBF"), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(TableTest, RecordsBeyondTheHeaderCountAreRecovered) {
+  MakeThree();
+  // A crash in the middle of an append: the record is on disk, the count in
+  // the header still says 2, and the end-of-file byte is gone.
+  auto b = ReadFile(dir / "T.DBF");
+  b[4] = 2;
+  b.pop_back();
+  testutil::WriteFile(dir / "T.DBF", b);
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", false));
+  EXPECT_EQ(db.Current().RECCOUNT(), 3u);
+  db.Current().DBGOBOTTOM();
+  EXPECT_EQ(db.Current().GetNumber("N"), 3);
+  db.DBCLOSEALL();
+  EXPECT_EQ(ReadFile(dir / "T.DBF")[4], 3);
+}
+
+}  // namespace
