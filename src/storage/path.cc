@@ -97,6 +97,12 @@ std::string ResolvePath(std::string_view path, std::string_view default_ext) {
   return out;
 }
 
+bool SameFile(std::string_view a, std::string_view b) {
+  struct stat sa, sb;
+  return stat(std::string(a).c_str(), &sa) == 0 && stat(std::string(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool FILE(std::string_view path) {
   struct stat st;
   std::string p = ResolvePath(path);

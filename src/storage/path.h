@@ -29,6 +29,9 @@ std::string BaseName(std::string_view path);
 // The folder part of `path` including its trailing separator, "" if none.
 std::string DirName(std::string_view path);
 
+// True when both resolved paths name the same existing file.
+bool SameFile(std::string_view a, std::string_view b);
+
 // True when a file (not a folder) exists at the resolved path.
 bool FILE(std::string_view path);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <type_traits>
 
 #include "storage/codepage.h"
 #include "storage/path.h"
@@ -126,6 +127,13 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
 
   if (!options.shared) f.SetCached(true);
   wa->buf_.assign(rl, ' ');
+  wa->orig_ = wa->buf_;
+
+  // The structural index opens with its table whenever its file exists.
+  std::string structural = ResolvePath(DirName(resolved) + BaseName(resolved) + ".cdx");
+  if (FILE(structural)) {
+    wa->Guard("DBUSEAREA", [&] { wa->AttachIndex(structural, false); });
+  }
   wa->DBGOTOP();
   return wa;
 }
@@ -185,6 +193,7 @@ bool WorkArea::Load(uint32_t recno) {
   }
   recno_ = recno;
   eof_ = false;
+  orig_ = buf_;
   return true;
 }
 
@@ -219,6 +228,11 @@ void WorkArea::DBGOTOP() {
   RefreshCount();
   bof_ = false;
   found_ = false;
+  if (order_ != nullptr) {
+    TagFirst(+1);
+    if (eof_) bof_ = true;
+    return;
+  }
   if (!Load(1)) {
     SetEof();
     bof_ = true;
@@ -233,6 +247,11 @@ void WorkArea::DBGOBOTTOM() {
   RefreshCount();
   bof_ = false;
   found_ = false;
+  if (order_ != nullptr) {
+    TagFirst(-1);
+    if (eof_) bof_ = true;
+    return;
+  }
   if (!Load(count_)) {
     SetEof();
     bof_ = true;
@@ -255,7 +274,10 @@ void WorkArea::DBSKIP(int64_t count) {
   }
   const int direction = count > 0 ? 1 : -1;
   for (int64_t n = count > 0 ? count : -count; n > 0; --n) {
-    if (direction > 0) {
+    if (order_ != nullptr) {
+      TagStep(direction);
+      if (eof_ || bof_) return;
+    } else if (direction > 0) {
       if (eof_) return;
       NaturalStep(+1);
       SkipHidden(+1);
@@ -305,6 +327,7 @@ void WorkArea::WriteRecord() {
   }
   dirty_ = false;
   changed_ = true;
+  UpdateKeys();
 }
 
 void WorkArea::WriteHeader() {
@@ -330,7 +353,7 @@ void WorkArea::WriteHeader() {
   bool ok = file_.Write(1, h, 7);
   if (ok && !options_.shared) {
     uint64_t end = RecordOffset(count_ + 1);
-    ok = file_.Write(end, &kEofByte, 1) && file_.Truncate(end + 1);
+    ok = file_.Write(end, &kEofByte, 1) && (file_.Size() == end + 1 || file_.Truncate(end + 1));
   }
   ok = ok && file_.Flush();
   if (locked) file_.Unlock(kAppendLockByte);
@@ -346,6 +369,7 @@ void WorkArea::WriteHeader() {
 void WorkArea::DBCOMMIT() {
   WriteRecord();
   WriteHeader();
+  for (auto& index : indexes_) Guard("DBCOMMIT", [&] { index->file->Flush(); });
 }
 
 void WorkArea::ReleaseLocks() {
@@ -395,7 +419,9 @@ void WorkArea::DBAPPEND() {
     recno_ = count_;
     eof_ = false;
     std::fill(buf_.begin(), buf_.end(), ' ');
+    orig_ = buf_;
     dirty_ = true;
+    key_pending_ = true;  // the keys go in when the record is written
     changed_ = true;
     return;
   }
@@ -429,7 +455,12 @@ void WorkArea::DBAPPEND() {
   recno_ = recno;
   eof_ = false;
   std::fill(buf_.begin(), buf_.end(), ' ');
+  orig_ = buf_;
   changed_ = true;
+  // The keys go in when the record is written (at the latest on DBUNLOCK),
+  // so that other work areas find it by its real key.
+  dirty_ = true;
+  key_pending_ = true;
 }
 
 void WorkArea::DBDELETE() {
@@ -483,6 +514,7 @@ void WorkArea::DBPACK() {
   count_ = kept;
   changed_ = true;
   WriteHeader();
+  RebuildTags();
   DBGOTOP();
 }
 
@@ -716,11 +748,356 @@ void WorkArea::Close() {
     WorkArea* wa;
     ~Closer() {
       wa->ReleaseLocks();
+      wa->order_ = nullptr;
+      wa->indexes_.clear();
       wa->file_.Close();
     }
   } closer{this};
   WriteRecord();
   WriteHeader();
+  for (auto& index : indexes_) Guard("DBCLOSEAREA", [&] { index->file->Close(); });
+}
+
+// ---------------------------------------------------------------------------
+// Indexes
+
+template <typename F>
+auto WorkArea::Guard(const char* op, F&& f) -> decltype(f()) {
+  for (;;) {
+    try {
+      return f();
+    } catch (const StorageError& e) {
+      Error err = e.error();
+      if (err.operation.empty()) err.operation = op;
+      if (ctx_->Raise(err) == ErrorAction::kDefault) {
+        if constexpr (std::is_void_v<decltype(f())>) {
+          return;
+        } else {
+          return decltype(f()){};
+        }
+      }
+    }
+  }
+}
+
+WorkArea::Index* WorkArea::AttachIndex(const std::string& resolved, bool create) {
+  for (auto& index : indexes_) {
+    if (SameFile(index->file->path(), resolved)) return index.get();
+  }
+  std::unique_ptr<CdxFile> file;
+  if (FILE(resolved)) {
+    file = CdxFile::Open(resolved, !options_.readonly, options_.shared);
+  } else if (create) {
+    file = CdxFile::Create(resolved, options_.shared);
+  } else {
+    throw StorageError(Error{ErrorCode::kOpen, "DBSETINDEX", resolved,
+                             "Open error, index file not found", ENOENT, true, true});
+  }
+  auto index = std::make_unique<Index>();
+  index->file = std::move(file);
+  BindTags(index.get());
+  indexes_.push_back(std::move(index));
+  return indexes_.back().get();
+}
+
+void WorkArea::BindTags(Index* index) {
+  CdxTag* focused = order_ != nullptr ? order_->tag : nullptr;
+  order_ = nullptr;
+  std::vector<BoundTag> tags;
+  for (CdxTag* t : index->file->Tags()) {
+    try {
+      tags.push_back(BoundTag{t, KeyExpr::Parse(t->expression(), header_.fields)});
+    } catch (const StorageError& e) {
+      throw StorageError(Error{ErrorCode::kCorruption, "DBSETINDEX", index->file->path(),
+                               "Index tag " + t->name() + " does not fit the table (" +
+                                   e.error().description + "); rebuild the index",
+                               0, false, false});
+    }
+  }
+  index->tags = std::move(tags);
+  for (auto& i : indexes_) {
+    for (BoundTag& t : i->tags) {
+      if (t.tag == focused) order_ = &t;
+    }
+  }
+  for (BoundTag& t : index->tags) {
+    if (t.tag == focused) order_ = &t;
+  }
+}
+
+std::vector<CdxFile*> WorkArea::Indexes() const {
+  std::vector<CdxFile*> out;
+  for (auto& i : indexes_) out.push_back(i->file.get());
+  return out;
+}
+
+void WorkArea::UpdateKeys() {
+  if (!indexes_.empty() && !eof_) {
+    std::string_view now(reinterpret_cast<const char*>(buf_.data()), buf_.size());
+    std::string_view before(reinterpret_cast<const char*>(orig_.data()), orig_.size());
+    std::string new_key, old_key;
+    for (auto& index : indexes_) {
+      for (BoundTag& t : index->tags) {
+        t.expr.Evaluate(now, &new_key);
+        if (key_pending_) {
+          Guard("DBCOMMIT", [&] { t.tag->Insert(new_key, recno_); });
+          continue;
+        }
+        t.expr.Evaluate(before, &old_key);
+        if (old_key == new_key) continue;
+        Guard("DBCOMMIT", [&] {
+          t.tag->Remove(old_key, recno_);
+          t.tag->Insert(new_key, recno_);
+        });
+      }
+    }
+  }
+  orig_ = buf_;
+  key_pending_ = false;
+}
+
+std::string WorkArea::CurrentKey(const BoundTag& t) const {
+  return t.expr.Evaluate(std::string_view(reinterpret_cast<const char*>(orig_.data()), orig_.size()));
+}
+
+bool WorkArea::LoadVisible(uint32_t recno) { return Load(recno) && !Hidden(); }
+
+namespace {
+
+// Entries must come strictly in order; anything else means a damaged tree.
+void CheckOrder(const CdxFile* file, const std::optional<CdxEntry>& e, std::string_view key,
+                uint32_t recno, int direction) {
+  if (!e) return;
+  int c = e->key.compare(key);
+  bool ahead = c != 0 ? (c > 0) == (direction > 0)
+                      : (direction > 0 ? e->recno > recno : e->recno < recno);
+  if (!ahead) {
+    throw StorageError(Error{ErrorCode::kCorruption, "DBSKIP", file->path(),
+                             "Index file damaged (keys out of order); rebuild it", 0, false,
+                             false});
+  }
+}
+
+}  // namespace
+
+void WorkArea::TagFirst(int direction) {
+  CdxTag* tag = order_->tag;
+  CdxFile* file = nullptr;
+  for (auto& i : indexes_) {
+    for (BoundTag& t : i->tags) {
+      if (&t == order_) file = i->file.get();
+    }
+  }
+  Guard("DBGOTOP", [&] {
+    std::optional<CdxEntry> e = direction > 0 ? tag->First() : tag->Last();
+    while (e && !LoadVisible(e->recno)) {
+      std::optional<CdxEntry> n =
+          direction > 0 ? tag->Next(e->key, e->recno) : tag->Prev(e->key, e->recno);
+      CheckOrder(file, n, e->key, e->recno, direction);
+      e = std::move(n);
+    }
+    if (!e) SetEof();
+  });
+}
+
+void WorkArea::TagStep(int direction) {
+  if (eof_) {
+    if (direction < 0) {
+      TagFirst(-1);
+      if (eof_) bof_ = true;
+    }
+    return;
+  }
+  CdxTag* tag = order_->tag;
+  const CdxFile* file = nullptr;
+  for (auto& i : indexes_) {
+    for (BoundTag& t : i->tags) {
+      if (&t == order_) file = i->file.get();
+    }
+  }
+  std::string key = CurrentKey(*order_);
+  uint32_t recno = recno_;
+  bool landed = Guard("DBSKIP", [&] {
+    for (;;) {
+      std::optional<CdxEntry> e =
+          direction > 0 ? tag->Next(key, recno) : tag->Prev(key, recno);
+      CheckOrder(file, e, key, recno, direction);
+      if (!e) return false;
+      key = std::move(e->key);
+      recno = e->recno;
+      if (LoadVisible(recno)) return true;
+    }
+  });
+  if (landed) return;
+  if (direction > 0) {
+    SetEof();
+  } else {
+    TagFirst(+1);
+    bof_ = true;
+  }
+}
+
+void WorkArea::DBSETINDEX(std::string_view path) {
+  if (path.empty()) return;
+  WriteRecord();
+  std::string resolved = ResolvePath(path, ".cdx");
+  Index* index = Guard("DBSETINDEX", [&] { return AttachIndex(resolved, false); });
+  if (index == nullptr) return;
+  if (order_ == nullptr && !index->tags.empty()) {
+    order_ = &index->tags.front();
+    DBGOTOP();
+  }
+}
+
+std::string WorkArea::ORDNAME() const { return order_ != nullptr ? order_->tag->name() : ""; }
+
+std::string WorkArea::ORDSETFOCUS(std::string_view tag) {
+  std::string previous = ORDNAME();
+  WriteRecord();
+  order_ = nullptr;
+  for (auto& i : indexes_) {
+    for (BoundTag& t : i->tags) {
+      if (order_ == nullptr && !tag.empty() && SameName(t.tag->name(), tag)) order_ = &t;
+    }
+  }
+  return previous;
+}
+
+std::string WorkArea::ORDSETFOCUS(int position) {
+  std::string previous = ORDNAME();
+  WriteRecord();
+  order_ = nullptr;
+  int n = 0;
+  for (auto& i : indexes_) {
+    for (BoundTag& t : i->tags) {
+      if (++n == position) order_ = &t;
+    }
+  }
+  return previous;
+}
+
+void WorkArea::ORDCONDSET(std::function<bool()> progress) { progress_ = std::move(progress); }
+
+void WorkArea::ORDCREATE(std::string_view index_path, std::string_view tag,
+                         std::string_view expression) {
+  std::function<bool()> progress = std::move(progress_);
+  progress_ = nullptr;
+  CheckWritable("ORDCREATE");
+  WriteRecord();
+  RefreshCount();
+  KeyExpr expr;
+  bool parsed = Guard("ORDCREATE", [&] {
+    expr = KeyExpr::Parse(expression, header_.fields);
+    return true;
+  });
+  if (!parsed) return;
+
+  // Every record, deleted ones included, in the current order.
+  std::vector<CdxEntry> entries;
+  entries.reserve(count_);
+  auto visit = [&](uint32_t recno) {
+    if (!Load(recno)) return true;
+    entries.push_back(CdxEntry{
+        expr.Evaluate(std::string_view(reinterpret_cast<const char*>(buf_.data()), buf_.size())),
+        recno});
+    return !progress || progress();
+  };
+  if (order_ == nullptr) {
+    for (uint32_t r = 1; r <= count_; ++r) {
+      if (!visit(r)) break;
+    }
+  } else {
+    CdxTag* t = order_->tag;
+    Guard("ORDCREATE", [&] {
+      for (auto e = t->First(); e; e = t->Next(e->key, e->recno)) {
+        if (!visit(e->recno)) break;
+      }
+    });
+  }
+  std::sort(entries.begin(), entries.end(), [](const CdxEntry& a, const CdxEntry& b) {
+    int c = a.key.compare(b.key);
+    return c != 0 ? c < 0 : a.recno < b.recno;
+  });
+
+  std::string resolved = ResolvePath(index_path, ".cdx");
+  CdxTag* built = Guard("ORDCREATE", [&]() -> CdxTag* {
+    Index* index = AttachIndex(resolved, true);
+    CdxTag* t = index->file->CreateTag(tag, expression, expr.key_length(), entries);
+    BindTags(index);
+    return t;
+  });
+  if (built == nullptr) return;
+  order_ = nullptr;
+  for (auto& i : indexes_) {
+    for (BoundTag& t : i->tags) {
+      if (t.tag == built) order_ = &t;
+    }
+  }
+
+  // A tag in the structural index marks the table as having one.
+  std::string structural =
+      ResolvePath(DirName(file_.path()) + BaseName(file_.path()) + ".cdx");
+  if (SameFile(structural, resolved) && (header_.flags & kFlagStructuralIndex) == 0) {
+    header_.flags |= kFlagStructuralIndex;
+    while (!file_.Write(kHeaderFlagsOffset, &header_.flags, 1)) {
+      IoError("ORDCREATE", ErrorCode::kWrite);
+    }
+    changed_ = true;
+  }
+  DBGOTOP();
+}
+
+void WorkArea::RebuildTags() {
+  std::string key;
+  for (auto& index : indexes_) {
+    for (BoundTag& t : index->tags) {
+      std::vector<CdxEntry> entries;
+      entries.reserve(count_);
+      for (uint32_t r = 1; r <= count_; ++r) {
+        if (!Load(r)) break;
+        t.expr.Evaluate(std::string_view(reinterpret_cast<const char*>(buf_.data()), buf_.size()),
+                        &key);
+        entries.push_back(CdxEntry{key, r});
+      }
+      std::stable_sort(entries.begin(), entries.end(),
+                       [](const CdxEntry& a, const CdxEntry& b) { return a.key < b.key; });
+      Guard("DBPACK", [&] {
+        index->file->CreateTag(t.tag->name(), t.tag->expression(), t.expr.key_length(),
+                               entries);
+      });
+    }
+    Guard("DBPACK", [&] { BindTags(index.get()); });
+  }
+}
+
+bool WorkArea::DBSEEK(std::string_view key, std::optional<bool> soft) {
+  WriteRecord();
+  RefreshCount();
+  bof_ = false;
+  found_ = false;
+  if (order_ == nullptr) {
+    SetEof();
+    return false;
+  }
+  const bool soft_seek = soft.value_or(ctx_->settings.soft_seek);
+  std::string k(key.substr(0, static_cast<size_t>(order_->expr.key_length())));
+  CdxTag* tag = order_->tag;
+  bool stands = Guard("DBSEEK", [&] {
+    std::optional<CdxEntry> e = tag->SeekGE(k);
+    // Matches whose records are deleted are passed over for the next one.
+    while (e && e->key.compare(0, k.size(), k) == 0) {
+      if (LoadVisible(e->recno)) {
+        found_ = true;
+        return true;
+      }
+      e = tag->Next(e->key, e->recno);
+    }
+    if (!soft_seek) return false;
+    while (e && !LoadVisible(e->recno)) e = tag->Next(e->key, e->recno);
+    return e.has_value();
+  });
+  if (!stands) SetEof();
+  return found_;
 }
 
 void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fields,

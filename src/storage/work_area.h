@@ -1,7 +1,8 @@
 // A work area: one open table with its own record pointer, record buffer,
 // record locks and (later) index files.
 //
-// Records are numbered from 1.  The pointer stands on a record or at end of
+// Records are numbered from 1.  The order of movement is the controlling tag
+// of an attached compound index, or record-number order when there is none.  The pointer stands on a record or at end of
 // file (RECNO() == RECCOUNT() + 1, with a blank record buffer).  Records
 // marked deleted are skipped by every movement while the context's
 // deleted_hidden setting is on; DBGOTO reaches any record.
@@ -22,14 +23,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "storage/block_file.h"
+#include "storage/cdx_file.h"
 #include "storage/context.h"
 #include "storage/dbf_header.h"
+#include "storage/key_expr.h"
 #include "storage/value.h"
 
 namespace storage {
@@ -85,7 +89,7 @@ class WorkArea {
   void DBUNLOCK();
   void DBDELETE();
   void DBRECALL();
-  // Writes the record and the header.
+  // Writes the record, the header and the attached index files.
   void DBCOMMIT();
   // Exclusive only: drops deleted records, renumbers, cuts the file.
   void DBPACK();
@@ -95,6 +99,41 @@ class WorkArea {
   // Creates `target` with this table's structure (or the named fields, in the
   // order given) and copies every visible record in the current order.
   void __DBCOPY(std::string_view target, const std::vector<std::string>& field_names = {});
+
+  // Indexes.  Every record written updates the keys of every tag of every
+  // attached index; keys of deleted records stay and are skipped on reading.
+  //
+  // Attaches a compound index file (".cdx" added without extension).  An
+  // empty path attaches nothing; a file already attached (the structural
+  // index) is not opened twice.  When no tag controls the order, the file's
+  // first tag takes control and the pointer goes to the first visible record
+  // in that order.
+  void DBSETINDEX(std::string_view path);
+  // Makes the named tag (any letter case) controlling; an empty name or one
+  // no attached index holds selects record-number order.  The pointer does
+  // not move.  Returns the name of the tag that controlled before ("" for
+  // record-number order).
+  std::string ORDSETFOCUS(std::string_view tag);
+  std::string ORDSETFOCUS(int zero);
+  // Name of the controlling tag, "" for record-number order.
+  std::string ORDNAME() const;
+  // Sets the progress callback of the next ORDCREATE: called once per record
+  // with that record current; returning false stops the build.
+  void ORDCONDSET(std::function<bool()> progress = {});
+  // Builds tag `tag` with the key `expression` over every record (deleted
+  // ones included) in the current order, into `index_path` (".cdx" added
+  // without extension; created when missing and attached; a tag of that name
+  // replaced).  The new tag becomes controlling and the pointer goes to its
+  // first visible record.  Building the table's structural index sets header
+  // byte 28.  A build stopped by the callback keeps the keys of the records
+  // visited so far.
+  void ORDCREATE(std::string_view index_path, std::string_view tag, std::string_view expression);
+  // Finds the first visible record whose key in the controlling tag starts
+  // with `key`.  Without a match: end of file, or with soft seek (absent = the
+  // settings' soft_seek) the first visible record with a greater key.
+  bool DBSEEK(std::string_view key, std::optional<bool> soft = std::nullopt);
+  // The attached index files, structural index first.
+  std::vector<CdxFile*> Indexes() const;
 
   // Fields of the current record.  Names are matched without regard to case.
   int FieldIndex(std::string_view name) const;  // -1 when there is none
@@ -135,6 +174,27 @@ class WorkArea {
   const FieldDef* Field(std::string_view name, const char* op);
   void StoreField(const FieldDef& f, std::string_view bytes);
 
+  // An index tag with its key expression bound to this table's fields.
+  struct BoundTag {
+    CdxTag* tag;
+    KeyExpr expr;
+  };
+  struct Index {
+    std::unique_ptr<CdxFile> file;
+    std::vector<BoundTag> tags;
+  };
+  // Index support.
+  Index* AttachIndex(const std::string& resolved, bool create);
+  void BindTags(Index* index);
+  void UpdateKeys();
+  bool LoadVisible(uint32_t recno);  // loads and tells whether it is visible
+  void TagFirst(int direction);      // first (+1) or last (-1) visible entry
+  void TagStep(int direction);
+  std::string CurrentKey(const BoundTag& t) const;
+  void RebuildTags();
+  template <typename F>
+  auto Guard(const char* op, F&& f) -> decltype(f());
+
   Context* ctx_;
   std::string alias_;
   OpenOptions options_;
@@ -148,7 +208,12 @@ class WorkArea {
   bool dirty_ = false;    // buffer differs from the file
   bool changed_ = false;  // the table changed since the header was written
   std::vector<uint8_t> buf_;
+  std::vector<uint8_t> orig_;  // the record as last read or written: its keys are in the tags
+  bool key_pending_ = false;   // appended record whose keys are not in the tags yet
   std::set<uint32_t> locks_;
+  std::vector<std::unique_ptr<Index>> indexes_;
+  BoundTag* order_ = nullptr;  // controlling tag, nullptr for record-number order
+  std::function<bool()> progress_;
 };
 
 // Creates a table file with `fields` at `path` (".dbf" added when it has no

@@ -1,2 +1,208 @@
-// Command-line tool over the table layer.
-int main() { return 0; }
+// dbftool: looks at and changes DBF tables through the table layer, for
+// support work and for tests.  Run "dbftool --help" for the commands.
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "storage/error.h"
+#include "tools/table_commands.h"
+
+namespace {
+
+using dbftool::ToolError;
+
+const char kHelp[] =
+    R"(usage: dbftool COMMAND TABLE [ARGS...]
+
+Commands:
+  info TABLE                      header facts and fields (format below)
+  create TABLE SPEC... [--force]  new table; SPEC is NAME:TYPE:WIDTH[:DEC],
+                                  TYPE one of C N F D L (D, L need no WIDTH);
+                                  an existing file is kept unless --force
+  append TABLE CSV                appends the records of a CSV file ('-' for
+                                  standard input); opens the table exclusive
+                                  and checks every value before writing any
+  dump TABLE [--all]              the records as CSV on standard output; with
+                                  --all, deleted records too
+  replace TABLE RECNO FIELD=VALUE...  sets fields of one record
+  delete TABLE RECNO              marks a record deleted
+  pack TABLE                      drops deleted records (exclusive)
+  copy TABLE TARGET [--force]     new table with the structure and the live
+                                  records; an existing TARGET is kept unless
+                                  --force
+
+TABLE is a path as the application writes it: '\' or '/' separators, any
+letter case, ".dbf" added when there is no extension.
+
+info prints one "key: value" line each, in this order:
+  version: 0x03            updated: 2009-03-15      records: 2
+  header length: 674       record length: 108       flags: 0x00
+  codepage mark: 0x02      codepage: 850            fields: 20
+then one line per field in table order:
+  field: NAME TYPE WIDTH DECIMALS
+
+CSV (RFC 4180; records end in LF on output, LF or CRLF on input; values
+with a comma, quote or line break are quoted, quotes doubled):
+  append: the first record names the fields to set, any subset, any order,
+  any case; fields left out stay blank.  Empty lines are skipped.
+  dump: header RECNO,DELETED,<field names>; DELETED is * or empty.
+Values (UTF-8 text; character fields use the table's code page):
+  C      text, trailing blanks cut on output; refused when too long or when
+         the code page lacks a character
+  N, F   decimal number with a point, no more decimals than the field has;
+         output is the stored text without blanks; empty means blank
+  D      YYYYMMDD or empty
+  L      T or F, empty for unset
+  other  types are shown as their stored bytes and cannot be written
+
+Exit status: 0 on success, 1 on failure, 2 on bad usage; messages go to
+standard error.
+)";
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The words of a command line after the command name: positional arguments
+// and "--name" options ("--" ends the options).
+struct Args {
+  std::vector<std::string> positional;
+  std::vector<std::string> options;
+
+  Args(int argc, char** argv) {
+    bool options_done = false;
+    for (int i = 2; i < argc; ++i) {
+      std::string a = argv[i];
+      if (!options_done && a == "--") {
+        options_done = true;
+      } else if (!options_done && a.size() > 2 && a.compare(0, 2, "--") == 0) {
+        options.push_back(a);
+      } else {
+        positional.push_back(a);
+      }
+    }
+  }
+
+  // Checks the counts and options; `max` < 0 means no upper limit.
+  void Expect(size_t min, int max, std::vector<std::string> allowed = {}) const {
+    if (positional.size() < min || (max >= 0 && positional.size() > static_cast<size_t>(max))) {
+      throw UsageError("wrong number of arguments");
+    }
+    for (const std::string& o : options) {
+      bool ok = false;
+      for (const std::string& a : allowed) ok = ok || o == a;
+      if (!ok) throw UsageError("unknown option " + o);
+    }
+  }
+  bool Has(const std::string& option) const {
+    for (const std::string& o : options) {
+      if (o == option) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> From(size_t first) const {
+    return std::vector<std::string>(positional.begin() + static_cast<long>(first),
+                                    positional.end());
+  }
+};
+
+std::string ReadInput(const std::string& name) {
+  if (name == "-") {
+    return std::string(std::istreambuf_iterator<char>(std::cin), {});
+  }
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw ToolError(name + ": cannot read the file");
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Command {
+  const char* name;
+  void (*run)(const Args& args);
+};
+
+const Command kCommands[] = {
+    {"info",
+     [](const Args& a) {
+       a.Expect(1, 1);
+       dbftool::Info(a.positional[0], std::cout);
+     }},
+    {"create",
+     [](const Args& a) {
+       a.Expect(2, -1, {"--force"});
+       dbftool::Create(a.positional[0], a.From(1), a.Has("--force"));
+     }},
+    {"append",
+     [](const Args& a) {
+       a.Expect(2, 2);
+       dbftool::Append(a.positional[0], ReadInput(a.positional[1]));
+     }},
+    {"dump",
+     [](const Args& a) {
+       a.Expect(1, 1, {"--all"});
+       dbftool::Dump(a.positional[0], a.Has("--all"), std::cout);
+     }},
+    {"replace",
+     [](const Args& a) {
+       a.Expect(3, -1);
+       dbftool::Replace(a.positional[0], a.positional[1], a.From(2));
+     }},
+    {"delete",
+     [](const Args& a) {
+       a.Expect(2, 2);
+       dbftool::Delete(a.positional[0], a.positional[1]);
+     }},
+    {"pack",
+     [](const Args& a) {
+       a.Expect(1, 1);
+       dbftool::Pack(a.positional[0]);
+     }},
+    {"copy",
+     [](const Args& a) {
+       a.Expect(2, 2, {"--force"});
+       dbftool::Copy(a.positional[0], a.positional[1], a.Has("--force"));
+     }},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  if (argc < 2) {
+    std::cerr << kHelp;
+    return 2;
+  }
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    std::cout << kHelp;
+    return 0;
+  }
+  for (const Command& c : kCommands) {
+    if (name != c.name) continue;
+    try {
+      c.run(Args(argc, argv));
+      std::cout.flush();
+      if (!std::cout) {
+        std::cerr << "dbftool: cannot write the output\n";
+        return 1;
+      }
+      return 0;
+    } catch (const UsageError& e) {
+      std::cerr << "dbftool " << name << ": " << e.what() << " (see dbftool --help)\n";
+      return 2;
+    } catch (const ToolError& e) {
+      std::cerr << "dbftool " << name << ": " << e.what() << "\n";
+      return 1;
+    } catch (const storage::StorageError& e) {
+      std::cerr << "dbftool " << name << ": " << e.what() << "\n";
+      return 1;
+    }
+  }
+  std::cerr << "dbftool: unknown command '" << name << "' (see dbftool --help)\n";
+  return 2;
+}

@@ -1,0 +1,409 @@
+#include "storage/cdx_file.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "storage/error.h"
+
+namespace storage {
+
+namespace {
+
+constexpr int kDirectoryKeyLength = 10;
+constexpr uint8_t kDirectoryPad = ' ';
+constexpr uint8_t kTagPad = ' ';
+constexpr int kLockWaitMs = 2000;
+constexpr size_t kMaxCachedNodes = 8192;
+constexpr size_t kMaxExpression = 254;
+constexpr uint32_t kFreeMark = 0xFFFF;  // attributes of a page on the free list
+
+uint64_t RoundUp(uint64_t v) { return (v + kCdxPageSize - 1) / kCdxPageSize * kCdxPageSize; }
+
+bool ValidTagName(std::string_view name) {
+  if (name.empty() || name.size() > static_cast<size_t>(kDirectoryKeyLength)) return false;
+  for (char c : name) {
+    bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace
+
+CdxFile::CdxFile(std::string path, bool writable, bool shared)
+    : path_(std::move(path)), writable_(writable), shared_(shared) {}
+
+CdxFile::~CdxFile() {
+  if (file_.is_open()) file_.Flush();
+}
+
+void CdxFile::Corrupt(const std::string& what) const {
+  Error e;
+  e.code = ErrorCode::kCorruption;
+  e.operation = "INDEX";
+  e.filename = path_;
+  e.description = "index file damaged (" + what + "), rebuild it";
+  throw StorageError(std::move(e));
+}
+
+void CdxFile::Fail(ErrorCode code, const std::string& what) const {
+  Error e;
+  e.code = code;
+  e.operation = "INDEX";
+  e.filename = path_;
+  e.description = what;
+  if (code == ErrorCode::kOpen || code == ErrorCode::kCreate || code == ErrorCode::kRead ||
+      code == ErrorCode::kWrite) {
+    e.os_error = file_.last_error();
+    e.can_retry = true;
+  }
+  throw StorageError(std::move(e));
+}
+
+std::unique_ptr<CdxFile> CdxFile::Open(const std::string& resolved_path, bool writable,
+                                       bool shared) {
+  std::unique_ptr<CdxFile> f(new CdxFile(resolved_path, writable, shared));
+  int os_error = 0;
+  if (!f->file_.Open(resolved_path, writable, &os_error)) {
+    Error e;
+    e.code = ErrorCode::kOpen;
+    e.operation = "INDEX";
+    e.filename = resolved_path;
+    e.description = "cannot open index file";
+    e.os_error = os_error;
+    e.can_retry = true;
+    throw StorageError(std::move(e));
+  }
+  if (!shared) f->file_.SetCached(true);
+  f->directory_.reset(new CdxTag(f.get(), 0, "", kDirectoryPad));
+  {
+    Guard g(f.get(), false);
+    if (!shared) f->CheckVersion();
+    f->LoadTags();
+  }
+  return f;
+}
+
+std::unique_ptr<CdxFile> CdxFile::Create(const std::string& resolved_path, bool shared) {
+  std::unique_ptr<CdxFile> f(new CdxFile(resolved_path, true, shared));
+  int os_error = 0;
+  if (!f->file_.Create(resolved_path, &os_error)) {
+    Error e;
+    e.code = ErrorCode::kCreate;
+    e.operation = "INDEX";
+    e.filename = resolved_path;
+    e.description = "cannot create index file";
+    e.os_error = os_error;
+    throw StorageError(std::move(e));
+  }
+  if (!shared) f->file_.SetCached(true);
+  // A counter that starts from the clock, so that an opener of a file this
+  // one replaced does not mistake the new file for the old.
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  CdxHeader& h = f->file_header_;
+  h.root = kCdxHeaderSize;
+  h.key_length = kDirectoryKeyLength;
+  h.version = static_cast<uint32_t>(ts.tv_sec * 1000003 + ts.tv_nsec);
+  uint8_t buf[kCdxHeaderSize + kCdxPageSize];
+  EncodeCdxHeader(h, buf);
+  CdxNode root;
+  root.attributes = kCdxRootBit | kCdxLeafBit;
+  root.key_length = kDirectoryKeyLength;
+  EncodeCdxNode(root, kDirectoryPad, buf + kCdxHeaderSize);
+  f->WriteBytes(0, buf, sizeof buf);
+  f->directory_.reset(new CdxTag(f.get(), 0, "", kDirectoryPad));
+  f->header_loaded_ = true;
+  f->listed_generation_ = f->generation_;
+  return f;
+}
+
+void CdxFile::Flush() {
+  if (file_.is_open() && !file_.Flush()) Fail(ErrorCode::kWrite, "cannot write index file");
+}
+
+void CdxFile::Close() {
+  if (!file_.is_open()) return;
+  bool ok = file_.Flush();
+  file_.Close();
+  if (!ok) Fail(ErrorCode::kWrite, "cannot write index file");
+}
+
+void CdxFile::Enter(bool write) {
+  if (!file_.is_open()) Fail(ErrorCode::kArgument, "index file is closed");
+  if (depth_ > 0) {
+    if (write && !write_locked_) Fail(ErrorCode::kArgument, "index change inside a read");
+    ++depth_;
+    return;
+  }
+  if (write && !writable_) Fail(ErrorCode::kReadOnly, "index file is read-only");
+  if (shared_ && !file_.LockWait(kCdxLockByte, write, kLockWaitMs)) {
+    Fail(write ? ErrorCode::kWrite : ErrorCode::kRead, "index file is locked by another user");
+  }
+  depth_ = 1;
+  write_locked_ = write;
+  modified_ = false;
+  alloc_end_ = 0;
+  if (shared_) {
+    try {
+      CheckVersion();
+    } catch (...) {
+      Leave(true);
+      throw;
+    }
+  }
+}
+
+void CdxFile::Leave(bool committed) noexcept {
+  if (--depth_ > 0) return;
+  if (modified_) {
+    // A change that failed half way: tell other openers and forget what was
+    // decoded, since the file may now differ from it.
+    if (!committed) {
+      ++file_header_.version;
+      WriteHead();
+    }
+    DropCache();
+    modified_ = false;
+  }
+  alloc_end_ = 0;
+  if (shared_) file_.Unlock(kCdxLockByte);
+  write_locked_ = false;
+}
+
+void CdxFile::Commit() {
+  if (depth_ != 1 || !modified_) return;
+  ++file_header_.version;
+  if (!WriteHead()) Fail(ErrorCode::kWrite, "cannot write index file");
+  modified_ = false;
+}
+
+bool CdxFile::WriteHead() {
+  uint8_t head[12];
+  CdxPut32(head, file_header_.root);
+  CdxPut32(head + 4, file_header_.free_list);
+  CdxPut32(head + 8, file_header_.version);
+  return file_.Write(0, head, sizeof head);
+}
+
+void CdxFile::CheckVersion() {
+  uint8_t head[12];
+  size_t got = 0;
+  if (!file_.Read(0, head, sizeof head, &got)) Fail(ErrorCode::kRead, "cannot read index file");
+  if (got < sizeof head) Corrupt("file too short");
+  if (header_loaded_ && CdxGet32(head + 8) == file_header_.version) return;
+  CdxHeader h;
+  ReadHeader(0, &h);
+  if (h.key_length != kDirectoryKeyLength) Corrupt("not a compound index");
+  file_header_ = h;
+  header_loaded_ = true;
+  DropCache();
+}
+
+void CdxFile::DropCache() {
+  nodes_.clear();
+  ++generation_;
+}
+
+std::shared_ptr<const CdxNode> CdxFile::ReadNode(uint32_t page, int key_length, uint8_t pad) {
+  if (page < kCdxHeaderSize || page % kCdxPageSize != 0) {
+    Corrupt("bad page pointer " + std::to_string(page));
+  }
+  auto it = nodes_.find(page);
+  if (it != nodes_.end() && it->second->key_length == key_length) return it->second;
+  uint8_t buf[kCdxPageSize];
+  size_t got = 0;
+  if (!file_.Read(page, buf, sizeof buf, &got)) Fail(ErrorCode::kRead, "cannot read index file");
+  if (got < sizeof buf) Corrupt("page " + std::to_string(page) + " beyond end of file");
+  auto node = std::make_shared<CdxNode>();
+  std::string why;
+  if (!DecodeCdxNode(buf, key_length, pad, node.get(), &why)) {
+    Corrupt(why + " in page " + std::to_string(page));
+  }
+  if (nodes_.size() >= kMaxCachedNodes) nodes_.clear();
+  nodes_[page] = node;
+  return node;
+}
+
+void CdxFile::WriteNode(uint32_t page, const CdxNode& node, uint8_t pad) {
+  uint8_t buf[kCdxPageSize];
+  if (!EncodeCdxNode(node, pad, buf)) Fail(ErrorCode::kWrite, "index node overflow");
+  WriteBytes(page, buf, sizeof buf);
+  if (nodes_.size() >= kMaxCachedNodes) nodes_.clear();
+  nodes_[page] = std::make_shared<const CdxNode>(node);
+}
+
+void CdxFile::ReadHeader(uint32_t offset, CdxHeader* h) {
+  uint8_t buf[kCdxHeaderSize];
+  size_t got = 0;
+  if (!file_.Read(offset, buf, sizeof buf, &got)) Fail(ErrorCode::kRead, "cannot read index file");
+  if (got < sizeof buf) Corrupt("header " + std::to_string(offset) + " beyond end of file");
+  std::string why;
+  if (!DecodeCdxHeader(buf, h, &why)) Corrupt(why + " in header " + std::to_string(offset));
+  if (h->descending) {
+    Error e;
+    e.code = ErrorCode::kUnsupported;
+    e.operation = "INDEX";
+    e.filename = path_;
+    e.description = "descending index order not supported, rebuild it";
+    throw StorageError(std::move(e));
+  }
+}
+
+void CdxFile::WriteHeader(uint32_t offset, const CdxHeader& h) {
+  uint8_t buf[kCdxHeaderSize];
+  EncodeCdxHeader(h, buf);
+  WriteBytes(offset, buf, sizeof buf);
+}
+
+void CdxFile::WriteBytes(uint64_t offset, const void* data, size_t n) {
+  if (!file_.Write(offset, data, n)) Fail(ErrorCode::kWrite, "cannot write index file");
+  modified_ = true;
+}
+
+uint32_t CdxFile::AllocPages(int count) {
+  if (alloc_end_ == 0) alloc_end_ = std::max<uint64_t>(RoundUp(file_.Size()), kCdxHeaderSize);
+  uint64_t page = alloc_end_;
+  alloc_end_ += uint64_t(count) * kCdxPageSize;
+  if (alloc_end_ > kCdxNoPage) Fail(ErrorCode::kWrite, "index file too large");
+  return static_cast<uint32_t>(page);
+}
+
+uint32_t CdxFile::AllocPage() {
+  uint32_t page = file_header_.free_list;
+  if (page == kCdxNoPage || page == 0) return AllocPages(1);
+  // Only pages this code freed are taken back; a list it does not recognize
+  // (another program's, or damaged) is dropped, which at worst leaves some
+  // pages unused.
+  uint8_t buf[8];
+  uint32_t next = kCdxNoPage;
+  bool ours = page >= kCdxHeaderSize && page % kCdxPageSize == 0 &&
+              file_.ReadExact(page, buf, sizeof buf) && CdxGet32(buf) == kFreeMark;
+  if (ours) {
+    next = CdxGet32(buf + 4);
+    if (next == page) next = kCdxNoPage;
+  }
+  file_header_.free_list = next;
+  modified_ = true;
+  if (!ours) return AllocPages(1);
+  nodes_.erase(page);
+  return page;
+}
+
+void CdxFile::FreePage(uint32_t page) {
+  uint8_t buf[kCdxPageSize] = {};
+  CdxPut32(buf, kFreeMark);
+  CdxPut32(buf + 4, file_header_.free_list);
+  WriteBytes(page, buf, sizeof buf);
+  file_header_.free_list = page;
+  nodes_.erase(page);
+}
+
+uint64_t CdxFile::PageBudget() { return file_.Size() / kCdxPageSize + 1; }
+
+void CdxFile::LoadTags() {
+  Guard g(this, false);
+  if (listed_generation_ == generation_) return;
+  std::vector<CdxTag*> found;
+  for (auto e = directory_->First(); e; e = directory_->Next(e->key, e->recno)) {
+    uint32_t offset = e->recno;
+    if (offset < kCdxHeaderSize || offset % kCdxPageSize != 0) Corrupt("bad tag header pointer");
+    std::string name = e->key;
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    std::unique_ptr<CdxTag>& tag = tags_[offset];
+    if (!tag) tag.reset(new CdxTag(this, offset, name, kTagPad));
+    tag->name_ = name;
+    tag->Refresh();
+    found.push_back(tag.get());
+  }
+  std::sort(found.begin(), found.end(),
+            [](CdxTag* a, CdxTag* b) { return a->header_offset_ < b->header_offset_; });
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  listed_ = std::move(found);
+  listed_generation_ = generation_;
+}
+
+std::vector<CdxTag*> CdxFile::Tags() {
+  LoadTags();
+  return listed_;
+}
+
+CdxTag* CdxFile::FindTag(std::string_view name) {
+  std::string upper = Upper(name);
+  for (CdxTag* t : Tags()) {
+    if (t->name() == upper) return t;
+  }
+  return nullptr;
+}
+
+CdxTag* CdxFile::CreateTag(std::string_view name, std::string_view expression, int key_length,
+                           std::span<const CdxEntry> entries) {
+  if (!ValidTagName(name)) Fail(ErrorCode::kArgument, "bad tag name '" + std::string(name) + "'");
+  if (expression.empty() || expression.size() > kMaxExpression) {
+    Fail(ErrorCode::kArgument, "bad key expression length");
+  }
+  if (key_length < 1 || key_length > kCdxMaxKeyLength) Fail(ErrorCode::kArgument, "bad key length");
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].key.size() != static_cast<size_t>(key_length)) {
+      Fail(ErrorCode::kArgument, "key of the wrong length");
+    }
+    if (i > 0 && CompareCdxEntry(entries[i - 1].key, entries[i - 1].recno, entries[i].key,
+                                 entries[i].recno) >= 0) {
+      Fail(ErrorCode::kArgument, "index entries not sorted");
+    }
+  }
+  std::string upper = Upper(name);
+
+  Guard g(this, true);
+  CdxTag* tag = FindTag(upper);
+  uint32_t header_offset;
+  if (tag != nullptr) {
+    header_offset = tag->header_offset_;
+    // Free the old tree; a damaged one is left where it is.
+    std::vector<uint32_t> pages;
+    try {
+      int visits = 0;
+      tag->Refresh();
+      tag->FreeTree(tag->header()->root, 0, &visits, &pages);
+    } catch (const StorageError&) {
+      pages.clear();
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    for (uint32_t p : pages) FreePage(p);
+  } else {
+    header_offset = AllocPages(2);
+  }
+  CdxHeader h;
+  h.root = BuildTree(key_length, kTagPad, entries);
+  h.key_length = key_length;
+  h.version = file_header_.version + 1;
+  h.expression = std::string(expression);
+  WriteHeader(header_offset, h);
+  if (tag == nullptr) {
+    std::string key = upper;
+    key.resize(kDirectoryKeyLength, static_cast<char>(kDirectoryPad));
+    directory_->Insert(key, header_offset);
+    std::unique_ptr<CdxTag>& slot = tags_[header_offset];
+    slot.reset(new CdxTag(this, header_offset, upper, kTagPad));
+    tag = slot.get();
+  }
+  tag->own_header_ = h;
+  tag->generation_ = generation_;
+  listed_generation_ = 0;
+  g.Commit();
+  return tag;
+}
+
+}  // namespace storage

@@ -1,0 +1,223 @@
+// A compound index file in the compact layout: several named orders (tags) of
+// one table in a file of 512-byte pages.
+//
+// The file starts with the tag directory, itself a compact index whose keys
+// are the tag names (upper case, sorted by name) and whose record numbers are
+// the offsets of the tags' headers.  Each tag is a B-tree of (key, record
+// number) entries ordered by key bytes (unsigned) and then record number.
+//
+// Order of tags: Tags() lists them in creation order, which is the order of
+// their header offsets: a new tag's header is always placed at the end of the
+// file, and rebuilding a tag (CreateTag with a name already present) keeps its
+// header where it is and only replaces its tree.
+//
+// Pages: a page freed by a removal or a rebuild goes on one free list for the
+// whole file, headed in the file header, and is taken again before the file
+// grows.  Bytes 8-11 of the file header hold a change counter that moves with
+// every change.
+//
+// Sharing: the same file may be open several times, in this process or in
+// others.  A shared CdxFile takes a write lock on kCdxLockByte for every
+// change and a read lock for every read, and keeps decoded pages only while
+// the change counter in the file header stays where it was; any change made
+// through another opener makes it drop them.  An exclusive CdxFile (only one
+// opener, as the caller guarantees) takes no locks and caches file blocks;
+// Flush or Close writes them.
+//
+// Every failure throws StorageError: kCorruption for a damaged or foreign file
+// (the message names the file and says to rebuild it), kOpen, kCreate, kRead,
+// kWrite for I/O, kReadOnly for a change through a read-only opener, kArgument
+// for bad arguments.  Damaged files never crash, hang or over-read.
+#ifndef PRESTADORES_STORAGE_CDX_FILE_H_
+#define PRESTADORES_STORAGE_CDX_FILE_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "storage/block_file.h"
+#include "storage/cdx_node.h"
+#include "storage/error.h"
+
+namespace storage {
+
+// Byte of the index file locked (read or write) around each access.
+inline constexpr uint64_t kCdxLockByte = 0x100000002ULL;
+
+struct CdxEntry {
+  std::string key;
+  uint32_t recno = 0;
+  friend bool operator==(const CdxEntry&, const CdxEntry&) = default;
+};
+
+class CdxFile;
+
+// One order of the index.  Positions are entry values, not cursors: each call
+// finds its answer from the root, so a tag needs no refresh when the file is
+// changed between calls.  Keys passed to Next, Prev, Insert and Remove must be
+// exactly key_length() bytes.  Owned by its CdxFile.
+class CdxTag {
+ public:
+  CdxTag(const CdxTag&) = delete;
+  CdxTag& operator=(const CdxTag&) = delete;
+
+  const std::string& name() const { return name_; }
+  const std::string& expression() const { return header()->expression; }
+  int key_length() const { return header()->key_length; }
+
+  std::optional<CdxEntry> First();
+  std::optional<CdxEntry> Last();
+  // The first entry after (key, recno) / the last entry before it.
+  std::optional<CdxEntry> Next(std::string_view key, uint32_t recno);
+  std::optional<CdxEntry> Prev(std::string_view key, uint32_t recno);
+  // The first entry whose key's first prefix.size() bytes are >= prefix.
+  std::optional<CdxEntry> SeekGE(std::string_view prefix);
+
+  // Adds an entry; false when it is already there.
+  bool Insert(std::string_view key, uint32_t recno);
+  // Removes an entry; false when it is not there.
+  bool Remove(std::string_view key, uint32_t recno);
+
+  // Number of entries (walks the whole tree).
+  uint64_t Count();
+  // Checks the whole tree: order across nodes, parent keys, sibling links,
+  // equal leaf depth.  Throws kCorruption on the first defect.
+  void Verify();
+
+ private:
+  friend class CdxFile;
+  struct Step;
+  using Path = std::vector<Step>;
+  template <typename Pred>
+  bool FindFirst(uint32_t page, int depth, const Pred& pred, CdxEntry* out, int* visits);
+  template <typename Pred>
+  bool FindLast(uint32_t page, int depth, const Pred& pred, CdxEntry* out, int* visits);
+  struct ScanState;
+
+  CdxTag(CdxFile* file, uint32_t header_offset, std::string name, uint8_t pad);
+  CdxHeader* header();
+  const CdxHeader* header() const;
+  void Refresh();  // re-reads the header when the file's cache was dropped
+  void CheckKey(std::string_view key, const char* op) const;
+  Path Descend(std::string_view key, uint32_t recno, bool* beyond_last);
+  void Store(Path* path, size_t level, CdxNode node);
+  void SetRoot(uint32_t page);
+  void CollapseRoot();
+  void Scan(uint32_t page, int depth, ScanState* state);
+  uint64_t ScanTree(bool strict);
+  void FreeTree(uint32_t page, int depth, int* visits, std::vector<uint32_t>* pages);
+
+  CdxFile* file_;
+  uint32_t header_offset_;
+  std::string name_;
+  uint8_t pad_;
+  CdxHeader own_header_;
+  uint64_t generation_ = 0;  // file generation the header was read in
+};
+
+class CdxFile {
+ public:
+  // Opens an existing index file; `shared` selects locking (true) or caching
+  // (false).  Throws kOpen when it cannot be opened, kCorruption when it is
+  // not a compound index.
+  static std::unique_ptr<CdxFile> Open(const std::string& resolved_path, bool writable,
+                                       bool shared);
+  // Creates an empty compound index, replacing any file of that name.
+  static std::unique_ptr<CdxFile> Create(const std::string& resolved_path, bool shared = false);
+  // Flushes (errors ignored: call Close to see them) and closes.
+  ~CdxFile();
+  CdxFile(const CdxFile&) = delete;
+  CdxFile& operator=(const CdxFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  bool writable() const { return writable_; }
+  bool shared() const { return shared_; }
+
+  // The tags in creation order.  Pointers stay valid while the file is open.
+  std::vector<CdxTag*> Tags();
+  // The tag of that name (any letter case), nullptr when none.
+  CdxTag* FindTag(std::string_view name);
+  // Builds a tag from `entries`, which must be sorted by (key, recno) with
+  // keys of exactly key_length bytes, and replaces any tag of that name.
+  // `name`: 1 to 10 letters, digits or '_', stored upper case.
+  CdxTag* CreateTag(std::string_view name, std::string_view expression, int key_length,
+                    std::span<const CdxEntry> entries);
+
+  // Writes cached blocks (exclusive use).
+  void Flush();
+  // Flushes and closes; later calls do nothing.
+  void Close();
+
+ private:
+  friend class CdxTag;
+
+  // Holds the file's lock for one operation; operations nest, and only the
+  // outermost one locks and commits.
+  class Guard {
+   public:
+    Guard(CdxFile* file, bool write) : file_(file) { file_->Enter(write); }
+    ~Guard() { file_->Leave(committed_); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    // Ends a change: moves the change counter so other openers see it.
+    void Commit() {
+      file_->Commit();
+      committed_ = true;
+    }
+
+   private:
+    CdxFile* file_;
+    bool committed_ = false;
+  };
+
+  CdxFile(std::string path, bool writable, bool shared);
+  [[noreturn]] void Corrupt(const std::string& what) const;
+  [[noreturn]] void Fail(ErrorCode code, const std::string& what) const;
+
+  void Enter(bool write);
+  void Leave(bool committed) noexcept;
+  void Commit();
+  bool WriteHead();  // root, free list and change counter of the file header
+  void CheckVersion();
+  void DropCache();
+
+  std::shared_ptr<const CdxNode> ReadNode(uint32_t page, int key_length, uint8_t pad);
+  void WriteNode(uint32_t page, const CdxNode& node, uint8_t pad);
+  void ReadHeader(uint32_t offset, CdxHeader* h);
+  void WriteHeader(uint32_t offset, const CdxHeader& h);
+  void WriteBytes(uint64_t offset, const void* data, size_t n);
+  uint32_t AllocPages(int count);  // from the end of the file
+  uint32_t AllocPage();            // from the free list, else the end
+  void FreePage(uint32_t page);
+  uint64_t PageBudget();
+  uint32_t BuildTree(int key_length, uint8_t pad, std::span<const CdxEntry> entries);
+  void LoadTags();
+
+  std::string path_;
+  bool writable_;
+  bool shared_;
+  BlockFile file_;
+  CdxHeader file_header_;  // the directory's header: free list and change counter
+  std::unique_ptr<CdxTag> directory_;
+  std::map<uint32_t, std::unique_ptr<CdxTag>> tags_;  // by header offset
+  std::vector<CdxTag*> listed_;                       // current tags in creation order
+  uint64_t listed_generation_ = 0;
+
+  bool header_loaded_ = false;
+  int depth_ = 0;  // nesting of Guards
+  bool write_locked_ = false;
+  bool modified_ = false;
+  uint64_t alloc_end_ = 0;   // next page at the end of the file during a change
+  uint64_t generation_ = 1;  // moves each time the cache is dropped
+  std::unordered_map<uint32_t, std::shared_ptr<const CdxNode>> nodes_;
+};
+
+}  // namespace storage
+
+#endif  // PRESTADORES_STORAGE_CDX_FILE_H_

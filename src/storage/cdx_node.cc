@@ -1,0 +1,296 @@
+#include "storage/cdx_node.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace storage {
+
+namespace {
+
+// Header page fields.
+constexpr size_t kRootAt = 0;
+constexpr size_t kFreeAt = 4;
+constexpr size_t kVersionAt = 8;
+constexpr size_t kKeyLengthAt = 12;
+constexpr size_t kOptionsAt = 14;
+constexpr size_t kSignatureAt = 15;
+constexpr size_t kOrderAt = 502;
+constexpr size_t kForLengthAt = 506;
+constexpr size_t kKeyPoolLengthAt = 510;
+constexpr size_t kPoolAt = 512;
+constexpr size_t kPoolSize = 512;
+
+// Node fields.
+constexpr size_t kAttrAt = 0;
+constexpr size_t kCountAt = 2;
+constexpr size_t kLeftAt = 4;
+constexpr size_t kRightAt = 8;
+constexpr size_t kInteriorEntriesAt = 12;
+constexpr size_t kFreeSpaceAt = 12;
+constexpr size_t kRecnoMaskAt = 14;
+constexpr size_t kDupMaskAt = 18;
+constexpr size_t kTrailMaskAt = 19;
+constexpr size_t kRecnoBitsAt = 20;
+constexpr size_t kDupBitsAt = 21;
+constexpr size_t kTrailBitsAt = 22;
+constexpr size_t kEntryBytesAt = 23;
+constexpr size_t kLeafEntriesAt = 24;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+uint32_t GetBig32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+void PutBig32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+int BitsFor(uint32_t v) {
+  int bits = 0;
+  while (v != 0) {
+    ++bits;
+    v >>= 1;
+  }
+  return bits;
+}
+
+uint32_t LowMask(int bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
+
+uint32_t MaxRecno(const CdxNode& node) {
+  uint32_t m = 0;
+  for (uint32_t r : node.recnos) m = std::max(m, r);
+  return m;
+}
+
+bool Fail(std::string* why, const char* text) {
+  *why = text;
+  return false;
+}
+
+void EncodeLeaf(const CdxNode& node, uint8_t pad, const CdxLeafLayout& lay, uint8_t* out) {
+  const int kl = node.key_length;
+  const size_t n = node.size();
+  out[kRecnoBitsAt] = static_cast<uint8_t>(lay.recno_bits);
+  out[kDupBitsAt] = static_cast<uint8_t>(lay.dup_bits);
+  out[kTrailBitsAt] = static_cast<uint8_t>(lay.trail_bits);
+  out[kEntryBytesAt] = static_cast<uint8_t>(lay.entry_bytes);
+  CdxPut32(out + kRecnoMaskAt, LowMask(lay.recno_bits));
+  out[kDupMaskAt] = static_cast<uint8_t>(LowMask(lay.dup_bits));
+  out[kTrailMaskAt] = static_cast<uint8_t>(LowMask(lay.trail_bits));
+  size_t pos = kCdxPageSize;
+  std::string_view prev;
+  for (size_t i = 0; i < n; ++i) {
+    std::string_view key = node.key(i);
+    int dup, trail;
+    CdxCompression(prev, key, pad, &dup, &trail);
+    uint64_t v = uint64_t{node.recnos[i]} | uint64_t(dup) << lay.recno_bits |
+                 uint64_t(trail) << (lay.recno_bits + lay.dup_bits);
+    uint8_t* e = out + kLeafEntriesAt + i * lay.entry_bytes;
+    for (int b = 0; b < lay.entry_bytes; ++b) e[b] = static_cast<uint8_t>(v >> (8 * b));
+    size_t stored = static_cast<size_t>(kl - dup - trail);
+    pos -= stored;
+    std::memcpy(out + pos, key.data() + dup, stored);
+    prev = key;
+  }
+  Put16(out + kFreeSpaceAt, static_cast<uint16_t>(pos - kLeafEntriesAt - n * lay.entry_bytes));
+}
+
+}  // namespace
+
+void EncodeCdxHeader(const CdxHeader& h, uint8_t* out) {
+  std::memset(out, 0, kCdxHeaderSize);
+  CdxPut32(out + kRootAt, h.root);
+  CdxPut32(out + kFreeAt, h.free_list);
+  CdxPut32(out + kVersionAt, h.version);
+  Put16(out + kKeyLengthAt, static_cast<uint16_t>(h.key_length));
+  out[kOptionsAt] = h.options;
+  out[kSignatureAt] = h.signature;
+  Put16(out + kOrderAt, h.descending ? 1 : 0);
+  // The pool holds the key expression and then the FOR expression, each
+  // ending with a zero byte.
+  size_t key_len = std::min(h.expression.size(), kPoolSize - 2);
+  size_t for_len = std::min(h.for_expression.size(), kPoolSize - 2 - key_len);
+  std::memcpy(out + kPoolAt, h.expression.data(), key_len);
+  std::memcpy(out + kPoolAt + key_len + 1, h.for_expression.data(), for_len);
+  Put16(out + kKeyPoolLengthAt, static_cast<uint16_t>(key_len + 1));
+  Put16(out + kForLengthAt, static_cast<uint16_t>(for_len + 1));
+}
+
+bool DecodeCdxHeader(const uint8_t* in, CdxHeader* h, std::string* why) {
+  h->root = CdxGet32(in + kRootAt);
+  h->free_list = CdxGet32(in + kFreeAt);
+  h->version = CdxGet32(in + kVersionAt);
+  h->key_length = Get16(in + kKeyLengthAt);
+  h->options = in[kOptionsAt];
+  h->signature = in[kSignatureAt];
+  uint16_t order = Get16(in + kOrderAt);
+  if (h->key_length < 1 || h->key_length > kCdxMaxKeyLength) return Fail(why, "bad key length");
+  if ((h->options & kCdxOptionCompact) == 0) return Fail(why, "not a compact index");
+  if (order > 1) return Fail(why, "bad order flag");
+  h->descending = order == 1;
+  size_t key_pool = Get16(in + kKeyPoolLengthAt);
+  size_t for_pool = Get16(in + kForLengthAt);
+  if (key_pool > kPoolSize || for_pool > kPoolSize - key_pool) {
+    return Fail(why, "bad expression pool");
+  }
+  const char* pool = reinterpret_cast<const char*>(in + kPoolAt);
+  auto text = [](const char* p, size_t n) { return std::string(p, strnlen(p, n)); };
+  h->expression = text(pool, key_pool);
+  h->for_expression = text(pool + key_pool, for_pool);
+  return true;
+}
+
+CdxLeafLayout ChooseCdxLeafLayout(int key_length, uint32_t max_recno) {
+  CdxLeafLayout lay;
+  lay.dup_bits = lay.trail_bits = BitsFor(static_cast<uint32_t>(key_length));
+  int count_bits = lay.dup_bits + lay.trail_bits;
+  int recno_bits = std::max(BitsFor(max_recno), 8);
+  lay.entry_bytes = (recno_bits + count_bits + 7) / 8;
+  lay.recno_bits = std::min(lay.entry_bytes * 8 - count_bits, 32);
+  return lay;
+}
+
+void CdxCompression(std::string_view prev, std::string_view key, uint8_t pad, int* dup,
+                    int* trail) {
+  size_t t = 0;
+  while (t < key.size() && static_cast<uint8_t>(key[key.size() - 1 - t]) == pad) ++t;
+  // Shared bytes come only from what the previous key keeps before its own
+  // trailing pad, so that a reader that rebuilds keys without their pad finds
+  // them.
+  size_t prev_kept = prev.size();
+  while (prev_kept > 0 && static_cast<uint8_t>(prev[prev_kept - 1]) == pad) --prev_kept;
+  size_t limit = std::min(prev_kept, key.size() - t);
+  size_t d = 0;
+  while (d < limit && prev[d] == key[d]) ++d;
+  *dup = static_cast<int>(d);
+  *trail = static_cast<int>(t);
+}
+
+int CdxLeafBytes(const CdxNode& node, uint8_t pad) {
+  CdxLeafLayout lay = ChooseCdxLeafLayout(node.key_length, MaxRecno(node));
+  int total = static_cast<int>(node.size()) * lay.entry_bytes;
+  std::string_view prev;
+  for (size_t i = 0; i < node.size(); ++i) {
+    int dup, trail;
+    CdxCompression(prev, node.key(i), pad, &dup, &trail);
+    total += node.key_length - dup - trail;
+    prev = node.key(i);
+  }
+  return total;
+}
+
+bool EncodeCdxNode(const CdxNode& node, uint8_t pad, uint8_t* out) {
+  std::memset(out, 0, kCdxPageSize);
+  Put16(out + kAttrAt, node.attributes);
+  Put16(out + kCountAt, static_cast<uint16_t>(node.size()));
+  CdxPut32(out + kLeftAt, node.left);
+  CdxPut32(out + kRightAt, node.right);
+  if (node.leaf()) {
+    if (CdxLeafBytes(node, pad) > kCdxLeafSpace) return false;
+    EncodeLeaf(node, pad, ChooseCdxLeafLayout(node.key_length, MaxRecno(node)), out);
+    return true;
+  }
+  if (static_cast<int>(node.size()) > CdxInteriorCapacity(node.key_length)) return false;
+  uint8_t* p = out + kInteriorEntriesAt;
+  for (size_t i = 0; i < node.size(); ++i) {
+    std::memcpy(p, node.key(i).data(), node.key_length);
+    PutBig32(p + node.key_length, node.recnos[i]);
+    PutBig32(p + node.key_length + 4, node.children[i]);
+    p += node.key_length + 8;
+  }
+  return true;
+}
+
+bool DecodeCdxNode(const uint8_t* in, int key_length, uint8_t pad, CdxNode* node,
+                   std::string* why) {
+  node->attributes = Get16(in + kAttrAt);
+  node->left = CdxGet32(in + kLeftAt);
+  node->right = CdxGet32(in + kRightAt);
+  node->key_length = key_length;
+  node->keys.clear();
+  node->recnos.clear();
+  node->children.clear();
+  if (node->attributes > (kCdxRootBit | kCdxLeafBit)) return Fail(why, "bad node attributes");
+  const size_t n = Get16(in + kCountAt);
+  const size_t kl = static_cast<size_t>(key_length);
+  if (node->leaf()) {
+    CdxLeafLayout lay;
+    lay.recno_bits = in[kRecnoBitsAt];
+    lay.dup_bits = in[kDupBitsAt];
+    lay.trail_bits = in[kTrailBitsAt];
+    lay.entry_bytes = in[kEntryBytesAt];
+    if (n > 0) {
+      if (lay.recno_bits < 1 || lay.recno_bits > 32 || lay.dup_bits > 8 || lay.trail_bits > 8 ||
+          lay.entry_bytes < 1 || lay.entry_bytes > 8 ||
+          lay.recno_bits + lay.dup_bits + lay.trail_bits > lay.entry_bytes * 8) {
+        return Fail(why, "bad leaf layout");
+      }
+      if (CdxGet32(in + kRecnoMaskAt) != LowMask(lay.recno_bits) ||
+          in[kDupMaskAt] != LowMask(lay.dup_bits) || in[kTrailMaskAt] != LowMask(lay.trail_bits)) {
+        return Fail(why, "bad leaf masks");
+      }
+    }
+    if (n > static_cast<size_t>(kCdxLeafSpace) / std::max(lay.entry_bytes, 1)) {
+      return Fail(why, "bad key count");
+    }
+    const size_t entries_end = kLeafEntriesAt + n * lay.entry_bytes;
+    node->keys.resize(n * kl);
+    node->recnos.resize(n);
+    size_t pos = kCdxPageSize;
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t* e = in + kLeafEntriesAt + i * lay.entry_bytes;
+      uint64_t v = 0;
+      for (int b = lay.entry_bytes - 1; b >= 0; --b) v = v << 8 | e[b];
+      size_t dup = (v >> lay.recno_bits) & LowMask(lay.dup_bits);
+      size_t trail = (v >> (lay.recno_bits + lay.dup_bits)) & LowMask(lay.trail_bits);
+      if ((i == 0 && dup != 0) || dup + trail > kl) return Fail(why, "bad key compression");
+      size_t stored = kl - dup - trail;
+      if (pos < entries_end + stored) return Fail(why, "keys overflow the node");
+      pos -= stored;
+      char* key = node->keys.data() + i * kl;
+      if (dup > 0) std::memcpy(key, key - kl, dup);
+      std::memcpy(key + dup, in + pos, stored);
+      std::memset(key + dup + stored, pad, trail);
+      node->recnos[i] = static_cast<uint32_t>(v & LowMask(lay.recno_bits));
+    }
+  } else {
+    if (n < 1 || n > static_cast<size_t>(CdxInteriorCapacity(key_length))) {
+      return Fail(why, "bad key count");
+    }
+    node->keys.resize(n * kl);
+    node->recnos.resize(n);
+    node->children.resize(n);
+    const uint8_t* p = in + kInteriorEntriesAt;
+    for (size_t i = 0; i < n; ++i) {
+      std::memcpy(node->keys.data() + i * kl, p, kl);
+      node->recnos[i] = GetBig32(p + kl);
+      node->children[i] = GetBig32(p + kl + 4);
+      if (node->children[i] < kCdxPageSize || node->children[i] % kCdxPageSize != 0) {
+        return Fail(why, "bad child pointer");
+      }
+      p += kl + 8;
+    }
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if (CompareCdxEntry(node->key(i - 1), node->recnos[i - 1], node->key(i), node->recnos[i]) >=
+        0) {
+      return Fail(why, "keys out of order");
+    }
+  }
+  return true;
+}
+
+int CompareCdxEntry(std::string_view a_key, uint32_t a_recno, std::string_view b_key,
+                    uint32_t b_recno) {
+  int c = a_key.compare(b_key);
+  if (c != 0) return c;
+  return a_recno < b_recno ? -1 : a_recno > b_recno ? 1 : 0;
+}
+
+}  // namespace storage

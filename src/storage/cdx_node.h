@@ -1,0 +1,132 @@
+// Byte layout of the pages of a compound index in the compact layout: the
+// 1024-byte header of a tag (or of the file's tag directory) and the 512-byte
+// tree nodes.
+//
+// Headers and node headers hold little-endian numbers.  An interior node holds
+// entries of (key, record number, child page) with both numbers big-endian; a
+// leaf holds bit-packed (record number, duplicate count, trailing count)
+// entries after its header and the shortened keys packed backwards from the
+// end of the page.  Keys are decoded here to their full width, so the rest of
+// the index code never sees the compression.
+//
+// The decoders check everything they read and report a defect instead of
+// trusting it; they never read outside the given page.
+#ifndef PRESTADORES_STORAGE_CDX_NODE_H_
+#define PRESTADORES_STORAGE_CDX_NODE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace storage {
+
+inline constexpr size_t kCdxPageSize = 512;
+inline constexpr size_t kCdxHeaderSize = 1024;  // a header and its expression pool
+inline constexpr int kCdxMaxKeyLength = 240;
+inline constexpr uint32_t kCdxNoPage = 0xFFFFFFFFu;
+
+// Node attribute bits.
+inline constexpr uint16_t kCdxRootBit = 1;
+inline constexpr uint16_t kCdxLeafBit = 2;
+
+// Index option bits of a header.
+inline constexpr uint8_t kCdxOptionUnique = 0x01;
+inline constexpr uint8_t kCdxOptionFor = 0x08;
+inline constexpr uint8_t kCdxOptionCompact = 0x20;
+inline constexpr uint8_t kCdxOptionCompound = 0x40;
+
+struct CdxHeader {
+  uint32_t root = kCdxNoPage;
+  uint32_t free_list = kCdxNoPage;  // first free page, kCdxNoPage when none
+  uint32_t version = 0;             // change counter
+  int key_length = 0;
+  uint8_t options = kCdxOptionCompact | kCdxOptionCompound;
+  uint8_t signature = 1;
+  bool descending = false;
+  std::string expression;      // key expression text
+  std::string for_expression;  // empty: no FOR condition
+};
+
+// Writes `h` as kCdxHeaderSize bytes.  The expression texts must fit the pool
+// (together at most 510 bytes).
+void EncodeCdxHeader(const CdxHeader& h, uint8_t* out);
+// Reads kCdxHeaderSize bytes.  False with *why set when they are not a usable
+// header (key length outside 1..240, not the compact layout, a bad pool).
+bool DecodeCdxHeader(const uint8_t* in, CdxHeader* h, std::string* why);
+
+// A decoded node: full keys, in order.
+struct CdxNode {
+  uint16_t attributes = 0;
+  uint32_t left = kCdxNoPage;
+  uint32_t right = kCdxNoPage;
+  int key_length = 0;
+  std::string keys;                // size() keys of key_length bytes, back to back
+  std::vector<uint32_t> recnos;    // record number of each entry
+  std::vector<uint32_t> children;  // interior nodes: child page of each entry
+
+  bool leaf() const { return (attributes & kCdxLeafBit) != 0; }
+  bool root() const { return (attributes & kCdxRootBit) != 0; }
+  size_t size() const { return recnos.size(); }
+  std::string_view key(size_t i) const {
+    return std::string_view(keys).substr(i * key_length, key_length);
+  }
+};
+
+// How the entries of one leaf are packed.
+struct CdxLeafLayout {
+  int recno_bits = 0;
+  int dup_bits = 0;
+  int trail_bits = 0;
+  int entry_bytes = 0;
+};
+
+// The narrowest layout for keys of `key_length` and record numbers up to
+// `max_recno`: duplicate and trailing counts wide enough for the key length,
+// whole bytes, the spare bits given to the record number.
+CdxLeafLayout ChooseCdxLeafLayout(int key_length, uint32_t max_recno);
+
+// Leading bytes `key` shares with `prev` and trailing `pad` bytes it ends
+// with, as a leaf stores them.  The shared bytes never reach into the
+// trailing pad of either key.
+void CdxCompression(std::string_view prev, std::string_view key, uint8_t pad, int* dup, int* trail);
+
+// Bytes a leaf can use for entries and keys.
+inline constexpr int kCdxLeafSpace = static_cast<int>(kCdxPageSize) - 24;
+
+// Most entries an interior node of `key_length` holds.
+inline constexpr int CdxInteriorCapacity(int key_length) {
+  return (static_cast<int>(kCdxPageSize) - 12) / (key_length + 8);
+}
+
+// Bytes the node's entries take in a leaf with the narrowest layout; more
+// than kCdxLeafSpace means they do not fit one page.
+int CdxLeafBytes(const CdxNode& node, uint8_t pad);
+
+// Encodes a node into kCdxPageSize bytes; `pad` is the byte trailing counts
+// stand for.  False when the entries do not fit one page.
+bool EncodeCdxNode(const CdxNode& node, uint8_t pad, uint8_t* out);
+// Decodes kCdxPageSize bytes holding a node with keys of `key_length`.  False
+// with *why set when the page is not a valid node or its entries are out of
+// (key, record number) order.
+bool DecodeCdxNode(const uint8_t* in, int key_length, uint8_t pad, CdxNode* node, std::string* why);
+
+// Compares entries by key bytes (unsigned), then record number.
+int CompareCdxEntry(std::string_view a_key, uint32_t a_recno, std::string_view b_key,
+                    uint32_t b_recno);
+
+// Little-endian and big-endian helpers shared by the index code.
+inline uint32_t CdxGet32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+inline void CdxPut32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+}  // namespace storage
+
+#endif  // PRESTADORES_STORAGE_CDX_NODE_H_

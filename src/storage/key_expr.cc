@@ -1,0 +1,175 @@
+#include "storage/key_expr.h"
+
+#include <algorithm>
+
+#include "storage/error.h"
+
+namespace storage {
+
+namespace {
+
+constexpr int kMaxKeyLength = 240;
+constexpr int kDefaultStrWidth = 10;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A recursive-descent reader over the expression text.
+class Parser {
+ public:
+  Parser(std::string_view text, const std::vector<FieldDef>& fields)
+      : text_(text), fields_(fields) {}
+
+  [[noreturn]] void Fail(ErrorCode code, const std::string& what) const {
+    Error e;
+    e.code = code;
+    e.operation = "INDEX";
+    e.description = what + " in key expression '" + std::string(text_) + "'";
+    throw StorageError(std::move(e));
+  }
+
+  void SkipBlanks() {
+    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+  }
+  bool AtEnd() {
+    SkipBlanks();
+    return pos_ == text_.size();
+  }
+  bool Accept(char c) {
+    SkipBlanks();
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  void Expect(char c) {
+    if (!Accept(c)) Fail(ErrorCode::kArgument, std::string("'") + c + "' expected");
+  }
+  std::string_view Name() {
+    SkipBlanks();
+    size_t start = pos_;
+    if (pos_ < text_.size() && IsNameStart(text_[pos_])) {
+      while (pos_ < text_.size() && IsNameChar(text_[pos_])) ++pos_;
+    }
+    if (pos_ == start) Fail(ErrorCode::kArgument, "field name expected");
+    return text_.substr(start, pos_ - start);
+  }
+  int Number() {
+    SkipBlanks();
+    size_t start = pos_;
+    long v = 0;
+    while (pos_ < text_.size() && IsDigit(text_[pos_])) {
+      v = v * 10 + (text_[pos_] - '0');
+      if (v > 1000) Fail(ErrorCode::kArgument, "number too large");
+      ++pos_;
+    }
+    if (pos_ == start) Fail(ErrorCode::kArgument, "number expected");
+    return static_cast<int>(v);
+  }
+  // Whether the next non-blank character is `c`, without taking it.
+  bool Peek(char c) {
+    SkipBlanks();
+    return pos_ < text_.size() && text_[pos_] == c;
+  }
+  const FieldDef& Field(std::string_view name) {
+    for (const FieldDef& f : fields_) {
+      if (SameName(f.name, name)) return f;
+    }
+    Fail(ErrorCode::kNoField, "unknown field '" + std::string(name) + "'");
+  }
+
+ private:
+  std::string_view text_;
+  const std::vector<FieldDef>& fields_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+KeyExpr KeyExpr::Parse(std::string_view text, const std::vector<FieldDef>& fields) {
+  Parser p(text, fields);
+  KeyExpr k;
+  k.text_ = std::string(text);
+  do {
+    std::string_view name = p.Name();
+    Part part;
+    if (SameName(name, "STR") && p.Peek('(')) {
+      p.Expect('(');
+      const FieldDef& f = p.Field(p.Name());
+      if (f.type != 'N' && f.type != 'F') {
+        p.Fail(ErrorCode::kArgument, "STR of non-numeric field '" + f.name + "'");
+      }
+      part.str = true;
+      part.str_width = kDefaultStrWidth;
+      if (p.Accept(',')) {
+        part.str_width = p.Number();
+        if (p.Accept(',')) part.str_decimals = p.Number();
+      }
+      p.Expect(')');
+      if (part.str_width < 1) p.Fail(ErrorCode::kArgument, "bad STR width");
+      if (part.str_decimals > 0 && part.str_decimals + 2 > part.str_width) {
+        p.Fail(ErrorCode::kArgument, "bad STR decimals");
+      }
+      part.offset = f.offset;
+      part.width = f.width;
+      k.key_length_ += part.str_width;
+    } else {
+      const FieldDef& f = p.Field(name);
+      part.offset = f.offset;
+      part.width = f.width;
+      k.key_length_ += f.width;
+    }
+    if (part.offset < 0 || part.width < 0) p.Fail(ErrorCode::kArgument, "bad field");
+    k.record_end_ = std::max(k.record_end_, part.offset + part.width);
+    k.parts_.push_back(part);
+    if (k.key_length_ > kMaxKeyLength) p.Fail(ErrorCode::kArgument, "key too long");
+  } while (p.Accept('+'));
+  if (!p.AtEnd()) p.Fail(ErrorCode::kArgument, "unexpected text");
+  if (k.key_length_ < 1) p.Fail(ErrorCode::kArgument, "empty key");
+  return k;
+}
+
+std::string KeyExpr::Evaluate(std::string_view record) const {
+  std::string key;
+  Evaluate(record, &key);
+  return key;
+}
+
+void KeyExpr::Evaluate(std::string_view record, std::string* key) const {
+  if (record.size() < static_cast<size_t>(record_end_)) {
+    Error e;
+    e.code = ErrorCode::kArgument;
+    e.operation = "INDEX";
+    e.description = "record too short for key expression '" + text_ + "'";
+    throw StorageError(std::move(e));
+  }
+  key->clear();
+  std::string text;
+  for (const Part& p : parts_) {
+    std::string_view stored = record.substr(p.offset, p.width);
+    if (!p.str) {
+      key->append(stored);
+      continue;
+    }
+    // FormatNumber rounds halves away from zero and gives asterisks when the
+    // number does not fit.
+    FormatNumber(ParseNumber(stored), p.str_width, p.str_decimals, &text);
+    key->append(text);
+  }
+}
+
+}  // namespace storage

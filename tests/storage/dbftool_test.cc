@@ -1,0 +1,239 @@
+// Runs the dbftool binary on tables in a fresh folder and checks its output,
+// its exit status and the bytes it leaves on disk.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class DbftoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/dbftool_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs dbftool with `args` in the test folder, `input` on standard input.
+  Result Run(const std::vector<std::string>& args, const std::string& input = "") {
+    WriteFile(dir_ / ".in", input);
+    std::string cmd = "cd " + ShellQuote(dir_) + " && " + ShellQuote(DBFTOOL_PATH);
+    for (const std::string& a : args) cmd += " " + ShellQuote(a);
+    cmd += " <.in >.out 2>.err";
+    int raw = std::system(cmd.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile(dir_ / ".out");
+    r.err = ReadFile(dir_ / ".err");
+    return r;
+  }
+
+  // Runs a command that must succeed and returns its output.
+  std::string Ok(const std::vector<std::string>& args, const std::string& input = "") {
+    Result r = Run(args, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return r.out;
+  }
+
+  fs::path dir_;
+};
+
+const std::vector<std::string> kCreatePeople = {
+    "create", "people", "CODLOC:N:4", "NOMBRE:C:20", "IMPORTE:N:11:2", "FECHA:D", "ACTIVO:L"};
+
+TEST_F(DbftoolTest, CreateAppendDumpReplaceDeletePackCopy) {
+  Ok(kCreatePeople);
+  // Any subset of fields, any order and case; quoting as RFC 4180 has it.
+  Ok({"append", "PEOPLE.DBF", "-"},
+     "nombre,codloc,Importe,FECHA\r\n"
+     "\"Pérez, Juan\",1,1234.5,20090315\r\n"
+     "\"Say \"\"hi\"\"\nthere\",2,-3,\r\n"
+     "Ñandú,3,,\r\n");
+  Ok({"append", "people", "-"}, "ACTIVO,CODLOC\nT,4\nF,5\n");
+
+  // Text is stored in code page 850; numbers right-aligned with their
+  // decimals; the empty date and the unset logical as blanks.
+  std::string file = ReadFile(dir_ / "people.dbf");
+  ASSERT_EQ(file.size(), 32u + 5 * 32 + 2 + 5 * 45 + 1);
+  const size_t data = 32 + 5 * 32 + 2;
+  auto pad = [](std::string s, size_t n) { return s + std::string(n - s.size(), ' '); };
+  // The accented names as code page 850 stores them.
+  const std::string perez = "P\x82rez, Juan";
+  const std::string nandu = "\xA5" + std::string("and") + "\xA3";
+  EXPECT_EQ(file.substr(data, 45), "    1" + pad(perez, 20) + "    1234.50" + "20090315 ");
+  EXPECT_EQ(file.substr(data + 2 * 45, 45), "    3" + pad(nandu, 20) + std::string(20, ' '));
+
+  const std::string head = "RECNO,DELETED,CODLOC,NOMBRE,IMPORTE,FECHA,ACTIVO\n";
+  EXPECT_EQ(Ok({"dump", "people"}), head +
+                                        "1,,1,\"Pérez, Juan\",1234.50,20090315,\n"
+                                        "2,,2,\"Say \"\"hi\"\"\nthere\",-3.00,,\n"
+                                        "3,,3,Ñandú,,,\n"
+                                        "4,,4,,,,T\n"
+                                        "5,,5,,,,F\n");
+
+  Ok({"replace", "people", "2", "importe=7.25", "NOMBRE=x", "fecha=20240229", "ACTIVO=t"});
+  Ok({"replace", "people", "5", "CODLOC=", "ACTIVO="});
+  Ok({"delete", "people", "1"});
+  Ok({"delete", "people", "4"});
+  EXPECT_EQ(Ok({"dump", "people"}), head +
+                                        "2,,2,x,7.25,20240229,T\n"
+                                        "3,,3,Ñandú,,,\n"
+                                        "5,,,,,,\n");
+  EXPECT_EQ(Ok({"dump", "people", "--all"}), head +
+                                                 "1,*,1,\"Pérez, Juan\",1234.50,20090315,\n"
+                                                 "2,,2,x,7.25,20240229,T\n"
+                                                 "3,,3,Ñandú,,,\n"
+                                                 "4,*,4,,,,T\n"
+                                                 "5,,,,,,\n");
+
+  Ok({"copy", "people", "copied"});
+  Ok({"pack", "people"});
+  const std::string packed = head +
+                             "1,,2,x,7.25,20240229,T\n"
+                             "2,,3,Ñandú,,,\n"
+                             "3,,,,,,\n";
+  EXPECT_EQ(Ok({"dump", "people", "--all"}), packed);
+  EXPECT_EQ(Ok({"dump", "copied", "--all"}), packed);
+  EXPECT_EQ(ReadFile(dir_ / "people.dbf").size(), data + 3 * 45 + 1);
+}
+
+TEST_F(DbftoolTest, InfoOfTheMonthlyTable) {
+  Ok({"create",         "Mensual",          "CODLOC:N:4",     "NROBONO:N:8",    "BARRA:N:2",
+      "FECHA:D",        "HORA:N:4",         "CANT:N:4",       "DIGITO:N:2",     "CODIGO:N:8",
+      "IMPORTE:N:11:2", "PORCENTAJE:N:6:2", "DIAG1:C:4",      "DIAG2:C:4",      "DIAG3:C:4",
+      "DIAG4:C:4",      "DIAG5:C:4",        "CODPRESCRI:N:4", "MATPRESCRI:N:6", "CODPRE:N:4",
+      "MATPRE:N:6",     "CRC:C:10"});
+  EXPECT_EQ(fs::file_size(dir_ / "Mensual.dbf"), 675u);
+  std::string info = Ok({"info", "mensual"});
+  std::istringstream lines(info);
+  std::vector<std::string> got;
+  for (std::string l; std::getline(lines, l);) got.push_back(l);
+  ASSERT_EQ(got.size(), 9u + 20u) << info;
+  EXPECT_EQ(got[0], "version: 0x03");
+  EXPECT_TRUE(got[1].rfind("updated: ", 0) == 0 && got[1].size() == 19) << got[1];
+  const std::vector<std::string> facts = {
+      "records: 0",          "header length: 674", "record length: 108", "flags: 0x00",
+      "codepage mark: 0x00", "codepage: 850",      "fields: 20"};
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.begin() + 9), facts);
+  EXPECT_EQ(got[9], "field: CODLOC N 4 0");
+  EXPECT_EQ(got[12], "field: FECHA D 8 0");
+  EXPECT_EQ(got[17], "field: IMPORTE N 11 2");
+  EXPECT_EQ(got[28], "field: CRC C 10 0");
+}
+
+TEST_F(DbftoolTest, WindowsStylePathsResolve) {
+  fs::create_directory(dir_ / "Datos");
+  Ok({"create", "Datos/PERSONAL.DBF", "NOMBRE:C:5"});
+  Ok({"append", "datos\\personal", "-"}, "NOMBRE\nAna\n");
+  EXPECT_EQ(Ok({"dump", "DATOS\\Personal.dbf"}), "RECNO,DELETED,NOMBRE\n1,,Ana\n");
+}
+
+// Every bad CSV is refused before the first record is appended.
+TEST_F(DbftoolTest, RejectedAppendLeavesTableUntouched) {
+  Ok(kCreatePeople);
+  Ok({"append", "people", "-"}, "CODLOC,NOMBRE\n1,Ana\n");
+  const std::string before = ReadFile(dir_ / "people.dbf");
+  struct Case {
+    const char* csv;
+    const char* message;
+  } cases[] = {
+      {"CODLOC,APELLIDO\n2,Gómez\n", "no field 'APELLIDO'"},
+      {"CODLOC,codloc\n2,3\n", "twice"},
+      {"CODLOC,FECHA\n2,20090315\n3,20090230\n", "line 3: FECHA"},
+      {"CODLOC\n2\n12345\n", "CODLOC: 12345 does not fit"},
+      {"IMPORTE\n1.005\n", "more than 2 decimals"},
+      {"IMPORTE\n1,5\n", "line 2: 2 values for 1 columns"},
+      {"CODLOC\n1e3\n", "not a number"},
+      {"ACTIVO\nY\n", "not T or F"},
+      {"NOMBRE\nabcdefghijklmnopqrstu\n", "longer than 20"},
+      {"NOMBRE\n10 €\n", "code page 850"},
+      {"NOMBRE,CODLOC\n\"open,2\n", "line 2: quoted field is not closed"},
+      {"NOMBRE\nab\"c\n", "quote inside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.csv);
+    Result r = Run({"append", "people", "-"}, c.csv);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "people.dbf"), before);
+  }
+}
+
+TEST_F(DbftoolTest, ErrorsExitNonZeroAndWriteNothing) {
+  // Bad structures leave no file behind.
+  for (const char* spec : {"1BAD:C:5", "X:Q:5", "A:C:0", "A:C:255", "A:N:5:4", "A:C", "A:C:x"}) {
+    Result r = Run({"create", "bad", "OK:C:1", spec});
+    EXPECT_EQ(r.status, 1) << spec;
+    EXPECT_NE(r.err, "") << spec;
+  }
+  EXPECT_EQ(Run({"create", "bad", "A:C:1", "a:N:2"}).status, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "bad.dbf"));
+
+  // A missing table.
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"info", "missing"},
+                                             {"dump", "missing"},
+                                             {"pack", "missing"},
+                                             {"delete", "missing", "1"},
+                                             {"copy", "missing", "other"}}) {
+    Result r = Run(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_NE(r.err.find("missing.dbf"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "other.dbf"));
+
+  // Bad record numbers and assignments; existing files are not replaced.
+  Ok(kCreatePeople);
+  Ok({"append", "people", "-"}, "CODLOC\n1\n");
+  const std::string before = ReadFile(dir_ / "people.dbf");
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"delete", "people", "2"},
+                                             {"delete", "people", "0"},
+                                             {"replace", "people", "x", "CODLOC=1"},
+                                             {"replace", "people", "1", "NOPE=1"},
+                                             {"replace", "people", "1", "CODLOC"},
+                                             {"replace", "people", "1", "CODLOC=2", "FECHA=2009"},
+                                             {"create", "people", "A:C:1"},
+                                             {"copy", "people", "people"}}) {
+    EXPECT_EQ(Run(args).status, 1) << args[0] << " " << args[2];
+  }
+  EXPECT_EQ(ReadFile(dir_ / "people.dbf"), before);
+  EXPECT_EQ(Run({"dump", "people", "--bogus"}).status, 2);
+  EXPECT_EQ(Run({"frobnicate"}).status, 2);
+}
+
+}  // namespace
