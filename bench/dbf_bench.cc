@@ -117,7 +117,8 @@ const std::string& Fixture() {
   return path;
 }
 
-// Lines written, or live records found, per second.
+// Items are the records of the table: lines appended, or records of the
+// fixture scanned, packed or copied (deleted ones included).
 void Report(benchmark::State& state, int64_t per_iteration) {
   state.SetItemsProcessed(state.iterations() * per_iteration);
 }

@@ -23,8 +23,8 @@ struct Scratch {
 
   Scratch() {
     const char* tmp = getenv("TMPDIR");
-    std::string base = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                       "/dbf_fuzz_" + std::to_string(getpid());
+    std::string base = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dbf_fuzz_" +
+                       std::to_string(getpid());
     table = base + ".dbf";
     copy = base + "_copy.dbf";
   }
@@ -77,11 +77,22 @@ void Change(storage::WorkArea& wa) {
   for (const storage::FieldDef& f : wa.fields()) {
     Try([&] {
       switch (f.type) {
-        case 'C': wa.FieldPut(f.name, std::string("fuzz")); break;
-        case 'N': case 'F': wa.FieldPut(f.name, 1.5); break;
-        case 'D': wa.FieldPut(f.name, storage::Date{2009, 3, 15}); break;
-        case 'L': wa.FieldPut(f.name, true); break;
-        default: wa.FieldPutBytes(static_cast<int>(&f - wa.fields().data()), "?"); break;
+        case 'C':
+          wa.FieldPut(f.name, std::string("fuzz"));
+          break;
+        case 'N':
+        case 'F':
+          wa.FieldPut(f.name, 1.5);
+          break;
+        case 'D':
+          wa.FieldPut(f.name, storage::Date{2009, 3, 15});
+          break;
+        case 'L':
+          wa.FieldPut(f.name, true);
+          break;
+        default:
+          wa.FieldPutBytes(static_cast<int>(&f - wa.fields().data()), "?");
+          break;
       }
     });
   }
@@ -112,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool all : {false, true}) {
     std::ostringstream sink;
     try {
-      dbftool::Dump(scratch.table, all, sink);
+      dbftool::Dump(scratch.table, all, "", sink);
     } catch (const storage::StorageError&) {
     } catch (const dbftool::ToolError&) {
     }

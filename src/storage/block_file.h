@@ -70,10 +70,11 @@ class BlockFile {
     size_t dirty_lo = 0, dirty_hi = 0;  // dirty byte range inside the block
     std::unique_ptr<uint8_t[]> data;
   };
-  // Small blocks serve records read in index order (all over the file);
-  // many of them keep a large table's working set (up to 16 MiB).
-  static constexpr size_t kBlockSize = 8 * 1024;
-  static constexpr size_t kSlots = 2048;
+  // Small blocks serve records read in index order (all over the file), one
+  // page each; many of them keep a large table's working set (up to 64 MiB,
+  // allocated as blocks are first used).
+  static constexpr size_t kBlockSize = 4 * 1024;
+  static constexpr size_t kSlots = 16384;
 
   Slot* Load(int64_t block);
   bool WriteBack(Slot* s);

@@ -16,37 +16,42 @@ struct Built {
 };
 
 // Packs the sorted entries into leaves.
-std::vector<CdxNode> PackLeaves(int key_length, uint8_t pad, std::span<const CdxEntry> entries) {
+std::vector<CdxNode> PackLeaves(int key_length, uint8_t pad, std::string_view keys,
+                                std::span<const uint32_t> recnos) {
   uint32_t max_recno = 0;
-  for (const CdxEntry& e : entries) max_recno = std::max(max_recno, e.recno);
+  for (uint32_t r : recnos) max_recno = std::max(max_recno, r);
   const CdxLeafLayout lay = ChooseCdxLeafLayout(key_length, max_recno);
+  const size_t kl = static_cast<size_t>(key_length);
   std::vector<CdxNode> leaves;
   CdxNode cur;
   int used = 0;
-  auto start = [&] {
+  size_t begin = 0;  // first entry of cur
+  auto finish = [&](size_t end) {
     cur = CdxNode();
     cur.attributes = kCdxLeafBit;
     cur.key_length = key_length;
+    cur.keys.assign(keys.substr(begin * kl, (end - begin) * kl));
+    cur.recnos.assign(recnos.begin() + static_cast<std::ptrdiff_t>(begin),
+                      recnos.begin() + static_cast<std::ptrdiff_t>(end));
+    leaves.push_back(std::move(cur));
+    begin = end;
     used = 0;
   };
-  start();
   std::string_view prev;
-  for (const CdxEntry& e : entries) {
+  for (size_t i = 0; i < recnos.size(); ++i) {
+    std::string_view key = keys.substr(i * kl, kl);
     int dup, trail;
-    CdxCompression(prev, e.key, pad, &dup, &trail);
+    CdxCompression(i == begin ? std::string_view() : prev, key, pad, &dup, &trail);
     int cost = lay.entry_bytes + key_length - dup - trail;
-    if (used + cost > kCdxLeafSpace) {
-      leaves.push_back(std::move(cur));
-      start();
-      CdxCompression({}, e.key, pad, &dup, &trail);
+    if (i > begin && used + cost > kCdxLeafSpace) {
+      finish(i);
+      CdxCompression({}, key, pad, &dup, &trail);
       cost = lay.entry_bytes + key_length - dup - trail;
     }
-    cur.keys.append(e.key);
-    cur.recnos.push_back(e.recno);
     used += cost;
-    prev = e.key;
+    prev = key;
   }
-  if (cur.size() > 0 || leaves.empty()) leaves.push_back(std::move(cur));
+  if (begin < recnos.size() || leaves.empty()) finish(recnos.size());
   return leaves;
 }
 
@@ -71,11 +76,12 @@ std::vector<CdxNode> PackInterior(int key_length, const std::vector<Built>& belo
 
 }  // namespace
 
-uint32_t CdxFile::BuildTree(int key_length, uint8_t pad, std::span<const CdxEntry> entries) {
+uint32_t CdxFile::BuildTree(int key_length, uint8_t pad, std::string_view keys,
+                            std::span<const uint32_t> recnos) {
   std::vector<uint32_t> pages;
   std::vector<uint8_t> images;
   std::vector<Built> level;
-  std::vector<CdxNode> nodes = PackLeaves(key_length, pad, entries);
+  std::vector<CdxNode> nodes = PackLeaves(key_length, pad, keys, recnos);
   for (;;) {
     level.clear();
     for (CdxNode& n : nodes) level.push_back(Built{AllocPage(), std::move(n)});
@@ -111,7 +117,7 @@ uint32_t CdxFile::BuildTree(int key_length, uint8_t pad, std::span<const CdxEntr
     }
     run.insert(run.end(), images.begin() + i * kCdxPageSize,
                images.begin() + (i + 1) * kCdxPageSize);
-    nodes_.erase(pages[i]);
+    ForgetNode(pages[i]);
   }
   flush();
   return level[0].page;

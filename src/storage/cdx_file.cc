@@ -15,7 +15,9 @@ constexpr int kDirectoryKeyLength = 10;
 constexpr uint8_t kDirectoryPad = ' ';
 constexpr uint8_t kTagPad = ' ';
 constexpr int kLockWaitMs = 2000;
-constexpr size_t kMaxCachedNodes = 8192;
+// Decoded nodes kept per file, in rough bytes: enough for the whole of a
+// million-entry tag of short keys.
+constexpr size_t kMaxCachedBytes = 48u << 20;
 constexpr size_t kMaxExpression = 254;
 constexpr uint32_t kFreeMark = 0xFFFF;  // attributes of a page on the free list
 
@@ -85,6 +87,8 @@ std::unique_ptr<CdxFile> CdxFile::Open(const std::string& resolved_path, bool wr
     e.can_retry = true;
     throw StorageError(std::move(e));
   }
+  // Held while open: tells FERASE the file is in use.
+  f->file_.TryLock(kOpenLockByte, false);
   if (!shared) f->file_.SetCached(true);
   f->directory_.reset(new CdxTag(f.get(), 0, "", kDirectoryPad));
   {
@@ -107,6 +111,7 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& resolved_path, bool 
     e.os_error = os_error;
     throw StorageError(std::move(e));
   }
+  f->file_.TryLock(kOpenLockByte, false);
   if (!shared) f->file_.SetCached(true);
   // A counter that starts from the clock, so that an opener of a file this
   // one replaced does not mistake the new file for the old.
@@ -140,7 +145,7 @@ void CdxFile::Close() {
   if (!ok) Fail(ErrorCode::kWrite, "cannot write index file");
 }
 
-void CdxFile::Enter(bool write) {
+void CdxFile::Enter(bool write, bool peek) {
   if (!file_.is_open()) Fail(ErrorCode::kArgument, "index file is closed");
   if (depth_ > 0) {
     if (write && !write_locked_) Fail(ErrorCode::kArgument, "index change inside a read");
@@ -148,6 +153,22 @@ void CdxFile::Enter(bool write) {
     return;
   }
   if (write && !writable_) Fail(ErrorCode::kReadOnly, "index file is read-only");
+  if (shared_ && peek && !write && header_loaded_) {
+    // Unchanged since the pages were decoded: read them without the lock.
+    // A change in progress elsewhere has not moved the counter yet, and what
+    // is decoded is the file as it was before it.
+    uint8_t version[4];
+    size_t got = 0;
+    if (file_.Read(8, version, sizeof version, &got) && got == sizeof version &&
+        CdxGet32(version) == file_header_.version) {
+      depth_ = 1;
+      write_locked_ = false;
+      unlocked_ = true;
+      modified_ = false;
+      alloc_end_ = 0;
+      return;
+    }
+  }
   if (shared_ && !file_.LockWait(kCdxLockByte, write, kLockWaitMs)) {
     Fail(write ? ErrorCode::kWrite : ErrorCode::kRead, "index file is locked by another user");
   }
@@ -178,8 +199,23 @@ void CdxFile::Leave(bool committed) noexcept {
     modified_ = false;
   }
   alloc_end_ = 0;
-  if (shared_) file_.Unlock(kCdxLockByte);
+  if (shared_ && !unlocked_) file_.Unlock(kCdxLockByte);
+  unlocked_ = false;
   write_locked_ = false;
+}
+
+void CdxFile::NeedLock() {
+  if (!unlocked_) return;
+  if (!file_.LockWait(kCdxLockByte, false, kLockWaitMs)) {
+    Fail(ErrorCode::kRead, "index file is locked by another user");
+  }
+  unlocked_ = false;  // Leave unlocks from here on
+  uint8_t version[4];
+  size_t got = 0;
+  if (!file_.Read(8, version, sizeof version, &got) || got != sizeof version ||
+      CdxGet32(version) != file_header_.version) {
+    throw Stale{};
+  }
 }
 
 void CdxFile::Commit() {
@@ -212,8 +248,40 @@ void CdxFile::CheckVersion() {
 }
 
 void CdxFile::DropCache() {
-  nodes_.clear();
+  DropCacheNodes();
   ++generation_;
+}
+
+namespace {
+
+size_t NodeBytes(const CdxNode& n) {
+  return 160 + n.keys.capacity() + 4 * (n.recnos.capacity() + n.children.capacity());
+}
+
+}  // namespace
+
+void CdxFile::CacheNode(uint32_t page, std::shared_ptr<const CdxNode> node) {
+  auto [it, added] = nodes_.try_emplace(page);
+  if (!added) cached_bytes_ -= NodeBytes(*it->second);
+  cached_bytes_ += NodeBytes(*node);
+  it->second = std::move(node);
+  if (cached_bytes_ <= kMaxCachedBytes) return;
+  // Over budget: drop leaves (the bulk, and the cheapest to read again) in
+  // no particular order until a quarter of the budget is free.
+  for (auto i = nodes_.begin(); i != nodes_.end() && cached_bytes_ > kMaxCachedBytes / 4 * 3;) {
+    if (i->second->leaf() && i->first != page) {
+      cached_bytes_ -= NodeBytes(*i->second);
+      i = nodes_.erase(i);
+    } else {
+      ++i;
+    }
+  }
+  if (cached_bytes_ > kMaxCachedBytes) DropCacheNodes();
+}
+
+void CdxFile::DropCacheNodes() {
+  nodes_.clear();
+  cached_bytes_ = 0;
 }
 
 std::shared_ptr<const CdxNode> CdxFile::ReadNode(uint32_t page, int key_length, uint8_t pad) {
@@ -222,6 +290,7 @@ std::shared_ptr<const CdxNode> CdxFile::ReadNode(uint32_t page, int key_length, 
   }
   auto it = nodes_.find(page);
   if (it != nodes_.end() && it->second->key_length == key_length) return it->second;
+  NeedLock();
   uint8_t buf[kCdxPageSize];
   size_t got = 0;
   if (!file_.Read(page, buf, sizeof buf, &got)) Fail(ErrorCode::kRead, "cannot read index file");
@@ -231,8 +300,7 @@ std::shared_ptr<const CdxNode> CdxFile::ReadNode(uint32_t page, int key_length, 
   if (!DecodeCdxNode(buf, key_length, pad, node.get(), &why)) {
     Corrupt(why + " in page " + std::to_string(page));
   }
-  if (nodes_.size() >= kMaxCachedNodes) nodes_.clear();
-  nodes_[page] = node;
+  CacheNode(page, node);
   return node;
 }
 
@@ -240,11 +308,11 @@ void CdxFile::WriteNode(uint32_t page, const CdxNode& node, uint8_t pad) {
   uint8_t buf[kCdxPageSize];
   if (!EncodeCdxNode(node, pad, buf)) Fail(ErrorCode::kWrite, "index node overflow");
   WriteBytes(page, buf, sizeof buf);
-  if (nodes_.size() >= kMaxCachedNodes) nodes_.clear();
-  nodes_[page] = std::make_shared<const CdxNode>(node);
+  CacheNode(page, std::make_shared<const CdxNode>(node));
 }
 
 void CdxFile::ReadHeader(uint32_t offset, CdxHeader* h) {
+  NeedLock();
   uint8_t buf[kCdxHeaderSize];
   size_t got = 0;
   if (!file_.Read(offset, buf, sizeof buf, &got)) Fail(ErrorCode::kRead, "cannot read index file");
@@ -297,7 +365,7 @@ uint32_t CdxFile::AllocPage() {
   file_header_.free_list = next;
   modified_ = true;
   if (!ours) return AllocPages(1);
-  nodes_.erase(page);
+  ForgetNode(page);
   return page;
 }
 
@@ -307,13 +375,23 @@ void CdxFile::FreePage(uint32_t page) {
   CdxPut32(buf + 4, file_header_.free_list);
   WriteBytes(page, buf, sizeof buf);
   file_header_.free_list = page;
-  nodes_.erase(page);
+  ForgetNode(page);
+}
+
+void CdxFile::ForgetNode(uint32_t page) {
+  auto it = nodes_.find(page);
+  if (it == nodes_.end()) return;
+  cached_bytes_ -= NodeBytes(*it->second);
+  nodes_.erase(it);
 }
 
 uint64_t CdxFile::PageBudget() { return file_.Size() / kCdxPageSize + 1; }
 
 void CdxFile::LoadTags() {
-  Guard g(this, false);
+  Read([&] { LoadTagsLocked(); });
+}
+
+void CdxFile::LoadTagsLocked() {
   if (listed_generation_ == generation_) return;
   std::vector<CdxTag*> found;
   for (auto e = directory_->First(); e; e = directory_->Next(e->key, e->recno)) {
@@ -349,17 +427,33 @@ CdxTag* CdxFile::FindTag(std::string_view name) {
 
 CdxTag* CdxFile::CreateTag(std::string_view name, std::string_view expression, int key_length,
                            std::span<const CdxEntry> entries) {
+  if (key_length < 1 || key_length > kCdxMaxKeyLength) Fail(ErrorCode::kArgument, "bad key length");
+  std::string keys;
+  std::vector<uint32_t> recnos;
+  keys.reserve(entries.size() * static_cast<size_t>(key_length));
+  recnos.reserve(entries.size());
+  for (const CdxEntry& e : entries) {
+    if (e.key.size() != static_cast<size_t>(key_length)) {
+      Fail(ErrorCode::kArgument, "key of the wrong length");
+    }
+    keys.append(e.key);
+    recnos.push_back(e.recno);
+  }
+  return CreateTag(name, expression, key_length, keys, recnos);
+}
+
+CdxTag* CdxFile::CreateTag(std::string_view name, std::string_view expression, int key_length,
+                           std::string_view keys, std::span<const uint32_t> recnos) {
   if (!ValidTagName(name)) Fail(ErrorCode::kArgument, "bad tag name '" + std::string(name) + "'");
   if (expression.empty() || expression.size() > kMaxExpression) {
     Fail(ErrorCode::kArgument, "bad key expression length");
   }
   if (key_length < 1 || key_length > kCdxMaxKeyLength) Fail(ErrorCode::kArgument, "bad key length");
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].key.size() != static_cast<size_t>(key_length)) {
-      Fail(ErrorCode::kArgument, "key of the wrong length");
-    }
-    if (i > 0 && CompareCdxEntry(entries[i - 1].key, entries[i - 1].recno, entries[i].key,
-                                 entries[i].recno) >= 0) {
+  const size_t kl = static_cast<size_t>(key_length);
+  if (keys.size() != recnos.size() * kl) Fail(ErrorCode::kArgument, "key of the wrong length");
+  for (size_t i = 1; i < recnos.size(); ++i) {
+    int c = std::memcmp(keys.data() + (i - 1) * kl, keys.data() + i * kl, kl);
+    if (c > 0 || (c == 0 && recnos[i - 1] >= recnos[i])) {
       Fail(ErrorCode::kArgument, "index entries not sorted");
     }
   }
@@ -386,7 +480,7 @@ CdxTag* CdxFile::CreateTag(std::string_view name, std::string_view expression, i
     header_offset = AllocPages(2);
   }
   CdxHeader h;
-  h.root = BuildTree(key_length, kTagPad, entries);
+  h.root = BuildTree(key_length, kTagPad, keys, recnos);
   h.key_length = key_length;
   h.version = file_header_.version + 1;
   h.expression = std::string(expression);

@@ -18,9 +18,14 @@
 //
 // Sharing: the same file may be open several times, in this process or in
 // others.  A shared CdxFile takes a write lock on kCdxLockByte for every
-// change and a read lock for every read, and keeps decoded pages only while
-// the change counter in the file header stays where it was; any change made
-// through another opener makes it drop them.  An exclusive CdxFile (only one
+// change, and keeps decoded pages only while the change counter in the file
+// header stays where it was; any change made through another opener makes it
+// drop them.  A read first looks at the counter without locking: while it
+// has not moved, the decoded pages are the file as it stands and the read is
+// served from them; a read that needs a page from the file, or finds that the
+// counter moved, takes the read lock (starting again when the counter moved
+// meanwhile).  Every opener holds a read lock on kOpenLockByte while the
+// file is open, so that the file is not deleted under it.  An exclusive CdxFile (only one
 // opener, as the caller guarantees) takes no locks and caches file blocks;
 // Flush or Close writes them.
 //
@@ -64,6 +69,20 @@ class CdxFile;
 // exactly key_length() bytes.  Owned by its CdxFile.
 class CdxTag {
  public:
+  // A place in the tag for walking it in order: Skip moves within a decoded
+  // leaf and along the sibling links without descending from the root, for
+  // as long as the file stays unchanged.
+  struct Cursor {
+    std::shared_ptr<const CdxNode> leaf;  // nullptr: not placed
+    size_t index = 0;
+    uint64_t generation = 0;  // the file's cache generation and change counter
+    uint32_t version = 0;     // when it was placed
+    // The entry under the cursor (placed cursors only).
+    std::string_view key() const { return leaf->key(index); }
+    uint32_t recno() const { return leaf->recnos[index]; }
+  };
+  enum class Stepped { kMoved, kEnd, kStale };
+
   CdxTag(const CdxTag&) = delete;
   CdxTag& operator=(const CdxTag&) = delete;
 
@@ -78,6 +97,19 @@ class CdxTag {
   std::optional<CdxEntry> Prev(std::string_view key, uint32_t recno);
   // The first entry whose key's first prefix.size() bytes are >= prefix.
   std::optional<CdxEntry> SeekGE(std::string_view prefix);
+
+  // The same, placing *cursor on the entry found; false (cursor unplaced)
+  // when there is none.
+  bool First(Cursor* cursor);
+  bool Last(Cursor* cursor);
+  bool Next(std::string_view key, uint32_t recno, Cursor* cursor);
+  bool Prev(std::string_view key, uint32_t recno, Cursor* cursor);
+  bool SeekGE(std::string_view prefix, Cursor* cursor);
+  // Moves a placed cursor one entry forward (direction > 0) or back.  kEnd
+  // when there is none (the cursor stays); kStale when the file changed since
+  // the cursor was placed (it stays, and the caller finds its way by value).
+  // A sibling whose entries do not follow throws kCorruption.
+  Stepped Skip(Cursor* cursor, int direction);
 
   // Adds an entry; false when it is already there.
   bool Insert(std::string_view key, uint32_t recno);
@@ -95,9 +127,11 @@ class CdxTag {
   struct Step;
   using Path = std::vector<Step>;
   template <typename Pred>
-  bool FindFirst(uint32_t page, int depth, const Pred& pred, CdxEntry* out, int* visits);
+  bool FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits);
   template <typename Pred>
-  bool FindLast(uint32_t page, int depth, const Pred& pred, CdxEntry* out, int* visits);
+  bool FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits);
+  void Place(Cursor* c, std::shared_ptr<const CdxNode> leaf, size_t index) const;
+  static std::optional<CdxEntry> EntryAt(bool found, const Cursor& c);
   struct ScanState;
 
   CdxTag(CdxFile* file, uint32_t header_offset, std::string name, uint8_t pad);
@@ -148,20 +182,18 @@ class CdxFile {
   // `name`: 1 to 10 letters, digits or '_', stored upper case.
   CdxTag* CreateTag(std::string_view name, std::string_view expression, int key_length,
                     std::span<const CdxEntry> entries);
-
-  // Writes cached blocks (exclusive use).
-  void Flush();
-  // Flushes and closes; later calls do nothing.
-  void Close();
-
- private:
-  friend class CdxTag;
+  // The same from keys back to back in `keys` (recnos.size() keys of
+  // key_length bytes) with their record numbers, sorted likewise.
+  CdxTag* CreateTag(std::string_view name, std::string_view expression, int key_length,
+                    std::string_view keys, std::span<const uint32_t> recnos);
 
   // Holds the file's lock for one operation; operations nest, and only the
-  // outermost one locks and commits.
+  // outermost one locks and commits.  A write Guard held by a caller around
+  // several changes (of one or more tags) makes them cost one lock and one
+  // counter update; it must Commit when all went through.
   class Guard {
    public:
-    Guard(CdxFile* file, bool write) : file_(file) { file_->Enter(write); }
+    Guard(CdxFile* file, bool write, bool peek = false) : file_(file) { file_->Enter(write, peek); }
     ~Guard() { file_->Leave(committed_); }
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
@@ -176,11 +208,36 @@ class CdxFile {
     bool committed_ = false;
   };
 
+  // Writes cached blocks (exclusive use).
+  void Flush();
+  // Flushes and closes; later calls do nothing.
+  void Close();
+
+ private:
+  friend class CdxTag;
+  struct Stale {};  // a read without the lock found the file changed
+
+  // Runs the read `f` under a read Guard: first without the lock when the
+  // file is shared and unchanged, again under the lock when that fails.
+  template <typename F>
+  auto Read(F&& f) -> decltype(f()) {
+    const bool outermost = depth_ == 0;
+    try {
+      Guard g(this, false, outermost);
+      return f();
+    } catch (const Stale&) {
+      if (!outermost) throw;
+    }
+    Guard g(this, false);
+    return f();
+  }
+
   CdxFile(std::string path, bool writable, bool shared);
   [[noreturn]] void Corrupt(const std::string& what) const;
   [[noreturn]] void Fail(ErrorCode code, const std::string& what) const;
 
-  void Enter(bool write);
+  void Enter(bool write, bool peek);
+  void NeedLock();  // before reading the file during a read without the lock
   void Leave(bool committed) noexcept;
   void Commit();
   bool WriteHead();  // root, free list and change counter of the file header
@@ -196,8 +253,13 @@ class CdxFile {
   uint32_t AllocPage();            // from the free list, else the end
   void FreePage(uint32_t page);
   uint64_t PageBudget();
-  uint32_t BuildTree(int key_length, uint8_t pad, std::span<const CdxEntry> entries);
+  uint32_t BuildTree(int key_length, uint8_t pad, std::string_view keys,
+                     std::span<const uint32_t> recnos);
+  void CacheNode(uint32_t page, std::shared_ptr<const CdxNode> node);
+  void DropCacheNodes();
+  void ForgetNode(uint32_t page);
   void LoadTags();
+  void LoadTagsLocked();
 
   std::string path_;
   bool writable_;
@@ -212,10 +274,12 @@ class CdxFile {
   bool header_loaded_ = false;
   int depth_ = 0;  // nesting of Guards
   bool write_locked_ = false;
+  bool unlocked_ = false;  // a read going on without the lock
   bool modified_ = false;
   uint64_t alloc_end_ = 0;   // next page at the end of the file during a change
   uint64_t generation_ = 1;  // moves each time the cache is dropped
   std::unordered_map<uint32_t, std::shared_ptr<const CdxNode>> nodes_;
+  size_t cached_bytes_ = 0;  // rough memory of nodes_
 };
 
 }  // namespace storage

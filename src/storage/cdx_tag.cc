@@ -71,7 +71,7 @@ void CdxTag::CheckKey(std::string_view key, const char* op) const {
 }
 
 template <typename Pred>
-bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, CdxEntry* out, int* visits) {
+bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits) {
   if (depth > kMaxDepth) file_->Corrupt("tree too deep");
   if (++*visits > 64 && uint64_t(*visits) > file_->PageBudget()) file_->Corrupt("node cycle");
   auto node = file_->ReadNode(page, key_length(), pad_);
@@ -79,8 +79,7 @@ bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, CdxEntry* out
   size_t i = FirstTrue(n, [&](size_t k) { return pred(node->key(k), node->recnos[k]); });
   if (node->leaf()) {
     if (i == n) return false;
-    out->key.assign(node->key(i));
-    out->recno = node->recnos[i];
+    Place(out, std::move(node), i);
     return true;
   }
   for (; i < n; ++i) {
@@ -90,7 +89,7 @@ bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, CdxEntry* out
 }
 
 template <typename Pred>
-bool CdxTag::FindLast(uint32_t page, int depth, const Pred& pred, CdxEntry* out, int* visits) {
+bool CdxTag::FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits) {
   if (depth > kMaxDepth) file_->Corrupt("tree too deep");
   if (++*visits > 64 && uint64_t(*visits) > file_->PageBudget()) file_->Corrupt("node cycle");
   auto node = file_->ReadNode(page, key_length(), pad_);
@@ -99,8 +98,7 @@ bool CdxTag::FindLast(uint32_t page, int depth, const Pred& pred, CdxEntry* out,
   size_t j = FirstTrue(n, [&](size_t k) { return !pred(node->key(k), node->recnos[k]); });
   if (node->leaf()) {
     if (j == 0) return false;
-    out->key.assign(node->key(j - 1));
-    out->recno = node->recnos[j - 1];
+    Place(out, std::move(node), j - 1);
     return true;
   }
   for (size_t i = std::min(j, n - 1) + 1; i-- > 0;) {
@@ -109,60 +107,136 @@ bool CdxTag::FindLast(uint32_t page, int depth, const Pred& pred, CdxEntry* out,
   return false;
 }
 
+void CdxTag::Place(Cursor* c, std::shared_ptr<const CdxNode> leaf, size_t index) const {
+  c->leaf = std::move(leaf);
+  c->index = index;
+  c->generation = file_->generation_;
+  c->version = file_->file_header_.version;
+}
+
+std::optional<CdxEntry> CdxTag::EntryAt(bool found, const Cursor& c) {
+  if (!found) return std::nullopt;
+  return CdxEntry{std::string(c.key()), c.recno()};
+}
+
+bool CdxTag::First(Cursor* c) {
+  return file_->Read([&] {
+    Refresh();
+    int visits = 0;
+    auto all = [](std::string_view, uint32_t) { return true; };
+    if (FindFirst(header()->root, 0, all, c, &visits)) return true;
+    c->leaf.reset();
+    return false;
+  });
+}
+
+bool CdxTag::Last(Cursor* c) {
+  return file_->Read([&] {
+    Refresh();
+    int visits = 0;
+    auto all = [](std::string_view, uint32_t) { return true; };
+    if (FindLast(header()->root, 0, all, c, &visits)) return true;
+    c->leaf.reset();
+    return false;
+  });
+}
+
+bool CdxTag::Next(std::string_view key, uint32_t recno, Cursor* c) {
+  return file_->Read([&] {
+    Refresh();
+    CheckKey(key, "Next");
+    int visits = 0;
+    auto after = [&](std::string_view k, uint32_t r) {
+      return CompareCdxEntry(k, r, key, recno) > 0;
+    };
+    if (FindFirst(header()->root, 0, after, c, &visits)) return true;
+    c->leaf.reset();
+    return false;
+  });
+}
+
+bool CdxTag::Prev(std::string_view key, uint32_t recno, Cursor* c) {
+  return file_->Read([&] {
+    Refresh();
+    CheckKey(key, "Prev");
+    int visits = 0;
+    auto before = [&](std::string_view k, uint32_t r) {
+      return CompareCdxEntry(k, r, key, recno) < 0;
+    };
+    if (FindLast(header()->root, 0, before, c, &visits)) return true;
+    c->leaf.reset();
+    return false;
+  });
+}
+
+bool CdxTag::SeekGE(std::string_view prefix, Cursor* c) {
+  return file_->Read([&] {
+    Refresh();
+    int visits = 0;
+    auto at_least = [&](std::string_view k, uint32_t) { return k.compare(prefix) >= 0; };
+    if (FindFirst(header()->root, 0, at_least, c, &visits)) return true;
+    c->leaf.reset();
+    return false;
+  });
+}
+
 std::optional<CdxEntry> CdxTag::First() {
-  CdxFile::Guard g(file_, false);
-  Refresh();
-  CdxEntry e;
-  int visits = 0;
-  auto all = [](std::string_view, uint32_t) { return true; };
-  if (FindFirst(header()->root, 0, all, &e, &visits)) return e;
-  return std::nullopt;
+  Cursor c;
+  return EntryAt(First(&c), c);
 }
 
 std::optional<CdxEntry> CdxTag::Last() {
-  CdxFile::Guard g(file_, false);
-  Refresh();
-  CdxEntry e;
-  int visits = 0;
-  auto all = [](std::string_view, uint32_t) { return true; };
-  if (FindLast(header()->root, 0, all, &e, &visits)) return e;
-  return std::nullopt;
+  Cursor c;
+  return EntryAt(Last(&c), c);
 }
 
 std::optional<CdxEntry> CdxTag::Next(std::string_view key, uint32_t recno) {
-  CdxFile::Guard g(file_, false);
-  Refresh();
-  CheckKey(key, "Next");
-  CdxEntry e;
-  int visits = 0;
-  auto after = [&](std::string_view k, uint32_t r) {
-    return CompareCdxEntry(k, r, key, recno) > 0;
-  };
-  if (FindFirst(header()->root, 0, after, &e, &visits)) return e;
-  return std::nullopt;
+  Cursor c;
+  return EntryAt(Next(key, recno, &c), c);
 }
 
 std::optional<CdxEntry> CdxTag::Prev(std::string_view key, uint32_t recno) {
-  CdxFile::Guard g(file_, false);
-  Refresh();
-  CheckKey(key, "Prev");
-  CdxEntry e;
-  int visits = 0;
-  auto before = [&](std::string_view k, uint32_t r) {
-    return CompareCdxEntry(k, r, key, recno) < 0;
-  };
-  if (FindLast(header()->root, 0, before, &e, &visits)) return e;
-  return std::nullopt;
+  Cursor c;
+  return EntryAt(Prev(key, recno, &c), c);
 }
 
 std::optional<CdxEntry> CdxTag::SeekGE(std::string_view prefix) {
-  CdxFile::Guard g(file_, false);
-  Refresh();
-  CdxEntry e;
-  int visits = 0;
-  auto at_least = [&](std::string_view k, uint32_t) { return k.compare(prefix) >= 0; };
-  if (FindFirst(header()->root, 0, at_least, &e, &visits)) return e;
-  return std::nullopt;
+  Cursor c;
+  return EntryAt(SeekGE(prefix, &c), c);
+}
+
+CdxTag::Stepped CdxTag::Skip(Cursor* c, int direction) {
+  if (c->leaf == nullptr) return Stepped::kStale;
+  return file_->Read([&] {
+    if (c->generation != file_->generation_ || c->version != file_->file_header_.version) {
+      return Stepped::kStale;
+    }
+    const CdxNode& at = *c->leaf;
+    if (direction > 0 ? c->index + 1 < at.size() : c->index > 0) {
+      c->index += direction > 0 ? 1 : -1;
+      return Stepped::kMoved;
+    }
+    // Along the sibling links, over empty leaves; the entry found must
+    // follow the one the cursor stands on.
+    uint32_t page = direction > 0 ? at.right : at.left;
+    for (int visits = 0; page != kCdxNoPage;) {
+      if (++visits > 64 && uint64_t(visits) > file_->PageBudget()) file_->Corrupt("node cycle");
+      auto node = file_->ReadNode(page, key_length(), pad_);
+      if (!node->leaf()) file_->Corrupt("sibling link to an interior node");
+      if (node->size() > 0) {
+        size_t i = direction > 0 ? 0 : node->size() - 1;
+        int c_order = CompareCdxEntry(node->key(i), node->recnos[i], c->key(), c->recno());
+        if (direction > 0 ? c_order <= 0 : c_order >= 0) {
+          file_->Corrupt("keys out of order across pages");
+        }
+        c->leaf = std::move(node);
+        c->index = i;
+        return Stepped::kMoved;
+      }
+      page = direction > 0 ? node->right : node->left;
+    }
+    return Stepped::kEnd;
+  });
 }
 
 CdxTag::Path CdxTag::Descend(std::string_view key, uint32_t recno, bool* beyond_last) {

@@ -149,6 +149,48 @@ std::string KeyExpr::Evaluate(std::string_view record) const {
   return key;
 }
 
+namespace {
+
+// STR() of a stored whole number ([blanks][-]digits[blanks], at most 15
+// digits) without going through double and printf: the text FormatNumber
+// gives for it, appended to *key.  False when the stored text is anything
+// else, which the general path then formats.
+bool AppendWholeNumber(std::string_view stored, int width, int decimals, std::string* key) {
+  size_t b = 0, e = stored.size();
+  while (b < e && stored[b] == ' ') ++b;
+  while (e > b && stored[e - 1] == ' ') --e;
+  bool negative = b < e && stored[b] == '-';
+  if (negative) ++b;
+  if (e - b > 15 || (negative && b == e)) return false;
+  uint64_t v = 0;
+  for (size_t i = b; i < e; ++i) {
+    if (!IsDigit(stored[i])) return false;
+    v = v * 10 + static_cast<uint64_t>(stored[i] - '0');
+  }
+  char digits[16];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  negative = negative && !(n == 1 && digits[0] == '0');  // zero is written without its sign
+  const int length = n + (negative ? 1 : 0) + (decimals > 0 ? decimals + 1 : 0);
+  if (length > width) {
+    key->append(static_cast<size_t>(width), '*');
+    return true;
+  }
+  key->append(static_cast<size_t>(width - length), ' ');
+  if (negative) key->push_back('-');
+  while (n > 0) key->push_back(digits[--n]);
+  if (decimals > 0) {
+    key->push_back('.');
+    key->append(static_cast<size_t>(decimals), '0');
+  }
+  return true;
+}
+
+}  // namespace
+
 void KeyExpr::Evaluate(std::string_view record, std::string* key) const {
   if (record.size() < static_cast<size_t>(record_end_)) {
     Error e;
@@ -158,15 +200,18 @@ void KeyExpr::Evaluate(std::string_view record, std::string* key) const {
     throw StorageError(std::move(e));
   }
   key->clear();
-  std::string text;
   for (const Part& p : parts_) {
     std::string_view stored = record.substr(p.offset, p.width);
     if (!p.str) {
       key->append(stored);
       continue;
     }
+    if (p.str_decimals <= 30 && AppendWholeNumber(stored, p.str_width, p.str_decimals, key)) {
+      continue;
+    }
     // FormatNumber rounds halves away from zero and gives asterisks when the
     // number does not fit.
+    std::string text;
     FormatNumber(ParseNumber(stored), p.str_width, p.str_decimals, &text);
     key->append(text);
   }

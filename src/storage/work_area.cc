@@ -18,10 +18,9 @@ namespace {
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
+    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+    if (x != y) return false;
   }
   return true;
 }
@@ -126,6 +125,10 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   if (append_locked) f.Unlock(kAppendLockByte);
 
   if (!options.shared) f.SetCached(true);
+  std::set<std::string> names;
+  for (const FieldDef& fd : wa->header_.fields) {
+    if (!names.insert(fd.name).second) wa->duplicate_names_ = true;
+  }
   wa->buf_.assign(rl, ' ');
   wa->orig_ = wa->buf_;
 
@@ -177,13 +180,21 @@ uint32_t WorkArea::RECCOUNT() {
 }
 
 bool WorkArea::Load(uint32_t recno) {
-  if (recno < 1 || recno > count_) return false;
+  if (recno < 1) return false;
+  // Shared: the count only grows while others have the table open, so it is
+  // read again only when a record lies beyond it.
+  if (recno > count_) RefreshCount();
+  if (recno > count_) return false;
   for (;;) {
     size_t got = 0;
     if (file_.Read(RecordOffset(recno), buf_.data(), buf_.size(), &got) && got == buf_.size()) {
       break;
     }
     if (got != buf_.size() && file_.last_error() == 0) {
+      if (options_.shared) {
+        RefreshCount();
+        if (recno > count_) return false;
+      }
       Corrupt("DBSKIP", "record " + std::to_string(recno) + " lies beyond the end of the file");
       return false;
     }
@@ -198,6 +209,7 @@ bool WorkArea::Load(uint32_t recno) {
 }
 
 void WorkArea::SetEof() {
+  RefreshCount();
   recno_ = count_ + 1;
   eof_ = true;
   std::fill(buf_.begin(), buf_.end(), ' ');
@@ -207,7 +219,7 @@ bool WorkArea::Hidden() const { return ctx_->settings.deleted_hidden && !eof_ &&
 
 void WorkArea::NaturalStep(int direction) {
   int64_t next = static_cast<int64_t>(recno_) + direction;
-  if (next < 1 || next > count_ || !Load(static_cast<uint32_t>(next))) {
+  if (next < 1 || next > UINT32_MAX || !Load(static_cast<uint32_t>(next))) {
     if (direction > 0) {
       SetEof();
     } else {
@@ -225,7 +237,6 @@ void WorkArea::SkipHidden(int direction) {
 
 void WorkArea::DBGOTOP() {
   WriteRecord();
-  RefreshCount();
   bof_ = false;
   found_ = false;
   if (order_ != nullptr) {
@@ -266,7 +277,6 @@ void WorkArea::DBGOBOTTOM() {
 
 void WorkArea::DBSKIP(int64_t count) {
   WriteRecord();
-  RefreshCount();
   bof_ = false;
   if (count == 0) {
     if (!eof_ && !Load(recno_)) SetEof();
@@ -285,6 +295,7 @@ void WorkArea::DBSKIP(int64_t count) {
     } else {
       if (eof_) {
         // From end of file one step back is the last visible record.
+        RefreshCount();
         if (!Load(count_)) {
           bof_ = true;
           return;
@@ -305,10 +316,9 @@ void WorkArea::DBSKIP(int64_t count) {
 
 void WorkArea::DBGOTO(int64_t recno) {
   WriteRecord();
-  RefreshCount();
   bof_ = false;
   found_ = false;
-  if (recno < 1 || recno > count_ || !Load(static_cast<uint32_t>(recno))) SetEof();
+  if (recno < 1 || recno > UINT32_MAX || !Load(static_cast<uint32_t>(recno))) SetEof();
 }
 
 void WorkArea::CheckWritable(const char* op) {
@@ -339,6 +349,14 @@ void WorkArea::WriteHeader() {
   h[2] = static_cast<uint8_t>(today.day);
   bool locked = false;
   if (options_.shared) {
+    // When the header already holds today's date and a count no lower than
+    // ours (appends write it at once), there is nothing to write.
+    uint8_t now[7];
+    if (file_.ReadExact(1, now, sizeof now) && std::memcmp(now, h, 3) == 0 &&
+        GetU32(now + 3) >= count_) {
+      changed_ = false;
+      return;
+    }
     // Appenders keep the count; take it as they left it.
     locked = file_.LockWait(kAppendLockByte, true, kAppendLockWaitMs);
     RefreshCount();
@@ -575,8 +593,24 @@ void WorkArea::__DBCOPY(std::string_view target, const std::vector<std::string>&
 }
 
 int WorkArea::FieldIndex(std::string_view name) const {
-  for (size_t i = 0; i < header_.fields.size(); ++i) {
-    if (SameName(header_.fields[i].name, name)) return static_cast<int>(i);
+  // Names on file are upper case and at most 11 bytes: fold the query once.
+  char up[11];
+  if (name.size() > sizeof up) return -1;
+  for (size_t k = 0; k < name.size(); ++k) {
+    char c = name[k];
+    up[k] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
+  // Callers mostly read fields in table order: start after the last hit,
+  // unless a table from elsewhere repeats a name (then the first one wins).
+  const size_t n = header_.fields.size();
+  const size_t start = duplicate_names_ ? 0 : next_field_;
+  for (size_t k = 0; k < n; ++k) {
+    size_t i = (start + k) % n;
+    const std::string& f = header_.fields[i].name;
+    if (f.size() == name.size() && std::memcmp(f.data(), up, name.size()) == 0) {
+      next_field_ = i + 1;
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }
@@ -749,6 +783,8 @@ void WorkArea::Close() {
     ~Closer() {
       wa->ReleaseLocks();
       wa->order_ = nullptr;
+      wa->cursor_tag_ = nullptr;
+      wa->cursor_.leaf.reset();
       wa->indexes_.clear();
       wa->file_.Close();
     }
@@ -793,6 +829,7 @@ WorkArea::Index* WorkArea::AttachIndex(const std::string& resolved, bool create)
     throw StorageError(Error{ErrorCode::kOpen, "DBSETINDEX", resolved,
                              "Open error, index file not found", ENOENT, true, true});
   }
+  cursor_tag_ = nullptr;
   auto index = std::make_unique<Index>();
   index->file = std::move(file);
   BindTags(index.get());
@@ -837,19 +874,22 @@ void WorkArea::UpdateKeys() {
     std::string_view before(reinterpret_cast<const char*>(orig_.data()), orig_.size());
     std::string new_key, old_key;
     for (auto& index : indexes_) {
-      for (BoundTag& t : index->tags) {
-        t.expr.Evaluate(now, &new_key);
-        if (key_pending_) {
-          Guard("DBCOMMIT", [&] { t.tag->Insert(new_key, recno_); });
-          continue;
-        }
-        t.expr.Evaluate(before, &old_key);
-        if (old_key == new_key) continue;
-        Guard("DBCOMMIT", [&] {
-          t.tag->Remove(old_key, recno_);
+      // All tags of one file in one change (one lock, one counter update);
+      // a retry after a failure repeats it, which Insert and Remove allow.
+      Guard("DBCOMMIT", [&] {
+        std::optional<CdxFile::Guard> change;
+        for (BoundTag& t : index->tags) {
+          t.expr.Evaluate(now, &new_key);
+          if (!key_pending_) {
+            t.expr.Evaluate(before, &old_key);
+            if (old_key == new_key) continue;
+          }
+          if (!change) change.emplace(index->file.get(), true);
+          if (!key_pending_) t.tag->Remove(old_key, recno_);
           t.tag->Insert(new_key, recno_);
-        });
-      }
+        }
+        if (change) change->Commit();
+      });
     }
   }
   orig_ = buf_;
@@ -857,7 +897,8 @@ void WorkArea::UpdateKeys() {
 }
 
 std::string WorkArea::CurrentKey(const BoundTag& t) const {
-  return t.expr.Evaluate(std::string_view(reinterpret_cast<const char*>(orig_.data()), orig_.size()));
+  return t.expr.Evaluate(
+      std::string_view(reinterpret_cast<const char*>(orig_.data()), orig_.size()));
 }
 
 bool WorkArea::LoadVisible(uint32_t recno) { return Load(recno) && !Hidden(); }
@@ -865,12 +906,11 @@ bool WorkArea::LoadVisible(uint32_t recno) { return Load(recno) && !Hidden(); }
 namespace {
 
 // Entries must come strictly in order; anything else means a damaged tree.
-void CheckOrder(const CdxFile* file, const std::optional<CdxEntry>& e, std::string_view key,
+void CheckOrder(const CdxFile* file, std::string_view e_key, uint32_t e_recno, std::string_view key,
                 uint32_t recno, int direction) {
-  if (!e) return;
-  int c = e->key.compare(key);
-  bool ahead = c != 0 ? (c > 0) == (direction > 0)
-                      : (direction > 0 ? e->recno > recno : e->recno < recno);
+  int c = e_key.compare(key);
+  bool ahead =
+      c != 0 ? (c > 0) == (direction > 0) : (direction > 0 ? e_recno > recno : e_recno < recno);
   if (!ahead) {
     throw StorageError(Error{ErrorCode::kCorruption, "DBSKIP", file->path(),
                              "Index file damaged (keys out of order); rebuild it", 0, false,
@@ -880,23 +920,51 @@ void CheckOrder(const CdxFile* file, const std::optional<CdxEntry>& e, std::stri
 
 }  // namespace
 
-void WorkArea::TagFirst(int direction) {
-  CdxTag* tag = order_->tag;
-  CdxFile* file = nullptr;
+CdxFile* WorkArea::FileOf(const BoundTag* bound) const {
   for (auto& i : indexes_) {
-    for (BoundTag& t : i->tags) {
-      if (&t == order_) file = i->file.get();
+    for (const BoundTag& t : i->tags) {
+      if (&t == bound) return i->file.get();
     }
   }
-  Guard("DBGOTOP", [&] {
-    std::optional<CdxEntry> e = direction > 0 ? tag->First() : tag->Last();
-    while (e && !LoadVisible(e->recno)) {
-      std::optional<CdxEntry> n =
-          direction > 0 ? tag->Next(e->key, e->recno) : tag->Prev(e->key, e->recno);
-      CheckOrder(file, n, e->key, e->recno, direction);
-      e = std::move(n);
+  return nullptr;
+}
+
+bool WorkArea::CursorSkip(CdxTag* tag, const CdxFile* file, int direction) {
+  switch (tag->Skip(&cursor_, direction)) {
+    case CdxTag::Stepped::kMoved:
+      return true;
+    case CdxTag::Stepped::kEnd:
+      return false;
+    case CdxTag::Stepped::kStale:
+      break;
+  }
+  // The index changed: find the way again from the entry's value.
+  std::string key(cursor_.key());
+  uint32_t recno = cursor_.recno();
+  bool placed = direction > 0 ? tag->Next(key, recno, &cursor_) : tag->Prev(key, recno, &cursor_);
+  if (placed) CheckOrder(file, cursor_.key(), cursor_.recno(), key, recno, direction);
+  return placed;
+}
+
+bool WorkArea::CursorLand(CdxTag* tag, const CdxFile* file, bool placed, int direction) {
+  cursor_tag_ = nullptr;
+  while (placed) {
+    if (LoadVisible(cursor_.recno())) {
+      cursor_tag_ = tag;
+      cursor_recno_ = recno_;
+      return true;
     }
-    if (!e) SetEof();
+    placed = CursorSkip(tag, file, direction);
+  }
+  return false;
+}
+
+void WorkArea::TagFirst(int direction) {
+  CdxTag* tag = order_->tag;
+  const CdxFile* file = FileOf(order_);
+  Guard("DBGOTOP", [&] {
+    bool placed = direction > 0 ? tag->First(&cursor_) : tag->Last(&cursor_);
+    if (!CursorLand(tag, file, placed, direction)) SetEof();
   });
 }
 
@@ -909,24 +977,19 @@ void WorkArea::TagStep(int direction) {
     return;
   }
   CdxTag* tag = order_->tag;
-  const CdxFile* file = nullptr;
-  for (auto& i : indexes_) {
-    for (BoundTag& t : i->tags) {
-      if (&t == order_) file = i->file.get();
-    }
-  }
-  std::string key = CurrentKey(*order_);
-  uint32_t recno = recno_;
+  const CdxFile* file = FileOf(order_);
   bool landed = Guard("DBSKIP", [&] {
-    for (;;) {
-      std::optional<CdxEntry> e =
-          direction > 0 ? tag->Next(key, recno) : tag->Prev(key, recno);
-      CheckOrder(file, e, key, recno, direction);
-      if (!e) return false;
-      key = std::move(e->key);
-      recno = e->recno;
-      if (LoadVisible(recno)) return true;
+    CdxTag::Stepped stepped = CdxTag::Stepped::kStale;
+    if (cursor_tag_ == tag && cursor_recno_ == recno_) stepped = tag->Skip(&cursor_, direction);
+    bool placed = stepped == CdxTag::Stepped::kMoved;
+    if (stepped == CdxTag::Stepped::kStale) {
+      // From the record's key as it stands, which a change just written may
+      // have moved.
+      std::string key = CurrentKey(*order_);
+      placed = direction > 0 ? tag->Next(key, recno_, &cursor_) : tag->Prev(key, recno_, &cursor_);
+      if (placed) CheckOrder(file, cursor_.key(), cursor_.recno(), key, recno_, direction);
     }
+    return CursorLand(tag, file, placed, direction);
   });
   if (landed) return;
   if (direction > 0) {
@@ -978,6 +1041,47 @@ std::string WorkArea::ORDSETFOCUS(int position) {
 
 void WorkArea::ORDCONDSET(std::function<bool()> progress) { progress_ = std::move(progress); }
 
+namespace {
+
+// Sorts entries held as keys back to back with their record numbers by
+// (key, record number).
+void SortEntries(int key_length, std::string* keys, std::vector<uint32_t>* recnos) {
+  const size_t kl = static_cast<size_t>(key_length), n = recnos->size();
+  // The first 8 key bytes as a number settle most comparisons.
+  struct Item {
+    uint64_t head;
+    uint32_t at;
+  };
+  std::vector<Item> items(n);
+  const size_t head_bytes = std::min<size_t>(kl, 8);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* k = reinterpret_cast<const uint8_t*>(keys->data()) + i * kl;
+    uint64_t h = 0;
+    for (size_t b = 0; b < 8; ++b) h = h << 8 | (b < head_bytes ? k[b] : 0);
+    items[i] = Item{h, static_cast<uint32_t>(i)};
+  }
+  const char* base = keys->data();
+  const uint32_t* r = recnos->data();
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (kl > 8) {
+      int c = std::memcmp(base + a.at * kl + 8, base + b.at * kl + 8, kl - 8);
+      if (c != 0) return c < 0;
+    }
+    return r[a.at] < r[b.at];
+  });
+  std::string sorted_keys(keys->size(), '\0');
+  std::vector<uint32_t> sorted_recnos(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::memcpy(sorted_keys.data() + i * kl, base + items[i].at * kl, kl);
+    sorted_recnos[i] = r[items[i].at];
+  }
+  keys->swap(sorted_keys);
+  recnos->swap(sorted_recnos);
+}
+
+}  // namespace
+
 void WorkArea::ORDCREATE(std::string_view index_path, std::string_view tag,
                          std::string_view expression) {
   std::function<bool()> progress = std::move(progress_);
@@ -993,13 +1097,15 @@ void WorkArea::ORDCREATE(std::string_view index_path, std::string_view tag,
   if (!parsed) return;
 
   // Every record, deleted ones included, in the current order.
-  std::vector<CdxEntry> entries;
-  entries.reserve(count_);
+  std::string keys, key;
+  std::vector<uint32_t> recnos;
+  keys.reserve(static_cast<size_t>(count_) * expr.key_length());
+  recnos.reserve(count_);
   auto visit = [&](uint32_t recno) {
     if (!Load(recno)) return true;
-    entries.push_back(CdxEntry{
-        expr.Evaluate(std::string_view(reinterpret_cast<const char*>(buf_.data()), buf_.size())),
-        recno});
+    expr.Evaluate(std::string_view(reinterpret_cast<const char*>(buf_.data()), buf_.size()), &key);
+    keys.append(key);
+    recnos.push_back(recno);
     return !progress || progress();
   };
   if (order_ == nullptr) {
@@ -1014,15 +1120,12 @@ void WorkArea::ORDCREATE(std::string_view index_path, std::string_view tag,
       }
     });
   }
-  std::sort(entries.begin(), entries.end(), [](const CdxEntry& a, const CdxEntry& b) {
-    int c = a.key.compare(b.key);
-    return c != 0 ? c < 0 : a.recno < b.recno;
-  });
+  SortEntries(expr.key_length(), &keys, &recnos);
 
   std::string resolved = ResolvePath(index_path, ".cdx");
   CdxTag* built = Guard("ORDCREATE", [&]() -> CdxTag* {
     Index* index = AttachIndex(resolved, true);
-    CdxTag* t = index->file->CreateTag(tag, expression, expr.key_length(), entries);
+    CdxTag* t = index->file->CreateTag(tag, expression, expr.key_length(), keys, recnos);
     BindTags(index);
     return t;
   });
@@ -1035,8 +1138,7 @@ void WorkArea::ORDCREATE(std::string_view index_path, std::string_view tag,
   }
 
   // A tag in the structural index marks the table as having one.
-  std::string structural =
-      ResolvePath(DirName(file_.path()) + BaseName(file_.path()) + ".cdx");
+  std::string structural = ResolvePath(DirName(file_.path()) + BaseName(file_.path()) + ".cdx");
   if (SameFile(structural, resolved) && (header_.flags & kFlagStructuralIndex) == 0) {
     header_.flags |= kFlagStructuralIndex;
     while (!file_.Write(kHeaderFlagsOffset, &header_.flags, 1)) {
@@ -1051,19 +1153,19 @@ void WorkArea::RebuildTags() {
   std::string key;
   for (auto& index : indexes_) {
     for (BoundTag& t : index->tags) {
-      std::vector<CdxEntry> entries;
-      entries.reserve(count_);
+      std::string keys;
+      std::vector<uint32_t> recnos;
       for (uint32_t r = 1; r <= count_; ++r) {
         if (!Load(r)) break;
         t.expr.Evaluate(std::string_view(reinterpret_cast<const char*>(buf_.data()), buf_.size()),
                         &key);
-        entries.push_back(CdxEntry{key, r});
+        keys.append(key);
+        recnos.push_back(r);
       }
-      std::stable_sort(entries.begin(), entries.end(),
-                       [](const CdxEntry& a, const CdxEntry& b) { return a.key < b.key; });
+      SortEntries(t.expr.key_length(), &keys, &recnos);
       Guard("DBPACK", [&] {
-        index->file->CreateTag(t.tag->name(), t.tag->expression(), t.expr.key_length(),
-                               entries);
+        index->file->CreateTag(t.tag->name(), t.tag->expression(), t.expr.key_length(), keys,
+                               recnos);
       });
     }
     Guard("DBPACK", [&] { BindTags(index.get()); });
@@ -1072,7 +1174,6 @@ void WorkArea::RebuildTags() {
 
 bool WorkArea::DBSEEK(std::string_view key, std::optional<bool> soft) {
   WriteRecord();
-  RefreshCount();
   bof_ = false;
   found_ = false;
   if (order_ == nullptr) {
@@ -1082,19 +1183,22 @@ bool WorkArea::DBSEEK(std::string_view key, std::optional<bool> soft) {
   const bool soft_seek = soft.value_or(ctx_->settings.soft_seek);
   std::string k(key.substr(0, static_cast<size_t>(order_->expr.key_length())));
   CdxTag* tag = order_->tag;
+  const CdxFile* file = FileOf(order_);
   bool stands = Guard("DBSEEK", [&] {
-    std::optional<CdxEntry> e = tag->SeekGE(k);
+    cursor_tag_ = nullptr;
+    bool placed = tag->SeekGE(k, &cursor_);
     // Matches whose records are deleted are passed over for the next one.
-    while (e && e->key.compare(0, k.size(), k) == 0) {
-      if (LoadVisible(e->recno)) {
+    while (placed && cursor_.key().substr(0, k.size()) == k) {
+      if (LoadVisible(cursor_.recno())) {
         found_ = true;
+        cursor_tag_ = tag;
+        cursor_recno_ = recno_;
         return true;
       }
-      e = tag->Next(e->key, e->recno);
+      placed = CursorSkip(tag, file, +1);
     }
     if (!soft_seek) return false;
-    while (e && !LoadVisible(e->recno)) e = tag->Next(e->key, e->recno);
-    return e.has_value();
+    return CursorLand(tag, file, placed, +1);
   });
   if (!stands) SetEof();
   return found_;

@@ -2,8 +2,8 @@
 // record locks and (later) index files.
 //
 // Records are numbered from 1.  The order of movement is the controlling tag
-// of an attached compound index, or record-number order when there is none.  The pointer stands on a record or at end of
-// file (RECNO() == RECCOUNT() + 1, with a blank record buffer).  Records
+// of an attached compound index, or record-number order when there is none.  The pointer stands on
+// a record or at end of file (RECNO() == RECCOUNT() + 1, with a blank record buffer).  Records
 // marked deleted are skipped by every movement while the context's
 // deleted_hidden setting is on; DBGOTO reaches any record.
 //
@@ -190,6 +190,10 @@ class WorkArea {
   bool LoadVisible(uint32_t recno);  // loads and tells whether it is visible
   void TagFirst(int direction);      // first (+1) or last (-1) visible entry
   void TagStep(int direction);
+  // Lands on the first visible record from cursor_ on (in `direction`).
+  bool CursorLand(CdxTag* tag, const CdxFile* file, bool placed, int direction);
+  bool CursorSkip(CdxTag* tag, const CdxFile* file, int direction);
+  CdxFile* FileOf(const BoundTag* t) const;
   std::string CurrentKey(const BoundTag& t) const;
   void RebuildTags();
   template <typename F>
@@ -211,8 +215,15 @@ class WorkArea {
   std::vector<uint8_t> orig_;  // the record as last read or written: its keys are in the tags
   bool key_pending_ = false;   // appended record whose keys are not in the tags yet
   std::set<uint32_t> locks_;
+  mutable size_t next_field_ = 0;  // where FieldIndex starts looking
+  bool duplicate_names_ = false;   // a table from elsewhere repeats a field name
   std::vector<std::unique_ptr<Index>> indexes_;
   BoundTag* order_ = nullptr;  // controlling tag, nullptr for record-number order
+  // Where the last movement in tag order left off: valid while it stands on
+  // cursor_recno_ == recno_ in cursor_tag_ and the index is unchanged.
+  CdxTag::Cursor cursor_;
+  const CdxTag* cursor_tag_ = nullptr;
+  uint32_t cursor_recno_ = 0;
   std::function<bool()> progress_;
 };
 

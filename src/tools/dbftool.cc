@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "storage/error.h"
+#include "tools/index_commands.h"
 #include "tools/table_commands.h"
 
 namespace {
@@ -25,8 +26,20 @@ Commands:
   append TABLE CSV                appends the records of a CSV file ('-' for
                                   standard input); opens the table exclusive
                                   and checks every value before writing any
-  dump TABLE [--all]              the records as CSV on standard output; with
-                                  --all, deleted records too
+  dump TABLE [--all] [--tag NAME] the records as CSV on standard output; with
+                                  --all, deleted records too; with --tag, in
+                                  that tag's order instead of record order
+  index TABLE TAG EXPRESSION [--file INDEX]
+                                  builds a tag (exclusive) into INDEX, by
+                                  default the table's structural index
+  tags TABLE                      the structural index's tags in file order:
+                                  name, expression, key length, number of
+                                  keys, separated by tabs
+  seek TABLE TAG KEY [--soft]     the record the table stands on after the
+                                  seek (or EOF), a blank, found or notfound
+  check TABLE                     verifies every tag of the structural index
+                                  against the table; prints ok or each
+                                  problem, exit 1 on any problem
   replace TABLE RECNO FIELD=VALUE...  sets fields of one record
   delete TABLE RECNO              marks a record deleted
   pack TABLE                      drops deleted records (exclusive)
@@ -67,11 +80,15 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// `check` found problems and has reported them on standard output.
+struct CheckFailed {};
+
 // The words of a command line after the command name: positional arguments
 // and "--name" options ("--" ends the options).
 struct Args {
   std::vector<std::string> positional;
   std::vector<std::string> options;
+  std::vector<std::pair<std::string, std::string>> values;  // options that take a value
 
   Args(int argc, char** argv) {
     bool options_done = false;
@@ -79,6 +96,10 @@ struct Args {
       std::string a = argv[i];
       if (!options_done && a == "--") {
         options_done = true;
+      } else if (!options_done && (a == "--file" || a == "--tag")) {
+        if (i + 1 >= argc) throw UsageError(a + " needs a value");
+        options.push_back(a);
+        values.emplace_back(a, argv[++i]);
       } else if (!options_done && a.size() > 2 && a.compare(0, 2, "--") == 0) {
         options.push_back(a);
       } else {
@@ -103,6 +124,12 @@ struct Args {
       if (o == option) return true;
     }
     return false;
+  }
+  std::string Value(const std::string& option) const {
+    for (const auto& [name, value] : values) {
+      if (name == option) return value;
+    }
+    return {};
   }
   std::vector<std::string> From(size_t first) const {
     return std::vector<std::string>(positional.begin() + static_cast<long>(first),
@@ -144,8 +171,28 @@ const Command kCommands[] = {
      }},
     {"dump",
      [](const Args& a) {
-       a.Expect(1, 1, {"--all"});
-       dbftool::Dump(a.positional[0], a.Has("--all"), std::cout);
+       a.Expect(1, 1, {"--all", "--tag"});
+       dbftool::Dump(a.positional[0], a.Has("--all"), a.Value("--tag"), std::cout);
+     }},
+    {"index",
+     [](const Args& a) {
+       a.Expect(3, 3, {"--file"});
+       dbftool::Index(a.positional[0], a.positional[1], a.positional[2], a.Value("--file"));
+     }},
+    {"tags",
+     [](const Args& a) {
+       a.Expect(1, 1);
+       dbftool::Tags(a.positional[0], std::cout);
+     }},
+    {"seek",
+     [](const Args& a) {
+       a.Expect(3, 3, {"--soft"});
+       dbftool::Seek(a.positional[0], a.positional[1], a.positional[2], a.Has("--soft"), std::cout);
+     }},
+    {"check",
+     [](const Args& a) {
+       a.Expect(1, 1);
+       if (!dbftool::Check(a.positional[0], std::cout)) throw CheckFailed();
      }},
     {"replace",
      [](const Args& a) {
@@ -192,6 +239,9 @@ int main(int argc, char** argv) {
         return 1;
       }
       return 0;
+    } catch (const CheckFailed&) {
+      std::cout.flush();
+      return 1;
     } catch (const UsageError& e) {
       std::cerr << "dbftool " << name << ": " << e.what() << " (see dbftool --help)\n";
       return 2;

@@ -170,10 +170,14 @@ void Append(const std::string& table, std::string_view csv) {
   engine.DBCLOSEALL();
 }
 
-void Dump(const std::string& table, bool all, std::ostream& out) {
+void Dump(const std::string& table, bool all, const std::string& tag, std::ostream& out) {
   storage::Engine engine;
   engine.settings().deleted_hidden = !all;
   storage::WorkArea& wa = OpenTable(&engine, table, true, true);
+  if (!tag.empty()) {
+    wa.ORDSETFOCUS(tag);
+    if (wa.ORDNAME().empty()) throw ToolError(table + ": no tag " + tag);
+  }
   const std::vector<storage::FieldDef>& fields = wa.fields();
   const int codepage = wa.codepage();
   CsvRow row{"RECNO", "DELETED"};

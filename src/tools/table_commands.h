@@ -34,8 +34,9 @@ void Create(const std::string& table, const std::vector<std::string>& specs, boo
 void Append(const std::string& table, std::string_view csv);
 
 // Writes the table as CSV: "RECNO,DELETED," and the field names, then one
-// record per line in natural order; deleted records only when `all`.
-void Dump(const std::string& table, bool all, std::ostream& out);
+// record per line in natural order, or in the order of `tag` when it is not
+// empty; deleted records only when `all`.
+void Dump(const std::string& table, bool all, const std::string& tag, std::ostream& out);
 
 // Sets "FIELD=VALUE" assignments in record `recno` (shared open, record lock).
 void Replace(const std::string& table, const std::string& recno,

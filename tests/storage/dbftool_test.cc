@@ -236,4 +236,37 @@ TEST_F(DbftoolTest, ErrorsExitNonZeroAndWriteNothing) {
   EXPECT_EQ(Run({"frobnicate"}).status, 2);
 }
 
+TEST_F(DbftoolTest, IndexesAreBuiltListedSeekedCheckedAndKeptInStep) {
+  Ok({"create", "FACSET2009.DBF", "CODLOC:N:4", "NROBONO:N:8"});
+  Ok({"append", "FACSET2009", "-"}, "CODLOC,NROBONO\n12,345\n1,9\n12,345\n");
+  Ok({"index", "facset2009", "Clave", "STR(CODLOC,4)+STR(NROBONO,8)"});
+  EXPECT_EQ(Ok({"tags", "FACSET2009"}), "CLAVE\tSTR(CODLOC,4)+STR(NROBONO,8)\t12\t3\n");
+  // append, delete and pack keep the structural index in step.
+  Ok({"append", "FACSET2009", "-"}, "CODLOC,NROBONO\n1,2\n");
+  EXPECT_EQ(Ok({"dump", "FACSET2009", "--tag", "clave"}),
+            "RECNO,DELETED,CODLOC,NROBONO\n4,,1,2\n2,,1,9\n1,,12,345\n3,,12,345\n");
+  EXPECT_EQ(Ok({"seek", "FACSET2009", "CLAVE", "   1"}), "4 found\n");
+  EXPECT_EQ(Ok({"seek", "FACSET2009", "CLAVE", "   5"}), "EOF notfound\n");
+  EXPECT_EQ(Ok({"seek", "FACSET2009", "CLAVE", "   5", "--soft"}), "1 notfound\n");
+  Ok({"delete", "FACSET2009", "4"});
+  Ok({"replace", "FACSET2009", "1", "CODLOC=3"});
+  EXPECT_EQ(Ok({"check", "FACSET2009"}), "ok\n");
+  Ok({"pack", "FACSET2009"});
+  EXPECT_EQ(Ok({"check", "FACSET2009"}), "ok\n");
+  EXPECT_EQ(Ok({"dump", "FACSET2009", "--tag", "CLAVE"}),
+            "RECNO,DELETED,CODLOC,NROBONO\n2,,1,9\n1,,3,345\n3,,12,345\n");
+
+  // A record changed behind the index's back is reported.
+  std::string bytes = ReadFile(dir_ / "FACSET2009.DBF");
+  bytes[32 * 3 + 2 + 1 + 3] = '7';  // record 1: CODLOC 3 -> 7
+  WriteFile(dir_ / "FACSET2009.DBF", bytes);
+  Result r = Run({"check", "FACSET2009"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("CLAVE: entry"), std::string::npos) << r.out;
+
+  Result bad = Run({"seek", "FACSET2009", "NOTAG", "1"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("no tag NOTAG"), std::string::npos);
+}
+
 }  // namespace

@@ -223,6 +223,53 @@ TEST_F(IndexTest, PackRebuildsTagsAndCopyFollowsTheControllingOrder) {
   EXPECT_FALSE(storage::FILE("COPIA.CDX"));
 }
 
+// Walks remember their place in the tag; a change to the index since the
+// last step (this area's own, or another alias's) must still be followed.
+TEST_F(IndexTest, WalkFollowsChangesMadeMidway) {
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    MakeMonth({{1, 1}, {3, 3}, {5, 5}, {7, 7}});
+    ASSERT_TRUE(db.DBUSEAREA(true, "", "FACSET2009", "Factu", shared));
+    auto& t = db.Current();
+    t.ORDSETFOCUS("Clave");
+    t.DBGOTOP();
+    t.DBSKIP();
+    ASSERT_EQ(t.RECNO(), 2u);
+    // The current record moves from key 3 to key 6: steps go from there.
+    ASSERT_TRUE(t.RLOCK());
+    t.FieldPut("CODLOC", 6.0);
+    t.DBSKIP();
+    EXPECT_EQ(t.RECNO(), 4u);
+    t.DBSKIP(-1);
+    EXPECT_EQ(t.RECNO(), 2u);
+    t.DBSKIP(-1);
+    EXPECT_EQ(t.RECNO(), 3u);
+    if (shared) {
+      // Another alias adds key 4 just behind the pointer.
+      ASSERT_TRUE(db.DBUSEAREA(true, "", "FACSET2009", "Otro"));
+      db.Current().ORDSETFOCUS("Clave");
+      Add(4, 4);
+      t.DBSKIP(-1);
+      EXPECT_EQ(t.RECNO(), 5u);
+      t.DBSKIP(-1);
+      EXPECT_EQ(t.RECNO(), 1u);
+    }
+    db.DBCLOSEALL();
+  }
+}
+
+TEST_F(IndexTest, OpenIndexIsNotErased) {
+  MakeMonth({{1, 1}});
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    ASSERT_TRUE(db.DBUSEAREA(true, "", "FACSET2009", "", shared));
+    ASSERT_EQ(db.Current().Indexes().size(), 1u);
+    EXPECT_EQ(storage::FERASE("FACSET2009.CDX"), -1);
+    db.DBCLOSEALL();
+  }
+  EXPECT_EQ(storage::FERASE("FACSET2009.CDX"), 0);
+}
+
 TEST_F(IndexTest, MissingAndDamagedIndexes) {
   MakeMonth({{1, 1}});
   // A missing structural index is not an error at this level.

@@ -53,6 +53,24 @@ TEST(KeyExprTest, EvaluatesForms) {
   }
 }
 
+// STR() of whole numbers takes a shorter path; it must give exactly what
+// the general formatting gives, signs, zeros and overflow included.
+TEST(KeyExprTest, WholeNumbersFormatLikeAnyNumber) {
+  const char* stored[] = {"       0", "      -0", "     -12", "00000007", "   42   ", "99999999",
+                          "-9999999", "       -", "  1 2   ", "   +5   ", "    1.50", "   -2,50"};
+  const std::pair<int, int> formats[] = {{1, 0}, {2, 0}, {3, 0}, {8, 0}, {12, 0}, {6, 2}, {12, 3}};
+  for (const char* text : stored) {
+    for (auto [width, decimals] : formats) {
+      std::string expr =
+          "STR(NROBONO," + std::to_string(width) + "," + std::to_string(decimals) + ")";
+      SCOPED_TRACE(expr + " of '" + text + "'");
+      std::string want;
+      FormatNumber(ParseNumber(text), width, decimals, &want);
+      EXPECT_EQ(KeyExpr::Parse(expr, Fields()).Evaluate(Record("   1", text, "      0.00")), want);
+    }
+  }
+}
+
 TEST(KeyExprTest, RejectsBadExpressions) {
   struct Case {
     const char* expr;
