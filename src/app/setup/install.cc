@@ -1,0 +1,204 @@
+#include "app/setup/install.h"
+
+#include <QDir>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cstdio>
+
+#include "storage/path.h"
+#include "ui/bitmaps.h"
+
+namespace app {
+
+namespace {
+
+using storage::FieldDef;
+
+void MakeFolder(const std::string& path) {
+  QDir().mkpath(QString::fromStdString(storage::ResolvePath(path)));
+}
+
+void CreatePersonal(storage::Engine& engine, const std::string& path) {
+  engine.DBCREATE(path, {{"CODIGO", 'N', 4, 0},
+                         {"MATRICULA", 'N', 6, 0},
+                         {"RAZON", 'C', 30, 0},
+                         {"CALLE", 'C', 30, 0},
+                         {"NRO", 'N', 5, 0},
+                         {"PISO", 'C', 3, 0},
+                         {"DPTO", 'C', 3, 0},
+                         {"CODPOSTAL", 'C', 8, 0},
+                         {"LOCALIDAD", 'C', 25, 0},
+                         {"PROVINCIA", 'C', 20, 0},
+                         {"CODAREA", 'C', 5, 0},
+                         {"TELEFONO", 'C', 12, 0},
+                         {"TELEFONO2", 'C', 12, 0},
+                         {"EMAIL", 'C', 40, 0},
+                         {"CODCUIL", 'N', 2, 0},
+                         {"NROCUIL", 'N', 8, 0},
+                         {"DIGCUIL", 'N', 1, 0}});
+  engine.DBUSEAREA(true, "", path, "PERSONAL", false);
+  storage::WorkArea& wa = engine.Current();
+  wa.DBAPPEND();
+  wa.FieldPut("CODIGO", 0.0);
+  engine.DBCLOSEAREA();
+}
+
+void CreateArchivos(storage::Engine& engine, const std::string& path) {
+  engine.DBCREATE(path, {{"NOMBRE", 'C', 10, 0},
+                         {"DESCRIP", 'C', 40, 0},
+                         {"FECHA", 'D', 8, 0},
+                         {"ANO", 'N', 4, 0},
+                         {"MES", 'N', 2, 0},
+                         {"BONOS", 'N', 6, 0},
+                         {"ENVIADO", 'L', 1, 0},
+                         {"FECHA_ENV", 'D', 8, 0}});
+  engine.DBUSEAREA(true, "", path, "ARCHIVOS", false);
+  storage::WorkArea& wa = engine.Current();
+  wa.ORDCREATE(path, "Nombre", "NOMBRE");
+  wa.ORDCREATE(path, "Fecha", "STR(ANO,4)+STR(MES,2)");
+  engine.DBCLOSEAREA();
+}
+
+const char* const kProcedures[] = {"CONSULTA MEDICA",
+                                   "CONSULTA ESPECIALISTA",
+                                   "ELECTROCARDIOGRAMA",
+                                   "RADIOGRAFIA DE TORAX",
+                                   "ECOGRAFIA ABDOMINAL",
+                                   "HEMOGRAMA COMPLETO",
+                                   "GLUCEMIA",
+                                   "UREMIA",
+                                   "ORINA COMPLETA",
+                                   "COLESTEROL TOTAL",
+                                   "TRIGLICERIDOS",
+                                   "CURACION SIMPLE",
+                                   "INYECCION INTRAMUSCULAR",
+                                   "NEBULIZACION",
+                                   "SUTURA SIMPLE",
+                                   "EXTRACCION DENTARIA",
+                                   "OBTURACION SIMPLE",
+                                   "LIMPIEZA DENTAL",
+                                   "KINESIOLOGIA SESION",
+                                   "FONOAUDIOLOGIA SESION"};
+const char* const kDiagnoses[] = {"HIPERTENSION ARTERIAL",
+                                  "DIABETES MELLITUS",
+                                  "ASMA BRONQUIAL",
+                                  "GASTRITIS",
+                                  "LUMBALGIA",
+                                  "CEFALEA",
+                                  "FARINGITIS AGUDA",
+                                  "OTITIS MEDIA",
+                                  "BRONQUITIS",
+                                  "ANEMIA",
+                                  "ARTROSIS",
+                                  "DERMATITIS",
+                                  "CARIES DENTAL",
+                                  "CONJUNTIVITIS",
+                                  "SINUSITIS",
+                                  "HIPOTIROIDISMO",
+                                  "OBESIDAD",
+                                  "INFECCION URINARIA",
+                                  "ESGUINCE",
+                                  "CONTROL DE SALUD"};
+
+void CreateCatalogues(storage::Engine& engine, const std::string& data) {
+  const std::string nomencla = data + "Nomencla";
+  engine.DBCREATE(nomencla, {{"DIGITO", 'N', 1, 0},
+                             {"CODIGO", 'N', 6, 0},
+                             {"DESCRIP", 'C', 50, 0},
+                             {"FECHA_BAJA", 'D', 8, 0}});
+  engine.DBUSEAREA(true, "", nomencla, "NOMENCLA", false);
+  storage::WorkArea& n = engine.Current();
+  int count = 0;
+  for (int digito = 0; digito <= 6; ++digito) {
+    for (int i = 0; i < 40; ++i, ++count) {
+      n.DBAPPEND();
+      n.FieldPut("DIGITO", static_cast<double>(digito));
+      n.FieldPut("CODIGO", static_cast<double>(10101 + i * 101 + digito * 7));
+      std::string d = std::string(kProcedures[(i + digito) % 20]) + " NIVEL " +
+                      std::to_string(i / 20 + 1) + " TIPO " + std::to_string(digito);
+      n.FieldPut("DESCRIP", d);
+      if (count % 23 == 7) n.FieldPut("FECHA_BAJA", storage::Date{2008, 1 + count % 12, 1});
+    }
+  }
+  n.FieldPut("FECHA_BAJA", storage::Date{2009, 10, 15});  // the catalogue's update date
+  n.ORDCREATE(nomencla, "Codigo", "STR(DIGITO,1)+STR(CODIGO,6)");
+  n.ORDCREATE(nomencla, "Descrip", "Descrip");
+  engine.DBCLOSEAREA();
+
+  const std::string diagnos = data + "Diagnos";
+  engine.DBCREATE(diagnos,
+                  {{"CLAVE", 'C', 4, 0}, {"DESCRIP", 'C', 50, 0}, {"FECHA_BAJA", 'D', 8, 0}});
+  engine.DBUSEAREA(true, "", diagnos, "DIAGNOS", false);
+  storage::WorkArea& g = engine.Current();
+  for (int i = 0; i < 300; ++i) {
+    g.DBAPPEND();
+    char key[8];
+    std::snprintf(key, sizeof key, "%c%03d", 'A' + i / 20 % 26, i % 1000);
+    g.FieldPut("CLAVE", std::string(key));
+    g.FieldPut("DESCRIP", std::string(kDiagnoses[i % 20]) + " GRADO " + std::to_string(i / 20 + 1));
+    if (i % 37 == 5) g.FieldPut("FECHA_BAJA", storage::Date{2007, 1 + i % 12, 10});
+  }
+  g.ORDCREATE(diagnos, "Clave", "Clave");
+  g.ORDCREATE(diagnos, "Descrip", "Descrip");
+  engine.DBCLOSEAREA();
+}
+
+void WriteManual(const QString& file) {
+  QPdfWriter pdf(file);
+  pdf.setTitle(QStringLiteral("Manual de Uso"));
+  QPainter p(&pdf);
+  QFont f(QStringLiteral("Arial"));
+  f.setPointSize(20);
+  p.setFont(f);
+  p.drawText(QRect(0, 0, pdf.width(), 800), Qt::AlignCenter,
+             QStringLiteral("Prestadores - Varenta\nManual de Uso del Sistema"));
+  f.setPointSize(11);
+  p.setFont(f);
+  p.drawText(QRect(0, 1000, pdf.width(), pdf.height() - 1000), Qt::TextWordWrap,
+             QStringLiteral("1. Cargue sus datos con \"Datos Personales\".\n"
+                            "2. Abra \"Facturacion a Varenta\" y cree el archivo del mes.\n"
+                            "3. Cargue los bonos y practicas del mes.\n"
+                            "4. Imprima el detalle y el resumen.\n"
+                            "5. Genere el archivo de envio y mandelo por correo a Varenta."));
+}
+
+}  // namespace
+
+void EnsureInstallation(AppState& state) {
+  MakeFolder(state.CCAMINO);
+  MakeFolder(state.CCAMINO_ENVIO);
+  if (!storage::FILE(state.CCAMINO + "Personal.dbf")) {
+    CreatePersonal(state.engine, state.CCAMINO + "Personal");
+  }
+  if (!storage::FILE(state.CCAMINO + "Archivos.dbf")) {
+    CreateArchivos(state.engine, state.CCAMINO + "Archivos");
+  }
+}
+
+bool SetupDemo(const std::string& root) {
+  QDir base(QString::fromStdString(root));
+  const QString work = base.absoluteFilePath(QStringLiteral("Rudizoravudezoreru/Prestadores"));
+  if (!QDir().mkpath(work) || !QDir::setCurrent(work)) {
+    std::fprintf(stderr, "prestadores: cannot create %s\n", work.toLocal8Bit().constData());
+    return false;
+  }
+  AppState state;
+  try {
+    EnsureInstallation(state);
+    if (!storage::FILE(state.CCAMINO + "Nomencla.dbf"))
+      CreateCatalogues(state.engine, state.CCAMINO);
+  } catch (const storage::StorageError& e) {
+    std::fprintf(stderr, "prestadores: %s\n", e.what());
+    return false;
+  }
+  ui::ResourceBitmap(QStringLiteral("LOGO.BMP")).save(QStringLiteral("Logo.bmp"), "BMP");
+  ui::ResourceBitmap(QStringLiteral("FONDO.BMP")).save(QStringLiteral("Fondo.bmp"), "BMP");
+  ui::ResourceBitmap(QStringLiteral("LOGO.ICO")).save(QStringLiteral("Logo.ico"), "ICO");
+  WriteManual(QStringLiteral("manual de uso.pdf"));
+  std::printf("%s\n", work.toLocal8Bit().constData());
+  return true;
+}
+
+}  // namespace app

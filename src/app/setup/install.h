@@ -1,0 +1,24 @@
+// The installation's tables and folders: what a first run creates when it
+// is missing, and the demo installation.
+#ifndef PRESTADORES_APP_SETUP_INSTALL_H_
+#define PRESTADORES_APP_SETUP_INSTALL_H_
+
+#include <string>
+
+#include "app/app_state.h"
+
+namespace app {
+
+// Creates the data and outgoing folders, `Personal` (one record, CODIGO 0)
+// and an empty `Archivos` with its index (tags Nombre, Fecha) when missing.
+// Paths are those of `state`, relative to the working folder.
+void EnsureInstallation(AppState& state);
+
+// Creates a complete demo installation under `root`
+// (root/Rudizoravudezoreru/Prestadores).  Returns false with a message on
+// stderr when it cannot.
+bool SetupDemo(const std::string& root);
+
+}  // namespace app
+
+#endif  // PRESTADORES_APP_SETUP_INSTALL_H_

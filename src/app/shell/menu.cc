@@ -1,0 +1,230 @@
+#include "app/shell/menu.h"
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QRect>
+#include <QScreen>
+
+#include "app/setup/install.h"
+#include "app/utiles/dbuse.h"
+#include "storage/codepage.h"
+#include "storage/path.h"
+#include "ui/bitmaps.h"
+#include "ui/error_window.h"
+#include "ui/launch.h"
+#include "ui/logo.h"
+#include "ui/msg_box.h"
+#include "ui/printer.h"
+#include "ui/window.h"
+
+namespace app {
+
+QString TitleText(const AppState& state) {
+  return QStringLiteral("Prestadores - Varenta  Trabajando Con El Prestador  ") +
+         QString::fromStdString(storage::ToUtf8(state.CNOMBRE_PRESTADOR, 850));
+}
+
+long FillBlueColorValue(int n) { return 33325L + 65536L * (261 - n); }
+
+QColor FillBlueColor(long value) {
+  int red = static_cast<int>(value & 0xFF);
+  int green = static_cast<int>((value >> 8) & 0xFF);
+  long blue = value >> 16;
+  return QColor(red, green, static_cast<int>(std::min(blue, 255L)));
+}
+
+void FILLBLUE(QPainter& p, const QRect& client) {
+  double bands = (client.bottom() + 1 - client.top()) / 3.0;
+  for (int n = 1; n <= bands; ++n) {
+    p.fillRect(QRect(client.left(), 3 * (n - 1), client.width(), 3),
+               FillBlueColor(FillBlueColorValue(n)));
+  }
+}
+
+void SALIR(AppState& state) {
+  state.engine.DBCLOSEALL();
+  if (state.OWND) state.OWND->close();
+}
+
+namespace {
+
+// The actions whose screens come with later work do nothing yet.
+void Later() {}
+
+void RetitleAfterPersonal(AppState& state) {
+  if (!state.OWND) return;
+  state.OWND->setWindowTitle(TitleText(state));
+  state.OWND->update();
+}
+
+}  // namespace
+
+QMenuBar* BUILDMENU(AppState& state) {
+  auto* bar = new QMenuBar;
+  auto top = [bar](const QString& caption, const char* bitmap) {
+    QMenu* m = bar->addMenu(caption);
+    // A menu bar shows an item's bitmap in place of its caption, so the
+    // top-level bitmaps are kept by name only.
+    m->menuAction()->setProperty("bitmap", QString::fromLatin1(bitmap));
+    return m;
+  };
+  QMenu* info = top(QStringLiteral("    &Informacion"), "Info");
+  ui::MENUADDITEM(
+      info, QStringLiteral("&Acerca de ..."), QStringLiteral("Información Acerca de Este Programa"),
+      [&state] {
+        ui::MSGABOUT(QStringLiteral("Prestadores - Varenta"),
+                     QString::fromStdString(storage::ToUtf8(state.CNOMBRE_PRESTADOR, 850)));
+      },
+      QStringLiteral("Help"));
+  ui::MENUADDITEM(info);
+  ui::MENUADDITEM(
+      info, QStringLiteral("&Salir..."), QStringLiteral("Fin De La Aplicaciòn"),
+      [&state] {
+        if (ui::MSGYESNO(QStringLiteral("Cancela el Programa ?"), QStringLiteral("Seleccione"))) {
+          SALIR(state);
+        }
+      },
+      QStringLiteral("Salida"));
+
+  QMenu* prestador = top(QStringLiteral("    &Prestador"), "Gente");
+  ui::MENUADDITEM(
+      prestador, QStringLiteral("&Datos Personales"),
+      QStringLiteral("Carga de Datos Identificatorios del Prestador"),
+      [&state] {
+        Later();
+        RetitleAfterPersonal(state);
+      },
+      QStringLiteral("Gente"));
+
+  QMenu* carga = top(QStringLiteral("    &Carga Practicas"), "Edit");
+  ui::MENUADDITEM(carga, QStringLiteral("&Mantenimiento Bonos y/o Prácticas"),
+                  QStringLiteral("Mantenimiento de Datos de Bonos y/o Prácticas "), Later,
+                  QStringLiteral("Edit"));
+
+  QMenu* reorg = top(QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"), "Dbfsmal");
+  ui::MENUADDITEM(reorg, QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"),
+                  QStringLiteral("Reorganización de Archivos Enviados Por La Varenta"), Later,
+                  QStringLiteral("Dbfsmal"));
+
+  QMenu* ayuda = top(QStringLiteral("     &Ayuda"), "Help");
+  ui::MENUADDITEM(
+      ayuda, QStringLiteral("&Consulta Fechas Ultimas Actualizaciones"),
+      QStringLiteral(
+          "Consulta Fechas de Ultimas Actualizaciones de Archivos Enviados Por La Varenta"),
+      Later, QStringLiteral("Veo"));
+  ui::MENUADDITEM(ayuda);
+  ui::MENUADDITEM(ayuda, QStringLiteral("&Calculadora"),
+                  QStringLiteral("Uso de Calculadora de Windows"), ui::StartCalculator,
+                  QStringLiteral("Calculadora"));
+  ui::MENUADDITEM(ayuda);
+  ui::MENUADDITEM(
+      ayuda, QStringLiteral("&Manual de Uso del Sistema"),
+      QStringLiteral("Consulta Ultima Versión del Sistema Instalado"),
+      [] { ui::OpenDocument(QStringLiteral("manual de uso.pdf")); }, QStringLiteral("Manual"));
+  ui::MENUADDITEM(ayuda);
+  ui::MENUADDITEM(ayuda, QStringLiteral("&Acerca de"),
+                  QStringLiteral("Consulta Ultima Versión del Sistema Instalado"), Later,
+                  QStringLiteral("Help"));
+  return bar;
+}
+
+Shell::Shell(AppState& state, std::string exe_name)
+    : state_(state), exe_name_(std::move(exe_name)) {}
+
+Shell::~Shell() {
+  if (state_.OWND) {
+    delete state_.OWND;
+    state_.OWND = nullptr;
+  }
+}
+
+bool Shell::Start() {
+  // Settings: four-digit years "dd/mm/yyyy" (screens format dates so),
+  // deleted records hidden, soft seek off, shared opening by default.
+  storage::Settings& settings = state_.engine.settings();
+  settings.deleted_hidden = true;
+  settings.soft_seek = false;
+  settings.shared_by_default = true;
+  // At least 80 open files: every screen keeps several tables and indexes open.
+  struct rlimit files;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 80) {
+    files.rlim_cur = files.rlim_max < 80 ? files.rlim_max : 80;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+
+  instance_ = std::make_unique<SingleInstance>(exe_name_);
+  if (!instance_->acquired()) {
+    ui::MSGSTOP(QStringLiteral("Este Aplicativo Es Para Uso Exclusivo de Un Solo Usuario"),
+                QStringLiteral("Atención !!"));
+    return false;
+  }
+  ui::InstallErrorHandler(state_.engine);
+
+  storage::FERASE("Enviados\\a");
+  EnsureInstallation(state_);
+
+  std::vector<TableDesc> abase = {{state_.CCAMINO + "Personal", "Personal", false, ""}};
+  if (!DBUSE_(state_.engine, abase)) {
+    state_.engine.DBCLOSEALL();
+    return false;
+  }
+  storage::WorkArea& personal = state_.engine.Area("Personal");
+  state_.CNOMBRE_PRESTADOR = personal.GetText("RAZON");
+  state_.engine.DBCLOSEALL();
+
+  QPointer<QWidget> logo = ui::MSGLOGO(QStringLiteral("Logo.bmp"), 2);
+  ui::SETBALLOON(true);
+
+  QPixmap brush = ui::LoadBitmap(QStringLiteral("Fondo.bmp"));
+  if (!QFile::exists(QStringLiteral("Fondo.bmp"))) brush = QPixmap();
+  auto* window = new ui::Window(TitleText(state_), BUILDMENU(state_), brush,
+                                ui::LoadIcon(QStringLiteral("Logo.ico")));
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  state_.OWND = window;
+
+  ui::ButtonBar* bar = window->CreateButtonBar(75, 75, false, true);
+  bar->AddButton(QStringLiteral("QUIT"), QStringLiteral("Salir del Aplicativo"),
+                 QStringLiteral("Salir de la Aplicación"), false, [window] { window->close(); });
+  bar->AddButton(QStringLiteral("PEOPLE"), QStringLiteral("Datos Personales"), QString(), true,
+                 [this] { RetitleAfterPersonal(state_); });
+  bar->AddButton(QStringLiteral("FACTURACION"), QStringLiteral("Facturación a Varenta"),
+                 QStringLiteral("Ingreso al Sistema de Facturación"), true, Later);
+  bar->AddButton(QStringLiteral("PRINT"), QStringLiteral("Seleccionar Impresora(s)"),
+                 QStringLiteral("Impresora"), true, [] { ui::PRINTERSETUP(); });
+  bar->AddButton(QStringLiteral("CALCULADORA"), QStringLiteral("Usar Calculadora"),
+                 QStringLiteral("Calculadora"), true, ui::StartCalculator);
+
+  window->CreateMsgBar(QStringLiteral("Prestadores - Varenta"), true, true, false, true, true);
+  window->SetPaintHook([](QPainter& p, const QRect& r) { FILLBLUE(p, r); });
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    window->setGeometry(screen->availableGeometry());
+  }
+  window->showMaximized();
+  if (logo) logo->raise();  // the logo stays above the window until it goes
+  return true;
+}
+
+void Shell::Run() {
+  QPointer<ui::Window> window = state_.OWND;
+  if (!window) return;
+  QEventLoop loop;
+  QObject::connect(qApp, &QApplication::lastWindowClosed, &loop, &QEventLoop::quit);
+  while (window && window->isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+int MENU(AppState& state, const std::string& exe_name) {
+  Shell shell(state, exe_name);
+  if (!shell.Start()) return 0;
+  shell.Run();
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,311 @@
+#include "ui/bitmaps.h"
+
+#include <QFile>
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ui {
+
+namespace {
+
+constexpr int kSize = 32;
+
+QImage Blank(int w = kSize, int h = kSize) {
+  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  return img;
+}
+
+void Setup(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 40, 60), 1.5));
+}
+
+QImage Door(bool arrow) {
+  QImage img = Blank();
+  QPainter p(&img);
+  Setup(p);
+  p.setBrush(QColor(150, 100, 60));
+  p.drawRect(6, 3, 14, 26);
+  p.setBrush(QColor(250, 220, 120));
+  p.drawEllipse(QPointF(17, 16), 1.5, 1.5);
+  if (arrow) {
+    p.setPen(QPen(QColor(200, 30, 30), 3));
+    p.drawLine(18, 16, 29, 16);
+    p.drawLine(29, 16, 24, 11);
+    p.drawLine(29, 16, 24, 21);
+  }
+  return img;
+}
+
+QImage People(bool two) {
+  QImage img = Blank();
+  QPainter p(&img);
+  Setup(p);
+  auto person = [&](qreal x, QColor c) {
+    p.setBrush(QColor(245, 200, 160));
+    p.drawEllipse(QPointF(x, 10), 5, 5);
+    p.setBrush(c);
+    QPainterPath body;
+    body.moveTo(x - 8, 30);
+    body.quadTo(x - 8, 16, x, 16);
+    body.quadTo(x + 8, 16, x + 8, 30);
+    body.closeSubpath();
+    p.drawPath(body);
+  };
+  if (two) person(21, QColor(60, 140, 60));
+  person(two ? 12 : 16, QColor(40, 90, 180));
+  return img;
+}
+
+QImage Sheet(const QColor& band) {
+  QImage img = Blank();
+  QPainter p(&img);
+  Setup(p);
+  p.setBrush(Qt::white);
+  p.drawRect(6, 2, 20, 28);
+  p.setBrush(band);
+  p.drawRect(6, 2, 20, 6);
+  p.setPen(QPen(QColor(120, 120, 140), 1));
+  for (int y = 12; y < 28; y += 4) p.drawLine(9, y, 23, y);
+  return img;
+}
+
+QImage Invoice() {
+  QImage img = Sheet(QColor(40, 110, 190));
+  QPainter p(&img);
+  Setup(p);
+  p.setBrush(QColor(230, 180, 30));
+  p.drawEllipse(QPointF(23, 24), 7, 7);
+  p.setPen(QPen(QColor(90, 60, 0), 1.5));
+  QFont f;
+  f.setPixelSize(10);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRectF(16, 17, 14, 14), Qt::AlignCenter, QStringLiteral("$"));
+  return img;
+}
+
+QImage Printer() {
+  QImage img = Blank();
+  QPainter p(&img);
+  Setup(p);
+  p.setBrush(Qt::white);
+  p.drawRect(9, 3, 14, 10);
+  p.setBrush(QColor(170, 175, 185));
+  p.drawRoundedRect(3, 12, 26, 12, 2, 2);
+  p.setBrush(Qt::white);
+  p.drawRect(9, 20, 14, 9);
+  p.setBrush(QColor(60, 200, 80));
+  p.drawEllipse(QPointF(25, 16), 1.5, 1.5);
+  return img;
+}
+
+QImage Calculator() {
+  QImage img = Blank();
+  QPainter p(&img);
+  Setup(p);
+  p.setBrush(QColor(70, 75, 90));
+  p.drawRoundedRect(6, 2, 20, 28, 3, 3);
+  p.setBrush(QColor(190, 230, 190));
+  p.drawRect(9, 5, 14, 6);
+  p.setPen(Qt::NoPen);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      p.setBrush(c == 2 && r == 3 ? QColor(230, 120, 40) : QColor(220, 220, 225));
+      p.drawRect(9 + c * 5, 14 + r * 4, 4, 3);
+    }
+  }
+  return img;
+}
+
+QImage Pencil() {
+  QImage img = Sheet(QColor(200, 200, 210));
+  QPainter p(&img);
+  Setup(p);
+  p.translate(16, 16);
+  p.rotate(45);
+  p.setBrush(QColor(240, 190, 40));
+  p.drawRect(-3, -14, 6, 20);
+  p.setBrush(QColor(240, 210, 170));
+  QPolygonF tip({QPointF(-3, 6), QPointF(3, 6), QPointF(0, 12)});
+  p.drawPolygon(tip);
+  return img;
+}
+
+QImage Database() {
+  QImage img = Blank();
+  QPainter p(&img);
+  Setup(p);
+  p.setBrush(QColor(90, 150, 210));
+  for (int i = 2; i >= 0; --i) {
+    p.drawRect(QRectF(6, 6 + i * 7, 20, 7));
+    p.drawEllipse(QRectF(6, 3 + i * 7, 20, 6));
+  }
+  return img;
+}
+
+QImage Help() {
+  QImage img = Blank();
+  QPainter p(&img);
+  Setup(p);
+  p.setBrush(QColor(40, 110, 200));
+  p.drawEllipse(QPointF(16, 16), 13, 13);
+  p.setPen(Qt::white);
+  QFont f;
+  f.setPixelSize(20);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("?"));
+  return img;
+}
+
+QImage Eye() {
+  QImage img = Blank();
+  QPainter p(&img);
+  Setup(p);
+  QPainterPath eye;
+  eye.moveTo(2, 16);
+  eye.quadTo(16, 2, 30, 16);
+  eye.quadTo(16, 30, 2, 16);
+  p.setBrush(Qt::white);
+  p.drawPath(eye);
+  p.setBrush(QColor(60, 120, 60));
+  p.drawEllipse(QPointF(16, 16), 6, 6);
+  p.setBrush(Qt::black);
+  p.drawEllipse(QPointF(16, 16), 2.5, 2.5);
+  return img;
+}
+
+QImage Book() {
+  QImage img = Blank();
+  QPainter p(&img);
+  Setup(p);
+  p.setBrush(QColor(170, 40, 40));
+  p.drawRoundedRect(5, 3, 22, 26, 2, 2);
+  p.setBrush(QColor(250, 245, 230));
+  p.drawRect(9, 6, 16, 20);
+  p.setPen(QPen(QColor(130, 130, 130), 1));
+  for (int y = 10; y < 24; y += 3) p.drawLine(11, y, 23, y);
+  return img;
+}
+
+// The fund's mark: a blue cross on a white shield.
+QImage Emblem(int size) {
+  QImage img = Blank(size, size);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 64.0, size / 64.0);
+  QPainterPath shield;
+  shield.moveTo(8, 6);
+  shield.lineTo(56, 6);
+  shield.lineTo(56, 30);
+  shield.quadTo(56, 52, 32, 60);
+  shield.quadTo(8, 52, 8, 30);
+  shield.closeSubpath();
+  p.setPen(QPen(QColor(20, 60, 130), 3));
+  p.setBrush(Qt::white);
+  p.drawPath(shield);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(30, 100, 190));
+  p.drawRect(27, 14, 10, 36);
+  p.drawRect(16, 25, 32, 10);
+  return img;
+}
+
+QImage Logo() {
+  QImage img(320, 160, QImage::Format_RGB32);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 0, 160);
+  g.setColorAt(0, QColor(45, 130, 255));
+  g.setColorAt(1, QColor(20, 60, 140));
+  p.fillRect(img.rect(), g);
+  p.drawImage(QPoint(16, 40), Emblem(80));
+  p.setPen(Qt::white);
+  QFont f(QStringLiteral("Arial"));
+  f.setPixelSize(30);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(110, 40, 200, 40), Qt::AlignLeft | Qt::AlignVCenter,
+             QStringLiteral("Prestadores"));
+  f.setPixelSize(22);
+  f.setBold(false);
+  p.setFont(f);
+  p.drawText(QRect(110, 84, 200, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Varenta"));
+  return img;
+}
+
+QImage Background() {
+  QImage img(64, 64, QImage::Format_RGB32);
+  img.fill(QColor(32, 96, 170));
+  QPainter p(&img);
+  p.setPen(QColor(38, 106, 182));
+  for (int i = -64; i < 64; i += 8) p.drawLine(i, 0, i + 64, 64);
+  return img;
+}
+
+}  // namespace
+
+QImage ResourceBitmap(const QString& name) {
+  const QString n = name.toUpper();
+  if (n == "QUIT") return Door(true);
+  if (n == "SALIDA") return Door(true);
+  if (n == "PEOPLE") return People(true);
+  if (n == "GENTE") return People(false);
+  if (n == "FACTURACION") return Invoice();
+  if (n == "PRINT") return Printer();
+  if (n == "CALCULADORA") return Calculator();
+  if (n == "EDIT") return Pencil();
+  if (n == "DBFSMAL") return Database();
+  if (n == "HELP") return Help();
+  if (n == "VEO") return Eye();
+  if (n == "MANUAL") return Book();
+  if (n == "VARENTA") return Emblem(64);
+  if (n == "LOGO.BMP" || n == "LOGO") return Logo();
+  if (n == "FONDO.BMP" || n == "FONDO") return Background();
+  if (n == "LOGO.ICO") return Emblem(64);
+  return {};
+}
+
+QPixmap LoadBitmap(const QString& name) {
+  if (QFile::exists(name)) {
+    QPixmap pm(name);
+    if (!pm.isNull()) return pm;
+  }
+  return QPixmap::fromImage(ResourceBitmap(name));
+}
+
+QIcon LoadIcon(const QString& name) {
+  if (QFile::exists(name)) {
+    QIcon icon(name);
+    if (!icon.availableSizes().isEmpty()) return icon;
+  }
+  return QIcon(QPixmap::fromImage(ResourceBitmap(QStringLiteral("LOGO.ICO"))));
+}
+
+QCursor HandCursor() {
+  QImage img = Blank();
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1.2));
+  p.setBrush(Qt::white);
+  QPainterPath hand;
+  hand.moveTo(10, 2);
+  hand.quadTo(13, 0, 14, 3);
+  hand.lineTo(14, 13);
+  hand.lineTo(24, 14);
+  hand.quadTo(27, 15, 26, 19);
+  hand.lineTo(24, 28);
+  hand.lineTo(12, 28);
+  hand.lineTo(5, 19);
+  hand.quadTo(5, 15, 9, 17);
+  hand.lineTo(10, 19);
+  hand.closeSubpath();
+  p.drawPath(hand);
+  return QCursor(QPixmap::fromImage(img), 12, 1);
+}
+
+}  // namespace ui

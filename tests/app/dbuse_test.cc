@@ -1,0 +1,117 @@
+#include "app/utiles/dbuse.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "app/setup/install.h"
+#include "app_test_util.h"
+#include "storage/path.h"
+#include "ui/dialog_seam.h"
+
+namespace app {
+namespace {
+
+class DbuseTest : public InstallationTest {
+ protected:
+  void SetUp() override {
+    InstallationTest::SetUp();
+    EnsureInstallation(state_);
+  }
+  AppState state_;
+};
+
+TEST_F(DbuseTest, OpensEveryEntryWithItsIndexAndNamesEntriesByAlias) {
+  ui::DialogSeam seam;
+  std::vector<TableDesc> abase = {
+      {state_.CCAMINO + "Personal", "Personal", false, ""},
+      {state_.CCAMINO + "Archivos", "Buscoarch", true, state_.CCAMINO + "Archivos"},
+      {state_.CCAMINO + "Archivos", "Archivos", std::nullopt, state_.CCAMINO + "Archivos"}};
+  ASSERT_TRUE(DBUSE_(state_.engine, abase));
+  EXPECT_TRUE(seam.shown().empty());
+  EXPECT_EQ(abase[0].path, "Personal");
+  EXPECT_EQ(abase[2].path, "Archivos");
+  EXPECT_EQ(state_.engine.SELECT(), state_.engine.SELECT("Archivos"));
+  EXPECT_EQ(state_.engine.Area("Archivos").ORDNAME(), "NOMBRE");
+  EXPECT_TRUE(state_.engine.Area("Archivos").shared());
+  EXPECT_FALSE(state_.engine.Area("Personal").shared());
+  EXPECT_EQ(state_.engine.Area("Personal").ORDNAME(), "");
+}
+
+TEST_F(DbuseTest, MissingIndexFileStopsWithReorganiseMessageLeavingTablesOpen) {
+  ASSERT_EQ(storage::FERASE(state_.CCAMINO + "Archivos.cdx"), 0);
+  ui::DialogSeam seam;
+  seam.PressOnNext(Qt::Key_Return);
+  std::vector<TableDesc> abase = {
+      {state_.CCAMINO + "Personal", "Personal", false, ""},
+      {state_.CCAMINO + "Archivos", "Buscoarch", true, state_.CCAMINO + "Archivos"}};
+  EXPECT_FALSE(DBUSE_(state_.engine, abase));
+  ASSERT_EQ(seam.shown().size(), 1u);
+  EXPECT_EQ(seam.shown()[0].kind, ui::BoxKind::kStop);
+  EXPECT_EQ(seam.shown()[0].caption, QStringLiteral("Atencion !!"));
+  EXPECT_EQ(seam.shown()[0].text,
+            QStringLiteral("Existe Un Error En El Siguiente Archivo \r\n\r\nBUSCOARCH\r\n\r\n"
+                           "Por Lo Cual, Debe Ser Reorganizado\r\n\r\n"
+                           "Con La Opción de Reorganizar Archivos"));
+  EXPECT_NE(state_.engine.SELECT("Personal"), 0);
+  EXPECT_NE(state_.engine.SELECT("Buscoarch"), 0);
+}
+
+TEST_F(DbuseTest, HeldTableOnThirdEntryClosesTheEarlierOnes) {
+  storage::Engine other;
+  ASSERT_TRUE(other.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "HELD", false));
+  struct Case {
+    size_t entries;
+  } cases[] = {{1}, {3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    ui::DialogSeam seam;
+    seam.PressOnNext(Qt::Key_Return);
+    std::vector<TableDesc> abase = {
+        {state_.CCAMINO + "Personal", "Personal", true, ""},
+        {state_.CCAMINO + "Personal", "Otro", std::nullopt, ""},
+        {state_.CCAMINO + "Archivos", "Archivos", true, state_.CCAMINO + "Archivos"}};
+    abase.erase(abase.begin(), abase.end() - c.entries);
+    EXPECT_FALSE(DBUSE_(state_.engine, abase));
+    ASSERT_EQ(seam.shown().size(), 1u);
+    EXPECT_EQ(seam.shown()[0].kind, ui::BoxKind::kAlert);
+    EXPECT_EQ(seam.shown()[0].caption, QStringLiteral("Atención !!"));
+    EXPECT_EQ(seam.shown()[0].text, QStringLiteral("No Pudo Abrirse Archivos"));
+    EXPECT_TRUE(state_.engine.Areas().empty());
+  }
+}
+
+TEST(NombremesTest, NamesAndOutOfRange) {
+  const char* expected[] = {"Enero", "Febrero", "Marzo",     "Abril",   "Mayo",      "Junio",
+                            "Julio", "Agosto",  "Setiembre", "Octubre", "Noviembre", "Diciembre"};
+  for (int m = 1; m <= 12; ++m) {
+    std::string name;
+    NOMBREMES(m, name);
+    EXPECT_EQ(name, expected[m - 1]);
+  }
+  std::string kept = "Marzo";
+  NOMBREMES(13, kept);
+  NOMBREMES(0, kept);
+  EXPECT_EQ(kept, "Marzo");
+}
+
+TEST_F(DbuseTest, LocalizaMovesToPrefixOrStaysPut) {
+  storage::Engine& e = state_.engine;
+  ASSERT_TRUE(e.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "Archivos", false));
+  storage::WorkArea& wa = e.Current();
+  wa.DBSETINDEX(state_.CCAMINO + "Archivos");
+  for (const char* n : {"FACENE2009", "FACGRI2009", "FACSET2009"}) {
+    wa.DBAPPEND();
+    wa.FieldPut("NOMBRE", std::string(n));
+  }
+  wa.DBCOMMIT();
+  wa.DBGOTOP();
+  LOCALIZA(e, "FACSS");  // "FACS" is there
+  EXPECT_EQ(wa.GetText("NOMBRE").substr(0, 10), "FACSET2009");
+  LOCALIZA(e, "FACXX");  // nothing starts with "FACX": stays
+  EXPECT_EQ(wa.GetText("NOMBRE").substr(0, 10), "FACSET2009");
+  LOCALIZA(e, "F");  // the empty text: the first key
+  EXPECT_EQ(wa.GetText("NOMBRE").substr(0, 10), "FACENE2009");
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,56 @@
+#include "app/setup/install.h"
+
+#include <gtest/gtest.h>
+
+#include "app_test_util.h"
+#include "storage/cdx_file.h"
+#include "storage/path.h"
+
+namespace app {
+namespace {
+
+class InstallTest : public InstallationTest {};
+
+TEST_F(InstallTest, FirstRunCreatesFoldersPersonalAndArchivosWithItsTags) {
+  AppState state;
+  EnsureInstallation(state);
+  EXPECT_TRUE(QDir("../../Rudizoravudezoreru/Prestadores/Enviados").exists());
+  storage::Engine& e = state.engine;
+  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Personal", "Personal", false));
+  EXPECT_EQ(e.Current().RECCOUNT(), 1u);
+  EXPECT_EQ(e.Current().GetNumber("CODIGO"), 0);
+  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Archivos", "Archivos", false));
+  e.Current().DBSETINDEX(state.CCAMINO + "Archivos");
+  EXPECT_EQ(e.Current().RECCOUNT(), 0u);
+  std::vector<std::string> tags;
+  for (storage::CdxFile* f : e.Current().Indexes()) {
+    for (storage::CdxTag* t : f->Tags()) tags.push_back(t->name() + "=" + t->expression());
+  }
+  EXPECT_EQ(tags, (std::vector<std::string>{"NOMBRE=NOMBRE", "FECHA=STR(ANO,4)+STR(MES,2)"}));
+  e.DBCLOSEALL();
+
+  // A second run leaves what is there alone.
+  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Personal", "Personal", false));
+  e.Current().FieldPut("CODIGO", 12.0);
+  e.DBCLOSEALL();
+  EnsureInstallation(state);
+  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Personal", "Personal", false));
+  EXPECT_EQ(e.Current().GetNumber("CODIGO"), 12);
+}
+
+TEST_F(InstallTest, DemoInstallationIsComplete) {
+  ASSERT_TRUE(SetupDemo(root_.filePath("demo").toStdString()));
+  for (const char* f : {"Logo.bmp", "Fondo.bmp", "Logo.ico", "manual de uso.pdf",
+                        "Datos/Nomencla.dbf", "Datos/Nomencla.cdx", "Datos/Diagnos.dbf",
+                        "Datos/Diagnos.cdx", "Datos/Personal.dbf", "Datos/Archivos.cdx"}) {
+    EXPECT_TRUE(QFile::exists(f)) << f;
+  }
+  storage::Engine e;
+  ASSERT_TRUE(e.DBUSEAREA(true, "", "Datos\\NOMENCLA", "N", true));
+  e.Current().DBSETINDEX("Datos\\Nomencla");
+  EXPECT_GE(e.Current().RECCOUNT(), 200u);
+  EXPECT_EQ(e.Current().ORDNAME(), "CODIGO");
+}
+
+}  // namespace
+}  // namespace app

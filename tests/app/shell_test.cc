@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include "app/setup/install.h"
+#include "app/shell/menu.h"
+#include "app_test_util.h"
+#include "storage/path.h"
+#include "ui/dialog_seam.h"
+#include "ui/window.h"
+
+namespace app {
+namespace {
+
+class ShellTest : public InstallationTest {
+ protected:
+  void SetName(const std::string& name) {
+    EnsureInstallation(state_);
+    storage::Engine e;
+    ASSERT_TRUE(e.DBUSEAREA(true, "", state_.CCAMINO + "Personal", "P", false));
+    e.Current().FieldPut("RAZON", name);
+    e.DBCLOSEALL();
+  }
+  AppState state_;
+};
+
+TEST_F(ShellTest, TitleCarriesTheStoredName) {
+  const QString text = QStringLiteral("Prestadores - Varenta  Trabajando Con El Prestador  ");
+  struct Case {
+    std::string razon;
+    QString expected;
+  } cases[] = {{"GONZALEZ RODRIGUEZ MARIA JOSEF", text + "GONZALEZ RODRIGUEZ MARIA JOSEF"},
+               {"", text + QString(30, ' ')}};
+  for (const Case& c : cases) {
+    AppState state;
+    state_.engine.DBCLOSEALL();
+    SetName(c.razon);
+    Shell shell(state, "prestadores_title_test");
+    ASSERT_TRUE(shell.Start());
+    EXPECT_EQ(state.OWND->windowTitle(), c.expected);
+    EXPECT_TRUE(state.engine.Areas().empty());
+  }
+}
+
+TEST_F(ShellTest, FillBlueOnTenPixelClientArea) {
+  EXPECT_EQ(FillBlueColorValue(1), 33325L + 65536L * 260);
+  EXPECT_EQ(FillBlueColorValue(2), 33325L + 65536L * 259);
+  EXPECT_EQ(FillBlueColorValue(3), 33325L + 65536L * 258);
+  EXPECT_EQ(FillBlueColorValue(6), 33325L + 65536L * 255);
+  QImage img(4, 10, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  FILLBLUE(p, img.rect());
+  p.end();
+  for (int y = 0; y < 9; ++y) EXPECT_EQ(img.pixelColor(2, y), QColor(45, 130, 255)) << y;
+  EXPECT_EQ(img.pixelColor(2, 9), QColor(Qt::white));
+  // Below the first five bands the blue falls one step per band.
+  QImage tall(2, 30, QImage::Format_RGB32);
+  QPainter q(&tall);
+  FILLBLUE(q, tall.rect());
+  q.end();
+  EXPECT_EQ(tall.pixelColor(0, 15), QColor(45, 130, 255));
+  EXPECT_EQ(tall.pixelColor(0, 18), QColor(45, 130, 254));
+  EXPECT_EQ(tall.pixelColor(0, 27), QColor(45, 130, 251));
+}
+
+TEST_F(ShellTest, MainWindowBarsMenuAndStartUpEffects) {
+  EnsureInstallation(state_);
+  QDir().mkpath("Enviados");
+  QFile a("Enviados/a");
+  ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+  a.close();
+  Shell shell(state_, "prestadores_window_test");
+  ASSERT_TRUE(shell.Start());
+  EXPECT_FALSE(QFile::exists("Enviados/a"));
+  ui::Window* w = state_.OWND;
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+
+  struct Btn {
+    const char* bitmap;
+    QString caption, tooltip;
+    int x;
+  } expected[] = {
+      {"QUIT", "Salir del Aplicativo", "Salir de la Aplicación", 1},
+      {"PEOPLE", "Datos Personales", "", 1 + 75 + 8},
+      {"FACTURACION", "Facturación a Varenta", "Ingreso al Sistema de Facturación", 1 + 150 + 16},
+      {"PRINT", "Seleccionar Impresora(s)", "Impresora", 1 + 225 + 24},
+      {"CALCULADORA", "Usar Calculadora", "Calculadora", 1 + 300 + 32},
+  };
+  const auto& buttons = w->button_bar()->buttons();
+  ASSERT_EQ(buttons.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(buttons[i]->bitmap_name(), QString::fromLatin1(expected[i].bitmap));
+    EXPECT_EQ(buttons[i]->text(), expected[i].caption);
+    EXPECT_EQ(buttons[i]->toolTip(), expected[i].tooltip);
+    EXPECT_EQ(buttons[i]->geometry(), QRect(expected[i].x, 1, 75, 75));
+  }
+
+  ui::MsgBar* msg = w->msg_bar();
+  EXPECT_EQ(msg->shown_text(), QStringLiteral("Prestadores - Varenta"));
+  QStringList items = msg->item_texts();
+  ASSERT_EQ(items.size(), 4);
+  EXPECT_EQ(items.mid(0, 3), QStringList({"Num", "Caps", "Ins"}));
+  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(items[3]).hasMatch());
+  EXPECT_EQ(msg->timer()->interval(), 400);
+  int before = msg->refresh_count();
+  QTest::qWait(900);
+  EXPECT_GE(msg->refresh_count() - before, 2);
+
+  // The menu: top-level captions, entries with their texts and bitmaps.
+  QStringList tops;
+  for (QAction* a : w->menuBar()->actions()) tops << a->text();
+  EXPECT_EQ(tops, QStringList({"    &Informacion", "    &Prestador", "    &Carga Practicas",
+                               "&Reorganiza Archivos Enviados Por Varenta", "     &Ayuda"}));
+  QStringList entries;
+  for (QAction* top : w->menuBar()->actions()) {
+    for (QAction* a : top->menu()->actions()) {
+      entries << (a->isSeparator()
+                      ? QStringLiteral("-")
+                      : a->text() + "|" + a->statusTip() + "|" + a->property("bitmap").toString());
+    }
+  }
+  EXPECT_EQ(entries,
+            QStringList({
+                "&Acerca de ...|Información Acerca de Este Programa|Help",
+                "-",
+                "&Salir...|Fin De La Aplicaciòn|Salida",
+                "&Datos Personales|Carga de Datos Identificatorios del Prestador|Gente",
+                "&Mantenimiento Bonos y/o Prácticas|Mantenimiento de Datos de Bonos y/o "
+                "Prácticas |Edit",
+                "&Reorganiza Archivos Enviados Por Varenta|Reorganización de Archivos "
+                "Enviados Por La Varenta|Dbfsmal",
+                "&Consulta Fechas Ultimas Actualizaciones|Consulta Fechas de Ultimas "
+                "Actualizaciones de Archivos Enviados Por La Varenta|Veo",
+                "-",
+                "&Calculadora|Uso de Calculadora de Windows|Calculadora",
+                "-",
+                "&Manual de Uso del Sistema|Consulta Ultima Versión del Sistema Instalado|Manual",
+                "-",
+                "&Acerca de|Consulta Ultima Versión del Sistema Instalado|Help",
+            }));
+
+  // A highlighted entry puts its text into the message bar.
+  QMenu* info = w->menuBar()->actions()[0]->menu();
+  w->menuBar()->setActiveAction(w->menuBar()->actions()[0]);
+  ASSERT_TRUE(info->isVisible());
+  QTest::keyClick(info, Qt::Key_Down);
+  EXPECT_EQ(msg->shown_text(), QStringLiteral("Información Acerca de Este Programa"));
+  QTest::keyClick(info, Qt::Key_Down);  // over the separator
+  EXPECT_EQ(msg->shown_text(), QStringLiteral("Fin De La Aplicaciòn"));
+  info->hide();
+  msg->SetMsg(QString());
+  EXPECT_EQ(msg->shown_text(), QStringLiteral("Prestadores - Varenta"));
+}
+
+TEST_F(ShellTest, SalirAsksAndClosesOnlyOnYes) {
+  EnsureInstallation(state_);
+  Shell shell(state_, "prestadores_salir_test");
+  ASSERT_TRUE(shell.Start());
+  ui::Window* w = state_.OWND;
+  QAction* salir = w->menuBar()->actions()[0]->menu()->actions()[2];
+  ASSERT_TRUE(storage::FILE(state_.CCAMINO + "Personal.dbf"));
+  ASSERT_TRUE(state_.engine.DBUSEAREA(true, "", state_.CCAMINO + "Personal", "P", true));
+
+  ui::DialogSeam seam;
+  seam.ClickOnNext(QStringLiteral("&No"));
+  salir->trigger();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(state_.engine.Areas().size(), 1u);
+  ASSERT_EQ(seam.shown().size(), 1u);
+  EXPECT_EQ(seam.shown()[0].kind, ui::BoxKind::kYesNo);
+  EXPECT_EQ(seam.shown()[0].caption, QStringLiteral("Seleccione"));
+  EXPECT_EQ(seam.shown()[0].text, QStringLiteral("Cancela el Programa ?"));
+
+  seam.PressOnNext(Qt::Key_Return);  // Yes is the default
+  salir->trigger();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(state_.engine.Areas().empty());
+  shell.Run();  // returns at once: the window is closed
+}
+
+TEST_F(ShellTest, FirstButtonClosesTheWindow) {
+  EnsureInstallation(state_);
+  Shell shell(state_, "prestadores_quit_test");
+  ASSERT_TRUE(shell.Start());
+  QTimer::singleShot(
+      0, [this] { QTest::mouseClick(state_.OWND->button_bar()->buttons()[0], Qt::LeftButton); });
+  shell.Run();
+  EXPECT_FALSE(state_.OWND->isVisible());
+}
+
+TEST_F(ShellTest, SecondCopyIsRefusedBeforeTouchingTables) {
+  SingleInstance first("prestadores_twice_test");
+  ASSERT_TRUE(first.acquired());
+  ui::DialogSeam seam;
+  seam.PressOnNext(Qt::Key_Return);
+  Shell shell(state_, "prestadores_twice_test");
+  EXPECT_FALSE(shell.Start());
+  ASSERT_EQ(seam.shown().size(), 1u);
+  EXPECT_EQ(seam.shown()[0].kind, ui::BoxKind::kStop);
+  EXPECT_EQ(seam.shown()[0].caption, QStringLiteral("Atención !!"));
+  EXPECT_EQ(seam.shown()[0].text,
+            QStringLiteral("Este Aplicativo Es Para Uso Exclusivo de Un Solo Usuario"));
+  EXPECT_EQ(state_.OWND, nullptr);
+  EXPECT_FALSE(QDir("../../Rudizoravudezoreru/Prestadores/Datos").exists());
+}
+
+TEST_F(ShellTest, RunningProgramHoldsTheLockUntilItEnds) {
+  EnsureInstallation(state_);
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(work_);
+  program.start(PRESTADORES_PATH, {});
+  ASSERT_TRUE(program.waitForStarted());
+  const std::string name = QFileInfo(PRESTADORES_PATH).fileName().toStdString();
+  bool held = false;
+  for (int i = 0; i < 100 && !held; ++i) {
+    QTest::qWait(50);
+    held = !SingleInstance(name).acquired();
+  }
+  EXPECT_TRUE(held);
+  program.kill();  // even a killed copy leaves no stale lock
+  program.waitForFinished();
+  EXPECT_TRUE(SingleInstance(name).acquired());
+}
+
+}  // namespace
+}  // namespace app
