@@ -56,6 +56,21 @@ TEST_F(DbuseTest, MissingIndexFileStopsWithReorganiseMessageLeavingTablesOpen) {
   EXPECT_NE(state_.engine.SELECT("Buscoarch"), 0);
 }
 
+TEST_F(DbuseTest, MissingCatalogueSaysWhereToCopyIt) {
+  ui::DialogSeam seam;
+  seam.PressOnNext(Qt::Key_Return);
+  std::vector<TableDesc> abase = {
+      {state_.CCAMINO + "Personal", "Personal", false, ""},
+      {state_.CCAMINO + "Nomencla", "Nomencla", true, state_.CCAMINO + "Nomencla"}};
+  EXPECT_FALSE(DBUSE_(state_.engine, abase));
+  ASSERT_EQ(seam.shown().size(), 1u);
+  EXPECT_EQ(seam.shown()[0].kind, ui::BoxKind::kStop);
+  EXPECT_TRUE(seam.shown()[0].text.startsWith(
+      QStringLiteral("No Se Encuentra El Archivo NOMENCLA.DBF\r\n")));
+  EXPECT_TRUE(seam.shown()[0].text.endsWith(QStringLiteral("/Datos")));
+  EXPECT_EQ(state_.engine.SELECT("Nomencla"), 0);
+}
+
 TEST_F(DbuseTest, HeldTableOnThirdEntryClosesTheEarlierOnes) {
   storage::Engine other;
   ASSERT_TRUE(other.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "HELD", false));

@@ -44,17 +44,17 @@ TEST_F(ErrorWindowTest, MissingTableFileWritesErrorLogAndOffersRetryAndDefault) 
     ui::Routine outer("FACTURACION");
     ui::Routine inner("BONOS");
     std::vector<TableDesc> abase = {{state.CCAMINO + "Personal", "Personal", false, ""},
-                                    {state.CCAMINO + "Nomencla", "Nomencla", true, ""}};
+                                    {state.CCAMINO + "Otra", "Otra", true, ""}};
     opened = DBUSE_(state.engine, abase);
   }
   EXPECT_FALSE(opened);
   EXPECT_TRUE(ui::Routine::Active().empty());
   EXPECT_TRUE(description.contains("file not found")) << description.toStdString();
-  EXPECT_TRUE(description.contains("Nomencla")) << description.toStdString();
+  EXPECT_TRUE(description.contains("Otra")) << description.toStdString();
   EXPECT_EQ(stack, QStringList({"DBUSEAREA", "BONOS", "FACTURACION"}));
   EXPECT_EQ(buttons, QStringList({"&Quit", "&Retry", "&Default", "See Error.log file"}));
   ASSERT_EQ(seam.shown().size(), 2u);
-  EXPECT_EQ(seam.shown()[1].text, QStringLiteral("No Pudo Abrirse Nomencla"));
+  EXPECT_EQ(seam.shown()[1].text, QStringLiteral("No Pudo Abrirse Otra"));
 
   QFile log("Error.log");
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 #include "app/utiles/dbuse.h"
 
+#include <QDir>
 #include <QString>
 #include <cctype>
 
@@ -8,9 +9,40 @@
 
 namespace app {
 
+namespace {
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+}  // namespace
+
 bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
   for (size_t n = 0; n < abases.size(); ++n) {
     TableDesc& entry = abases[n];
+    // The fund's catalogues are copied in by the provider; say where they go
+    // instead of failing with a bare run-time error.
+    const std::string base = storage::BaseName(entry.path);
+    if ((EqualsNoCase(base, "Nomencla") || EqualsNoCase(base, "Diagnos")) &&
+        !storage::FILE(entry.path + ".dbf")) {
+      std::string upper = base;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const std::string folder = storage::ResolvePath(storage::DirName(entry.path));
+      ui::MSGSTOP(QStringLiteral("No Se Encuentra El Archivo ") +
+                      QString::fromLatin1(upper.c_str()) +
+                      QStringLiteral(".DBF\r\n\r\nCopie El Catálogo Enviado Por Varenta En La "
+                                     "Carpeta\r\n") +
+                      QDir(QString::fromLocal8Bit(folder.c_str())).absolutePath(),
+                  QStringLiteral("Atención !!"));
+      return false;
+    }
     bool opened = engine.DBUSEAREA(true, "", entry.path, entry.alias, entry.shared.value_or(true));
     if (!entry.alias.empty()) entry.path = entry.alias;
 
