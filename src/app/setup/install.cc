@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <cstdio>
 
+#include "app/tablas/catalogo.h"
 #include "storage/path.h"
 #include "ui/bitmaps.h"
 
@@ -14,30 +15,12 @@ namespace app {
 
 namespace {
 
-using storage::FieldDef;
-
 void MakeFolder(const std::string& path) {
   QDir().mkpath(QString::fromStdString(storage::ResolvePath(path)));
 }
 
 void CreatePersonal(storage::Engine& engine, const std::string& path) {
-  engine.DBCREATE(path, {{"CODIGO", 'N', 4, 0},
-                         {"MATRICULA", 'N', 6, 0},
-                         {"RAZON", 'C', 30, 0},
-                         {"CALLE", 'C', 30, 0},
-                         {"NRO", 'N', 5, 0},
-                         {"PISO", 'C', 3, 0},
-                         {"DPTO", 'C', 3, 0},
-                         {"CODPOSTAL", 'C', 8, 0},
-                         {"LOCALIDAD", 'C', 25, 0},
-                         {"PROVINCIA", 'C', 20, 0},
-                         {"CODAREA", 'C', 5, 0},
-                         {"TELEFONO", 'C', 12, 0},
-                         {"TELEFONO2", 'C', 12, 0},
-                         {"EMAIL", 'C', 40, 0},
-                         {"CODCUIL", 'N', 2, 0},
-                         {"NROCUIL", 'N', 8, 0},
-                         {"DIGCUIL", 'N', 1, 0}});
+  engine.DBCREATE(path, PersonalFields());
   engine.DBUSEAREA(true, "", path, "PERSONAL", false);
   storage::WorkArea& wa = engine.Current();
   wa.DBAPPEND();
@@ -46,18 +29,10 @@ void CreatePersonal(storage::Engine& engine, const std::string& path) {
 }
 
 void CreateArchivos(storage::Engine& engine, const std::string& path) {
-  engine.DBCREATE(path, {{"NOMBRE", 'C', 10, 0},
-                         {"DESCRIP", 'C', 40, 0},
-                         {"FECHA", 'D', 8, 0},
-                         {"ANO", 'N', 4, 0},
-                         {"MES", 'N', 2, 0},
-                         {"BONOS", 'N', 6, 0},
-                         {"ENVIADO", 'L', 1, 0},
-                         {"FECHA_ENV", 'D', 8, 0}});
+  engine.DBCREATE(path, ArchivosFields());
   engine.DBUSEAREA(true, "", path, "ARCHIVOS", false);
   storage::WorkArea& wa = engine.Current();
-  wa.ORDCREATE(path, "Nombre", "NOMBRE");
-  wa.ORDCREATE(path, "Fecha", "STR(ANO,4)+STR(MES,2)");
+  CreateTags(wa, path, ArchivosTags());
   engine.DBCLOSEAREA();
 }
 
@@ -104,10 +79,7 @@ const char* const kDiagnoses[] = {"HIPERTENSION ARTERIAL",
 
 void CreateCatalogues(storage::Engine& engine, const std::string& data) {
   const std::string nomencla = data + "Nomencla";
-  engine.DBCREATE(nomencla, {{"DIGITO", 'N', 1, 0},
-                             {"CODIGO", 'N', 6, 0},
-                             {"DESCRIP", 'C', 50, 0},
-                             {"FECHA_BAJA", 'D', 8, 0}});
+  engine.DBCREATE(nomencla, NomenclaFields());
   engine.DBUSEAREA(true, "", nomencla, "NOMENCLA", false);
   storage::WorkArea& n = engine.Current();
   int count = 0;
@@ -123,13 +95,11 @@ void CreateCatalogues(storage::Engine& engine, const std::string& data) {
     }
   }
   n.FieldPut("FECHA_BAJA", storage::Date{2009, 10, 15});  // the catalogue's update date
-  n.ORDCREATE(nomencla, "Codigo", "STR(DIGITO,1)+STR(CODIGO,6)");
-  n.ORDCREATE(nomencla, "Descrip", "Descrip");
+  CreateTags(n, nomencla, NomenclaTags());
   engine.DBCLOSEAREA();
 
   const std::string diagnos = data + "Diagnos";
-  engine.DBCREATE(diagnos,
-                  {{"CLAVE", 'C', 4, 0}, {"DESCRIP", 'C', 50, 0}, {"FECHA_BAJA", 'D', 8, 0}});
+  engine.DBCREATE(diagnos, DiagnosFields());
   engine.DBUSEAREA(true, "", diagnos, "DIAGNOS", false);
   storage::WorkArea& g = engine.Current();
   for (int i = 0; i < 300; ++i) {
@@ -140,8 +110,7 @@ void CreateCatalogues(storage::Engine& engine, const std::string& data) {
     g.FieldPut("DESCRIP", std::string(kDiagnoses[i % 20]) + " GRADO " + std::to_string(i / 20 + 1));
     if (i % 37 == 5) g.FieldPut("FECHA_BAJA", storage::Date{2007, 1 + i % 12, 10});
   }
-  g.ORDCREATE(diagnos, "Clave", "Clave");
-  g.ORDCREATE(diagnos, "Descrip", "Descrip");
+  CreateTags(g, diagnos, DiagnosTags());
   engine.DBCLOSEAREA();
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cctype>
 
+#include "app/tablas/catalogo.h"
 #include "storage/path.h"
 #include "ui/msg_box.h"
 
@@ -74,10 +75,7 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
 }
 
 void NOMBREMES(int nmes, std::string& cmes) {
-  static const char* const kNames[] = {"Enero",     "Febrero", "Marzo",     "Abril",
-                                       "Mayo",      "Junio",   "Julio",     "Agosto",
-                                       "Setiembre", "Octubre", "Noviembre", "Diciembre"};
-  if (nmes >= 1 && nmes <= 12) cmes = kNames[nmes - 1];
+  if (const char* name = MonthName(nmes)) cmes = name;
 }
 
 void LOCALIZA(storage::Engine& engine, const std::string& ckey) {

@@ -1,0 +1,69 @@
+// The one description of every table of the system: the fields of the
+// monthly billing file and of the installation's tables, every index file's
+// tags with their key expressions in file order, the month names and codes,
+// and how a monthly file's base name is formed.
+//
+// Screens, index rebuilds and the installation take their definitions from
+// here and nowhere else.
+#ifndef PRESTADORES_APP_TABLAS_CATALOGO_H_
+#define PRESTADORES_APP_TABLAS_CATALOGO_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/value.h"
+
+namespace storage {
+class WorkArea;
+}
+
+namespace app {
+
+struct TagDef {
+  const char* name;        // as stored: "Clave", "Nombre", ...
+  const char* expression;  // as written: "STR(CODLOC,4)+STR(NROBONO,8)"
+};
+
+// Fields of a monthly billing file, in their order: 20 fields, 108-byte
+// records, 674-byte header.
+const std::vector<storage::FieldDef>& MonthlyFields();
+
+// Fields the installation gives `Personal`, `Archivos`, `Nomencla` and
+// `Diagnos` when it creates them (tables from the fund may differ in width
+// and order; the system reads them by name).
+const std::vector<storage::FieldDef>& PersonalFields();
+const std::vector<storage::FieldDef>& ArchivosFields();
+const std::vector<storage::FieldDef>& NomenclaFields();
+const std::vector<storage::FieldDef>& DiagnosFields();
+
+// Tags of each index file, in the order the file must hold them: the first
+// is the one in effect after opening.
+const std::vector<TagDef>& MonthlyTags();   // "Clave"
+const std::vector<TagDef>& ArchivosTags();  // "Nombre", "Fecha"
+const std::vector<TagDef>& NomenclaTags();  // "Codigo", "Descrip"
+const std::vector<TagDef>& DiagnosTags();   // "Clave", "Descrip"
+
+// Builds every tag of `tags`, in order, into the index file `index_path`
+// of the table open in `wa` (which must be open exclusive).
+void CreateTags(storage::WorkArea& wa, const std::string& index_path,
+                const std::vector<TagDef>& tags);
+
+// The Spanish name of month 1..12 ("Setiembre" for 9); nullptr otherwise.
+const char* MonthName(int month);
+// Its code in file names: the name's first three letters in upper case
+// ("SET" for 9); nullptr for other numbers.
+const char* MonthCode(int month);
+
+// "FAC" + month code + the year in four digits: FACSET2009.  Empty when the
+// month is not 1..12 or the year has not four digits.
+std::string MonthlyBaseName(int month, int year);
+
+// True when `name`, trailing blanks ignored, is a monthly base name as
+// MonthlyBaseName forms them (letters in any case).  Only such names are
+// ever joined to the data folder to reach a month's file.
+bool IsMonthlyBaseName(std::string_view name);
+
+}  // namespace app
+
+#endif  // PRESTADORES_APP_TABLAS_CATALOGO_H_
