@@ -141,7 +141,7 @@ void ButtonBar::paintEvent(QPaintEvent*) {
 
 namespace {
 
-bool g_insert = true;
+bool g_insert = false;
 
 // True when a keyboard LED of that kind is lit ("capslock", "numlock").
 bool LedOn(const char* kind) {

@@ -1,0 +1,137 @@
+#include "app/personales/personales.h"
+
+#include <QString>
+#include <array>
+#include <variant>
+
+#include "app/utiles/dbuse.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/get.h"
+#include "ui/msg_box.h"
+#include "ui/screen_font.h"
+
+namespace app {
+
+namespace {
+
+struct Campo {
+  int id;
+  const char* field;
+  const char* picture;  // "" for none: edited in the stored form
+};
+
+// The fields in template (and focus) order; the first three are the
+// identification.
+constexpr std::array<Campo, 17> kCampos = {{{101, "CODIGO", "9999"},
+                                            {102, "MATRICULA", "999999"},
+                                            {103, "RAZON", "@!"},
+                                            {104, "CALLE", "@!"},
+                                            {105, "NRO", ""},
+                                            {106, "PISO", ""},
+                                            {107, "DPTO", ""},
+                                            {108, "CODPOSTAL", ""},
+                                            {109, "LOCALIDAD", "@!"},
+                                            {110, "PROVINCIA", "@!"},
+                                            {111, "CODAREA", ""},
+                                            {112, "TELEFONO", ""},
+                                            {113, "TELEFONO2", ""},
+                                            {114, "EMAIL", ""},
+                                            {115, "CODCUIL", ""},
+                                            {116, "NROCUIL", ""},
+                                            {117, "DIGCUIL", ""}}};
+constexpr size_t kIdentificacion = 3;
+
+bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+}  // namespace
+
+void PERSONALES(AppState& state) {
+  storage::Engine& engine = state.engine;
+  std::vector<TableDesc> abase = {{state.CCAMINO + "Personal", "Personal", false, ""}};
+  if (!DBUSE_(engine, abase)) {
+    engine.DBCLOSEALL();
+    return;
+  }
+  storage::WorkArea& personal = engine.Area("Personal");
+
+  // Working copies of the record, in the form each field has in the table.
+  std::array<double, kCampos.size()> numeros{};
+  std::array<std::string, kCampos.size()> textos;
+  std::array<bool, kCampos.size()> numerico{};
+  for (size_t i = 0; i < kCampos.size(); ++i) {
+    storage::Value v = personal.FieldGet(kCampos[i].field);
+    numerico[i] = std::holds_alternative<double>(v);
+    if (numerico[i]) {
+      numeros[i] = std::get<double>(v);
+    } else if (std::holds_alternative<std::string>(v)) {
+      textos[i] = std::get<std::string>(v);
+    }
+  }
+  const bool bloqueado = numeros[0] != 0;
+  bool grabar = false;
+
+  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TDialog dlg(QStringLiteral("Registración de Datos Personales del Prestador"),
+                  QStringLiteral("Personales"), QStringLiteral("Persona"));
+  dlg.lHelpIcon = false;
+
+  auto refuse = [](const char* text) {
+    ui::MSGSTOP(QString::fromUtf8(text), QStringLiteral("Atención !!"));
+    return false;
+  };
+  for (size_t i = 0; i < kCampos.size(); ++i) {
+    ui::GetOptions o;
+    o.picture = QString::fromLatin1(kCampos[i].picture);
+    o.font = &font;
+    o.name = QString::fromLatin1(kCampos[i].field);
+    o.codepage = personal.codepage();
+    const int index = personal.FieldIndex(kCampos[i].field);
+    if (index >= 0) {
+      o.width = personal.fields()[index].width;
+      o.decimals = personal.fields()[index].decimals;
+    }
+    if (i < kIdentificacion) o.when = [bloqueado] { return !bloqueado; };
+    if (i == 0)
+      o.valid = [&](ui::TGet&) {
+        return numeros[0] != 0 || refuse("Código de Prestador No Puede Ser Cero");
+      };
+    if (i == 1)
+      o.valid = [&](ui::TGet&) {
+        return numeros[1] != 0 || refuse("Matricula de Prestador No Puede Ser Cero");
+      };
+    if (i == 2) {
+      o.valid = [&](ui::TGet&) {
+        return !IsBlank(textos[2]) ||
+               refuse("Apellidos y Nombres de Prestador No Puede Ser Espacios");
+      };
+    }
+    ui::TGet::Define(dlg, kCampos[i].id, numerico[i] ? ui::Bind(numeros[i]) : ui::Bind(textos[i]),
+                     o);
+  }
+  ui::TButton::Define(dlg, 500, [&] {
+    grabar = true;
+    dlg.End();
+  });
+  ui::TButton::Define(dlg, 540, [&] {
+    grabar = false;
+    dlg.End();
+  });
+  dlg.Activate();
+
+  if (grabar && personal.RLOCK()) {
+    for (size_t i = bloqueado ? kIdentificacion : 0; i < kCampos.size(); ++i) {
+      if (personal.FieldIndex(kCampos[i].field) < 0) continue;
+      if (numerico[i]) {
+        personal.FieldPut(kCampos[i].field, numeros[i]);
+      } else {
+        personal.FieldPut(kCampos[i].field, textos[i]);
+      }
+    }
+    personal.DBUNLOCK();
+  }
+  state.CNOMBRE_PRESTADOR = personal.GetText("RAZON");
+  engine.DBCLOSEALL();
+}
+
+}  // namespace app

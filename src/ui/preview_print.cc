@@ -1,0 +1,100 @@
+#include "ui/preview_print.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "ui/dialog_seam.h"
+#include "ui/tprinter.h"
+
+namespace ui {
+
+std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(QStringLiteral("Imprimir"));
+  dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  auto* layout = new QGridLayout(&dialog);
+  auto* all = new QRadioButton(QStringLiteral("&Todas las páginas"), &dialog);
+  auto* page = new QRadioButton(QStringLiteral("Página a&ctual"), &dialog);
+  auto* range = new QRadioButton(QStringLiteral("&Rango de páginas"), &dialog);
+  all->setObjectName(QStringLiteral("all"));
+  page->setObjectName(QStringLiteral("current"));
+  range->setObjectName(QStringLiteral("range"));
+  all->setChecked(true);
+  auto* from = new QSpinBox(&dialog);
+  auto* to = new QSpinBox(&dialog);
+  from->setObjectName(QStringLiteral("from"));
+  to->setObjectName(QStringLiteral("to"));
+  from->setRange(1, count);
+  from->setValue(1);
+  to->setRange(1, count);
+  to->setValue(count);
+  auto* from_label = new QLabel(QStringLiteral("&Desde:"), &dialog);
+  auto* to_label = new QLabel(QStringLiteral("&Hasta:"), &dialog);
+  from_label->setBuddy(from);
+  to_label->setBuddy(to);
+  layout->addWidget(all, 0, 0, 1, 4);
+  layout->addWidget(page, 1, 0, 1, 4);
+  layout->addWidget(range, 2, 0, 1, 4);
+  layout->addWidget(from_label, 3, 0);
+  layout->addWidget(from, 3, 1);
+  layout->addWidget(to_label, 3, 2);
+  layout->addWidget(to, 3, 3);
+  auto* ok = new QPushButton(QStringLiteral("&Aceptar"), &dialog);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), &dialog);
+  ok->setObjectName(QStringLiteral("101"));
+  cancel->setObjectName(QStringLiteral("102"));
+  ok->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons, 4, 0, 1, 4);
+
+  auto enable = [=] {
+    bool on = range->isChecked();
+    from->setEnabled(on);
+    to->setEnabled(on);
+    from_label->setEnabled(on);
+    to_label->setEnabled(on);
+  };
+  enable();
+  QObject::connect(range, &QRadioButton::toggled, &dialog, enable);
+  // "Hasta" runs from "Desde" to the page count.
+  QObject::connect(from, &QSpinBox::valueChanged, &dialog,
+                   [to, count](int v) { to->setRange(v, count); });
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+  if (ExecModal(&dialog) != QDialog::Accepted) return std::nullopt;
+  if (page->isChecked()) return PageRange{current, current};
+  if (range->isChecked()) return PageRange{from->value(), to->value()};
+  return PageRange{1, count};
+}
+
+bool PrintPages(TPrinter* device, int from, int to) {
+  QPrinter* printer = device->printer();
+  QPageLayout::Orientation before = printer->pageLayout().orientation();
+  printer->setPageOrientation(device->RecordedOrientation());
+  printer->setDocName(device->cDocument());
+  QPainter painter;
+  bool ok = painter.begin(printer);
+  if (ok) {
+    for (int i = from; i <= to; ++i) {
+      if (i > from) printer->newPage();
+      if (auto page = device->Page(i - 1)) page->play(&painter);
+    }
+    painter.end();
+  }
+  printer->setPageOrientation(before);
+  return ok;
+}
+
+}  // namespace ui

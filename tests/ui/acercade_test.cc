@@ -1,0 +1,44 @@
+#include "ui/acercade.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "ui/dialog_seam.h"
+
+namespace ui {
+namespace {
+
+TEST(AcercaDeTest, ShowsTheVersionOnTheTemplateAndClosesWithSalir) {
+  DialogSeam seam;
+  QStringList labels;
+  QString title;
+  bool help = false;
+  QPushButton* first = nullptr;
+  seam.ActOnNext([&](QDialog* d) {
+    title = d->windowTitle();
+    help = d->windowFlags() & Qt::WindowContextHelpButtonHint;
+    for (QLabel* l : d->findChildren<QLabel*>()) labels << l->text();
+    first = qobject_cast<QPushButton*>(d->focusWidget());
+    QTest::keyClick(d->focusWidget(), Qt::Key_Return);  // the bitmap button does nothing
+    if (!d->isVisible()) return;
+    QTest::mouseClick(FindButton(d, "&Salir"), Qt::LeftButton);
+  });
+  MUESTROACERCADE(QStringLiteral("Version Noviembre/09"));
+  ASSERT_EQ(seam.shown().size(), 1u);
+  EXPECT_EQ(seam.shown()[0].text, QStringLiteral("ACERCADE"));
+  EXPECT_EQ(seam.unanswered(), 0);
+  EXPECT_EQ(title, QStringLiteral("Acerca del Sistema Presentación de Facturación"));
+  EXPECT_TRUE(help);
+  EXPECT_TRUE(labels.contains("Version Noviembre/09"));
+  EXPECT_TRUE(labels.contains("De la Provincia de Olmedal"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->text().isEmpty());  // 21, drawn with the fund's bitmap
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,339 @@
+// Dialogs: focus order and keys, validation when the focus moves, buttons,
+// check boxes, bitmaps, enabling conditions, Escape and bound widgets.
+#include "ui/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "dialog_test_util.h"
+#include "ui/beep.h"
+#include "ui/controls.h"
+#include "ui/get.h"
+#include "ui/msg_box.h"
+
+namespace ui {
+namespace {
+
+using storage::Date;
+
+// The new-month dialog: month 104, year 105, "&Acepta" 500, "&Salir" 540,
+// and the three read-only provider fields after them.
+class GeneraTest : public DialogTestBase {
+ protected:
+  void SetUp() override {
+    d_ = std::make_unique<TDialog>(std::nullopt, QStringLiteral("genera"));
+    month_ = TGet::Define(*d_, 104, Bind(month), {.picture = "99", .valid = [this](TGet& g) {
+                                                    log_ << "valid104";
+                                                    return valid104_ ? valid104_(g) : true;
+                                                  }});
+    year_ = TGet::Define(*d_, 105, Bind(year), {.picture = "9999", .valid = [this](TGet& g) {
+                                                  log_ << "valid105";
+                                                  return valid105_ ? valid105_(g) : true;
+                                                }});
+    TButton::Define(
+        *d_, 500, [this] { log_ << "acepta"; }, [this] { return !when500_ || when500_(); });
+    TButton::Define(*d_, 540, [this] {
+      log_ << "salir";
+      d_->End();
+    });
+    TSay::Define(*d_, 101, [] { return storage::Value(25.0); },
+                 {.text_color = 0, .back_color = 15660461});
+  }
+  double month = 0, year = 0;
+  QStringList log_;
+  std::function<bool(TGet&)> valid104_, valid105_;
+  std::function<bool()> when500_;
+  std::unique_ptr<TDialog> d_;
+  TGet *month_, *year_;
+};
+
+TEST_F(GeneraTest, OpensCentredModalWithTemplateCaptionAndFirstField) {
+  const int result = Run(*d_, [this] {
+    QDialog* w = d_->window();
+    EXPECT_TRUE(w->isModal());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Generación de Nuevo Archivo De Facturación"));
+    EXPECT_EQ(w->size(), d_->units().ToPixels(QSize(387, 151)));
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowContextHelpButtonHint);
+    EXPECT_EQ(FocusId(), 104);
+    EXPECT_EQ(static_cast<TSay*>(d_->Find(101))->text(), QStringLiteral("25"));
+    EXPECT_EQ(d_->WidgetOf(101)->palette().color(QPalette::Base), QColor(173, 245, 238));
+    // Template controls no element names keep their text.
+    auto* acepta = qobject_cast<QPushButton*>(d_->WidgetOf(500));
+    EXPECT_EQ(acepta->text(), QStringLiteral("&Acepta"));
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusId(), 500);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(FocusId(), 540);
+    Key(Qt::Key_Return);
+  });
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(log_, QStringList({"valid104", "valid105", "salir"}));
+  EXPECT_EQ(seam_.shown().back().kind, BoxKind::kDialog);
+  EXPECT_EQ(seam_.shown().back().text, QStringLiteral("GENERA"));
+}
+
+TEST_F(GeneraTest, KeysMoveInTemplateOrderAndWrap) {
+  struct Step {
+    int key;
+    Qt::KeyboardModifiers mods;
+    int focus;
+  } steps[] = {
+      {Qt::Key_Backtab, Qt::ShiftModifier, 103},  // wraps to the last tab stop
+      {Qt::Key_Tab, Qt::NoModifier, 104},         // and back to the first
+      {Qt::Key_Down, Qt::NoModifier, 105},       {Qt::Key_Up, Qt::NoModifier, 104},
+      {Qt::Key_Return, Qt::NoModifier, 105},     {Qt::Key_Down, Qt::NoModifier, 500},
+      {Qt::Key_Down, Qt::NoModifier, 540},       {Qt::Key_Left, Qt::NoModifier, 500},
+      {Qt::Key_Up, Qt::NoModifier, 105},         {Qt::Key_Tab, Qt::ShiftModifier, 104},
+  };
+  Run(*d_, [&] {
+    for (const Step& s : steps) {
+      Key(s.key, s.mods);
+      EXPECT_EQ(FocusId(), s.focus) << "after key " << s.key;
+    }
+  });
+  EXPECT_EQ(log_.count("valid104"), 3);
+}
+
+TEST_F(GeneraTest, RefusedValidationKeepsTheFocusAndStopsTheButton) {
+  valid105_ = [this](TGet&) { return year >= 2008; };
+  Run(*d_, [this] {
+    year_->SetFocus();
+    Type("19");
+    for (int key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Down}) {
+      Key(key);
+      EXPECT_EQ(FocusId(), 105);
+    }
+    EXPECT_EQ(year, 19);  // stored before the validation
+    EXPECT_EQ(d_->last_key(), LeaveKey::kNone);
+    Click(500);
+    Click(540);
+    EXPECT_EQ(FocusId(), 105);
+    EXPECT_TRUE(d_->active());
+    Key(Qt::Key_A, Qt::AltModifier);  // the button's letter
+    EXPECT_FALSE(log_.contains("acepta"));
+    year_->SetFocus();
+    Key(Qt::Key_Home);
+    Type("2009");  // full: accepted, moves on
+    EXPECT_EQ(FocusId(), 500);
+    EXPECT_EQ(year, 2009);
+    month_->SetFocus();  // a move by screen code validates the year? no: the year was left
+    Click(500);
+    EXPECT_EQ(log_.count("acepta"), 1);
+  });
+}
+
+TEST_F(GeneraTest, MouseAndSetFocusValidateLikeKeys) {
+  Run(*d_, [this] {
+    Click(105);
+    EXPECT_EQ(FocusId(), 105);
+    EXPECT_EQ(log_, QStringList({"valid104"}));
+    month_->SetFocus();
+    EXPECT_EQ(log_, QStringList({"valid104", "valid105"}));
+    // A click on a label or frame takes nothing.
+    QTest::mouseClick(d_->window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_EQ(FocusId(), 104);
+    EXPECT_EQ(log_.size(), 2);
+  });
+}
+
+TEST_F(GeneraTest, JumpGoesOnceToTheGivenControl) {
+  valid105_ = [this](TGet& g) {
+    if (year == 1) g.oJump = month_;
+    return true;
+  };
+  Run(*d_, [this] {
+    year_->SetFocus();
+    Type("1");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusId(), 104);
+    year_->SetFocus();
+    Type("2");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusId(), 500);
+  });
+}
+
+TEST_F(GeneraTest, MessageBoxAndSetFocusInsideAValidation) {
+  // As the new-month dialog does: a refusal message, the fields reset and
+  // the focus sent back to the month, while the validation accepts.
+  valid105_ = [this](TGet&) {
+    MSGSTOP("Mes de Facturación Es Invalido", "Atencion !!");
+    month = year = 0;
+    month_->Refresh();
+    year_->Refresh();
+    month_->SetFocus();
+    return true;
+  };
+  Run(*d_, [this] {
+    Type("13");
+    EXPECT_EQ(FocusId(), 105);
+    seam_.PressOnNext(Qt::Key_Return);
+    Type("2009");
+    EXPECT_EQ(FocusId(), 104);
+    EXPECT_EQ(month_->text(), QStringLiteral(" 0"));
+    EXPECT_EQ(year, 0);
+  });
+  // The box took the focus without validating anything again.
+  EXPECT_EQ(log_, QStringList({"valid104", "valid105"}));
+  ASSERT_EQ(seam_.shown().size(), 2u);
+  EXPECT_EQ(seam_.shown()[1].text, QStringLiteral("Mes de Facturación Es Invalido"));
+}
+
+TEST_F(GeneraTest, EscapeAndCloseBoxStoreWithoutValidating) {
+  valid105_ = [](TGet&) { return false; };
+  struct Case {
+    bool close_box;
+  } cases[] = {{false}, {true}};
+  for (const Case& c : cases) {
+    SetUp();
+    valid105_ = [](TGet&) { return false; };
+    const int result = Run(*d_, [&] {
+      year_->SetFocus();
+      Type("20");
+      if (c.close_box) {
+        d_->window()->close();
+      } else {
+        Key(Qt::Key_Escape);
+      }
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(year, 20);
+    EXPECT_FALSE(log_.contains("valid105"));
+    EXPECT_FALSE(log_.contains("salir"));
+  }
+}
+
+TEST_F(GeneraTest, EnablingConditionsFollowValidations) {
+  when500_ = [this] { return month != 0; };
+  Run(*d_, [this] {
+    QWidget* acepta = d_->WidgetOf(500);
+    EXPECT_FALSE(acepta->isEnabled());
+    Type("5");
+    EXPECT_FALSE(acepta->isEnabled());  // not yet validated
+    Key(Qt::Key_Tab);
+    EXPECT_TRUE(acepta->isEnabled());
+    // The condition turns false without a validation: the press does nothing.
+    month = 0;
+    Click(500);
+    EXPECT_FALSE(log_.contains("acepta"));
+    EXPECT_FALSE(acepta->isEnabled());
+  });
+}
+
+TEST(DialogTest, CheckBoxesBitmapsAndBoundWidgets) {
+  struct Runner : DialogTestBase {
+    void TestBody() override {}
+  } t;
+  TDialog d(QStringLiteral("Carga"), QStringLiteral("PRACTICAS"), QStringLiteral("Write"));
+  d.lHelpIcon = false;
+  double loc = 0, bono = 0;
+  std::string diag = "    ";
+  bool keep = false;
+  int valids = 0, clicks = 0;
+  bool refuse = false, list_enabled = true;
+  TGet* g104 = TGet::Define(d, 104, Bind(loc), {.picture = "@Z 99", .valid = [&](TGet&) {
+                                                  ++valids;
+                                                  return !refuse;
+                                                }});
+  TGet::Define(d, 105, Bind(bono), {.picture = "@Z 99999999"});
+  TGet* g112 = TGet::Define(d, 112, Bind(diag), {.picture = "!XXXX"});
+  TCheckBox::Define(d, 301, Bind(keep));
+  TButton::Define(d, 540, [&] { d.End(); });
+  TCursor dedo("Dedo");
+  TBitmap* pic = TBitmap::Define(
+      d, 111, "BUSCAR",
+      [&](int, int, Qt::KeyboardModifiers) {
+        ++clicks;
+        diag = "A01 ";
+        g112->Refresh();
+      },
+      true, &dedo);
+  auto* list = new QListWidget;
+  list->addItems({"uno", "dos"});
+  Control* bound = d.BindWidget(600, list, [&] { return list_enabled; });
+  t.Run(d, [&] {
+    EXPECT_FALSE(d.window()->windowFlags() & Qt::WindowContextHelpButtonHint);
+    EXPECT_EQ(d.window()->windowTitle(), QStringLiteral("Carga"));
+    EXPECT_EQ(list->geometry(), d.units().ToPixels(QRect(10, 213, 374, 94)));
+    EXPECT_EQ(list->font(), d.font());
+    EXPECT_EQ(pic->widget()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(pic->widget()->focusPolicy(), Qt::NoFocus);
+
+    // A bitmap click acts at once and leaves the field being typed in alone.
+    t.Type("7");
+    QTest::mouseClick(pic->widget(), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(valids, 0);
+    EXPECT_EQ(g112->text(), QStringLiteral("A01 "));
+    EXPECT_EQ(t.FocusId(), 104);
+    g112->SetFocus();  // screen code moving the focus validates the field left
+    EXPECT_EQ(valids, 1);
+    EXPECT_EQ(loc, 7);
+
+    // The bound list sits between 540 and the check boxes in the order.
+    d.Find(104)->SetFocus();
+    refuse = true;
+    t.Click(600);
+    EXPECT_EQ(t.FocusId(), 104);  // refused: the list does not get it
+    EXPECT_EQ(valids, 2);
+    refuse = false;
+    t.Click(600);
+    EXPECT_EQ(t.FocusId(), 600);
+    EXPECT_EQ(valids, 3);
+    t.Key(Qt::Key_Down);  // the list's own key
+    EXPECT_EQ(list->currentRow(), 1);
+    t.Key(Qt::Key_Tab);
+    EXPECT_EQ(t.FocusId(), 301);
+    t.Key(Qt::Key_Space);
+    EXPECT_TRUE(keep);
+    t.Key(Qt::Key_Return);
+    EXPECT_EQ(t.FocusId(), 302);
+    t.Key(Qt::Key_Tab, Qt::ShiftModifier);
+    t.Key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(t.FocusId(), 600);
+    // Disabled by its condition after the next validation: skipped.
+    list_enabled = false;
+    g104->SetFocus();
+    t.Key(Qt::Key_Tab);
+    EXPECT_FALSE(bound->widget()->isEnabled());
+    d.Find(540)->SetFocus();
+    t.Key(Qt::Key_Tab);
+    EXPECT_EQ(t.FocusId(), 301);
+  });
+}
+
+TEST(DialogTest, NoSecondValidationWhileOneRuns) {
+  struct Runner : DialogTestBase {
+    void TestBody() override {}
+  } t;
+  TDialog d(std::nullopt, "Genera");
+  double month = 0, year = 0;
+  int v104 = 0, v105 = 0;
+  TGet* year_get = nullptr;
+  TGet* month_get = TGet::Define(d, 104, Bind(month), {.valid = [&](TGet&) {
+                                   ++v104;
+                                   year_get->SetFocus();
+                                   EXPECT_TRUE(d.validating());
+                                   return true;
+                                 }});
+  year_get = TGet::Define(d, 105, Bind(year), {.valid = [&](TGet&) {
+                            ++v105;
+                            return true;
+                          }});
+  t.Run(d, [&] {
+    // Clicking the second button sends the focus to the year instead.
+    t.Click(540);
+    EXPECT_EQ(t.FocusId(), 105);
+    EXPECT_EQ(v104, 1);
+    EXPECT_EQ(v105, 0);
+    (void)month_get;
+  });
+}
+
+}  // namespace
+}  // namespace ui
