@@ -19,13 +19,16 @@ namespace app {
 
 class ScreenDriver {
  public:
-  ScreenDriver() : dialog_(ui::TDialog::Current()) {}
+  ScreenDriver() : dialog_(ui::TDialog::Current()) {
+    (void)QTest::qWaitForWindowExposed(dialog_->window(), 1000);
+  }
 
   ui::TDialog& dialog() { return *dialog_; }
   // Lets the dialog become the active window again after a message box.
   void Settle() {
     if (dialog_->active() && !dialog_->window()->isActiveWindow()) {
-      (void)QTest::qWaitForWindowActive(dialog_->window(), 1000);
+      dialog_->window()->activateWindow();
+      (void)QTest::qWaitForWindowActive(dialog_->window(), 200);
     }
   }
   QWidget* Focus() { return dialog_->FocusWidget(); }

@@ -14,6 +14,7 @@
 #include "app/setup/install.h"
 #include "app/shell/menu.h"
 #include "app_test_util.h"
+#include "screen_driver.h"
 #include "storage/path.h"
 #include "ui/dialog_seam.h"
 #include "ui/window.h"
@@ -188,6 +189,39 @@ TEST_F(ShellTest, SalirAsksAndClosesOnlyOnYes) {
   EXPECT_FALSE(w->isVisible());
   EXPECT_TRUE(state_.engine.Areas().empty());
   shell.Run();  // returns at once: the window is closed
+}
+
+TEST_F(ShellTest, ProviderDataFromTheBarRetitlesTheWindow) {
+  EnsureInstallation(state_);
+  CreateDemoCatalogues(state_);
+  Shell shell(state_, "prestadores_personal_test");
+  ASSERT_TRUE(shell.Start());
+  ui::DialogSeam seam;
+  seam.ActOnNext([](QDialog*) {
+    ScreenDriver s;
+    s.Type("25");
+    s.Key(Qt::Key_Tab);
+    s.Type("1234");
+    s.Key(Qt::Key_Tab);
+    s.Type("garcia ana");
+    s.Click(500);
+  });
+  QTest::mouseClick(state_.OWND->button_bar()->buttons()[1], Qt::LeftButton);
+  EXPECT_EQ(seam.unanswered(), 0);
+  EXPECT_TRUE(state_.OWND->windowTitle().endsWith(QStringLiteral("Prestador  GARCIA ANA") +
+                                                  QString(20, ' ')))
+      << state_.OWND->windowTitle().toStdString();
+  // The register now opens from the bar, on an empty list.
+  seam.ActOnNext([](QDialog* d) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Mantenimiento De Facturaciones"));
+    ScreenDriver s;
+    s.Click(540);
+  });
+  QTest::mouseClick(state_.OWND->button_bar()->buttons()[2], Qt::LeftButton);
+  EXPECT_EQ(seam.unanswered(), 0);
+  EXPECT_EQ(seam.shown().size(), 2u);
+  EXPECT_TRUE(state_.engine.Areas().empty());
+  state_.OWND->close();
 }
 
 TEST_F(ShellTest, FirstButtonClosesTheWindow) {

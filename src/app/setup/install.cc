@@ -146,6 +146,10 @@ void EnsureInstallation(AppState& state) {
   }
 }
 
+void CreateDemoCatalogues(AppState& state) {
+  CreateCatalogues(state.engine, state.CCAMINO);
+}
+
 bool SetupDemo(const std::string& root) {
   QDir base(QString::fromStdString(root));
   const QString work = base.absoluteFilePath(QStringLiteral("Rudizoravudezoreru/Prestadores"));

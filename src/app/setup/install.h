@@ -14,6 +14,10 @@ namespace app {
 // Paths are those of `state`, relative to the working folder.
 void EnsureInstallation(AppState& state);
 
+// Creates synthetic `Nomencla` and `Diagnos` catalogues with their indexes
+// in the data folder of `state`.
+void CreateDemoCatalogues(AppState& state);
+
 // Creates a complete demo installation under `root`
 // (root/Rudizoravudezoreru/Prestadores).  Returns false with a message on
 // stderr when it cannot.

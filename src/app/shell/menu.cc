@@ -13,10 +13,13 @@
 #include <QRect>
 #include <QScreen>
 
+#include "app/facturacion/facturacion.h"
+#include "app/personales/personales.h"
 #include "app/setup/install.h"
 #include "app/utiles/dbuse.h"
 #include "storage/codepage.h"
 #include "storage/path.h"
+#include "ui/acercade.h"
 #include "ui/bitmaps.h"
 #include "ui/error_window.h"
 #include "ui/launch.h"
@@ -99,15 +102,16 @@ QMenuBar* BUILDMENU(AppState& state) {
       prestador, QStringLiteral("&Datos Personales"),
       QStringLiteral("Carga de Datos Identificatorios del Prestador"),
       [&state] {
-        Later();
+        PERSONALES(state);
         RetitleAfterPersonal(state);
       },
       QStringLiteral("Gente"));
 
   QMenu* carga = top(QStringLiteral("    &Carga Practicas"), "Edit");
-  ui::MENUADDITEM(carga, QStringLiteral("&Mantenimiento Bonos y/o Prácticas"),
-                  QStringLiteral("Mantenimiento de Datos de Bonos y/o Prácticas "), Later,
-                  QStringLiteral("Edit"));
+  ui::MENUADDITEM(
+      carga, QStringLiteral("&Mantenimiento Bonos y/o Prácticas"),
+      QStringLiteral("Mantenimiento de Datos de Bonos y/o Prácticas "),
+      [&state] { FACTURACION(state); }, QStringLiteral("Edit"));
 
   QMenu* reorg = top(QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"), "Dbfsmal");
   ui::MENUADDITEM(reorg, QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"),
@@ -130,9 +134,11 @@ QMenuBar* BUILDMENU(AppState& state) {
       QStringLiteral("Consulta Ultima Versión del Sistema Instalado"),
       [] { ui::OpenDocument(QStringLiteral("manual de uso.pdf")); }, QStringLiteral("Manual"));
   ui::MENUADDITEM(ayuda);
-  ui::MENUADDITEM(ayuda, QStringLiteral("&Acerca de"),
-                  QStringLiteral("Consulta Ultima Versión del Sistema Instalado"), Later,
-                  QStringLiteral("Help"));
+  ui::MENUADDITEM(
+      ayuda, QStringLiteral("&Acerca de"),
+      QStringLiteral("Consulta Ultima Versión del Sistema Instalado"),
+      [&state] { ui::MUESTROACERCADE(QString::fromStdString(state.CVERSION)); },
+      QStringLiteral("Help"));
   return bar;
 }
 
@@ -194,9 +200,13 @@ bool Shell::Start() {
   bar->AddButton(QStringLiteral("QUIT"), QStringLiteral("Salir del Aplicativo"),
                  QStringLiteral("Salir de la Aplicación"), false, [window] { window->close(); });
   bar->AddButton(QStringLiteral("PEOPLE"), QStringLiteral("Datos Personales"), QString(), true,
-                 [this] { RetitleAfterPersonal(state_); });
+                 [this] {
+                   PERSONALES(state_);
+                   RetitleAfterPersonal(state_);
+                 });
   bar->AddButton(QStringLiteral("FACTURACION"), QStringLiteral("Facturación a Varenta"),
-                 QStringLiteral("Ingreso al Sistema de Facturación"), true, Later);
+                 QStringLiteral("Ingreso al Sistema de Facturación"), true,
+                 [this] { FACTURACION(state_); });
   bar->AddButton(QStringLiteral("PRINT"), QStringLiteral("Seleccionar Impresora(s)"),
                  QStringLiteral("Impresora"), true, [] { ui::PRINTERSETUP(); });
   bar->AddButton(QStringLiteral("CALCULADORA"), QStringLiteral("Usar Calculadora"),

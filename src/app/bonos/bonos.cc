@@ -1,0 +1,170 @@
+#include "app/bonos/bonos.h"
+
+#include "app/facturacion/cabecera.h"
+#include "app/tablas/catalogo.h"
+#include "app/utiles/dbuse.h"
+#include "app/utiles/texto.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/error_window.h"
+#include "ui/get.h"
+#include "ui/msg_box.h"
+#include "ui/picture.h"
+#include "ui/wbrowse.h"
+
+namespace app {
+
+namespace {
+
+// The list's line for the record `Factu` stands on; the description comes
+// from the nomenclator under its tag "Codigo", moving only its pointer.
+QStringList VoucherLine(storage::WorkArea& factu, storage::WorkArea& nomencla) {
+  const double digito = factu.GetNumber("DIGITO");
+  const double codigo = factu.GetNumber("CODIGO");
+  QString descrip = QStringLiteral("No Existe");
+  if (nomencla.DBSEEK(STR(digito, 1) + STR(codigo, 6), false)) {
+    descrip = TablaTexto(nomencla.GetText("DESCRIP"), nomencla.codepage());
+  }
+  return {QString::fromStdString(STR(factu.GetNumber("CODLOC"), 4)),
+          QString::fromStdString(STR(factu.GetNumber("NROBONO"), 8)),
+          QString::fromStdString(STR(factu.GetNumber("BARRA"), 2)),
+          QString::fromStdString(ZeroFilled(digito, 1)),
+          QString::fromStdString(ZeroFilled(codigo, 6)),
+          descrip,
+          QString::fromStdString(ui::TRANSFORM(factu.GetNumber("IMPORTE"), "@E 99,999.99")),
+          QString::fromStdString(ui::DateText(factu.GetDate("FECHA")))};
+}
+
+// Closes the month's work areas that are open, `Factu` first.
+void CloseMonth(storage::Engine& engine) {
+  for (const char* alias : {"Factu", "Factuaux"}) {
+    if (engine.Find(alias) != nullptr) {
+      engine.DBSELECTAREA(alias);
+      engine.DBCLOSEAREA();
+    }
+  }
+  if (engine.Find("Archivos") != nullptr) engine.DBSELECTAREA("Archivos");
+}
+
+}  // namespace
+
+void BONOS(AppState& state) {
+  ui::Routine routine("BONOS");
+  storage::Engine& engine = state.engine;
+  storage::WorkArea& archivos = engine.Area("Archivos");
+  std::string nombre = archivos.DBEOF() ? std::string() : archivos.GetText("NOMBRE");
+  nombre.erase(nombre.find_last_not_of(' ') + 1);
+  if (nombre.empty()) return;
+  if (!IsMonthlyBaseName(nombre)) {
+    // Only a name the system forms itself may reach the file system.
+    ui::MSGSTOP(QStringLiteral("El Registro No Corresponde a Un Archivo de Facturación:\r\n") +
+                    TablaTexto(nombre, archivos.codepage()),
+                QStringLiteral("Atención !!"));
+    return;
+  }
+  const std::string path = state.CCAMINO + nombre;
+  std::vector<TableDesc> abase = {{path, "Factuaux", true, path}, {path, "Factu", true, path}};
+  if (!DBUSE_(engine, abase)) {
+    CloseMonth(engine);
+    return;
+  }
+  storage::WorkArea& nomencla = engine.Area("Nomencla");
+  nomencla.ORDSETFOCUS("Codigo");
+  storage::WorkArea& factu = engine.Area("Factu");
+  const storage::Value sent = archivos.FieldGet("ENVIADO");
+  const bool enviado = std::holds_alternative<bool>(sent) && std::get<bool>(sent);
+  auto no_enviado = [enviado] { return !enviado; };
+
+  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TDialog dlg(QStringLiteral("Mantenimiento De Facturaciónes"), QStringLiteral("MuestraBusca"),
+                  QStringLiteral("Write"));
+  dlg.lHelpIcon = false;
+  DefineCabecera(dlg, engine, font);
+
+  engine.DBSELECTAREA("Factu");
+  auto* browse = new ui::TWBrowse(
+      nullptr, &engine, [&factu, &nomencla] { return VoucherLine(factu, nomencla); },
+      {QStringLiteral("Loc"), QStringLiteral("Nro.Bono"), QStringLiteral("Adhe."),
+       QStringLiteral("Cod"), QStringLiteral("Practica"), QStringLiteral("Descripción"),
+       QStringLiteral("Importe"), QStringLiteral("Fecha")},
+      {30, 60, 40, 30, 60, 250, 60, 80},
+      // The entry form comes later; until then a double click does nothing.
+      [](int, int, int) {}, &font.font(), 0, 9615501);
+  browse->aJustify = {true, true, true, true, true, false, true, true};
+  dlg.BindWidget(600, browse, {}, &font.font());
+
+  double ncodloc = 0;
+  double nnrobono = 0;
+  ui::TGet* codloc =
+      ui::TGet::Define(dlg, 400, ui::Bind(ncodloc), {.picture = "@Z 9999", .font = &font});
+  ui::TGet* nrobono = nullptr;
+  nrobono = ui::TGet::Define(
+      dlg, 401, ui::Bind(nnrobono),
+      {.picture = "@Z 99999999",
+       .valid =
+           [&](ui::TGet&) {
+             if (nnrobono == 0) return true;
+             const bool found = factu.DBSEEK(STR(ncodloc, 4) + STR(nnrobono, 8), false);
+             if (!found) {
+               ui::MSGSTOP(QStringLiteral("Código de Localidad y Número de Bono, NO Existe"),
+                           QStringLiteral("Atención !!"));
+             }
+             ncodloc = 0;
+             nnrobono = 0;
+             codloc->Refresh();
+             nrobono->Refresh();
+             nrobono->oJump = codloc;
+             if (found) {
+               browse->Refresh();
+             } else {
+               browse->GoTop();
+             }
+             return true;
+           },
+       .font = &font});
+
+  // Adding and changing lines go through the entry form, which comes later.
+  ui::TButton::Define(
+      dlg, 500, [browse] { browse->Refresh(); }, no_enviado);
+  ui::TButton::Define(
+      dlg, 510, [browse] { browse->Refresh(); }, no_enviado);
+  ui::TButton::Define(
+      dlg, 530,
+      [&] {
+        BORRO_FACTU(state, false, factu.DBEOF() ? 0 : factu.GetNumber("CODLOC"));
+        browse->Refresh();
+      },
+      no_enviado);
+  ui::TButton::Define(dlg, 540, [&] { dlg.End(); });
+  dlg.Activate();
+
+  // The register learns how many live lines the month has, also when
+  // nothing changed.
+  engine.DBSELECTAREA("Factu");
+  int64_t count = 0;
+  factu.ORDSETFOCUS(0);
+  for (factu.DBGOTOP(); !factu.DBEOF(); factu.DBSKIP()) {
+    if (!factu.DELETED()) ++count;
+  }
+  if (archivos.RLOCK()) {
+    archivos.FieldPut("BONOS", static_cast<double>(count));
+    archivos.DBUNLOCK();
+  }
+  CloseMonth(engine);
+}
+
+void BORRO_FACTU(AppState& state, bool esalta, double ncodloc) {
+  if (!esalta && ncodloc == 0) return;
+  storage::WorkArea& factu = state.engine.Area("Factu");
+  const QString text =
+      QStringLiteral("Elimina Este Registro de la Facturación: \r\n") +
+      QString::fromStdString(ZeroFilled(factu.GetNumber("CODLOC"), 2)) + QStringLiteral("-") +
+      QString::fromStdString(ui::TRANSFORM(factu.GetNumber("NROBONO"), "@E 999,999,999"));
+  if (!ui::MSGNOYES(text, QStringLiteral("Atención !!"))) return;
+  if (factu.RLOCK()) {
+    factu.DBDELETE();
+    factu.DBUNLOCK();
+  }
+}
+
+}  // namespace app

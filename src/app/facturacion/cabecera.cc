@@ -1,0 +1,21 @@
+#include "app/facturacion/cabecera.h"
+
+#include "ui/controls.h"
+
+namespace app {
+
+void DefineCabecera(ui::TDialog& dlg, storage::Engine& engine, const ui::TFont& font) {
+  const int codepage = engine.Area("Personal").codepage();
+  const struct {
+    int id;
+    const char* field;
+  } campos[] = {{101, "CODIGO"}, {102, "MATRICULA"}, {103, "RAZON"}};
+  for (const auto& c : campos) {
+    const char* field = c.field;
+    ui::TSay::Define(
+        dlg, c.id, [&engine, field] { return engine.Area("Personal").FieldGet(field); },
+        {.text_color = 0, .back_color = 15660461, .font = &font, .codepage = codepage});
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,17 @@
+// The provider's identification shown above the billing screens: code,
+// registration number and name of `Personal` on controls 101, 102 and 103,
+// black on pale aqua in the screen's font.
+#ifndef PRESTADORES_APP_FACTURACION_CABECERA_H_
+#define PRESTADORES_APP_FACTURACION_CABECERA_H_
+
+#include "storage/engine.h"
+#include "ui/dialog.h"
+#include "ui/screen_font.h"
+
+namespace app {
+
+void DefineCabecera(ui::TDialog& dlg, storage::Engine& engine, const ui::TFont& font);
+
+}  // namespace app
+
+#endif  // PRESTADORES_APP_FACTURACION_CABECERA_H_

@@ -1,0 +1,131 @@
+#include "app/facturacion/facturacion.h"
+
+#include "app/bonos/bonos.h"
+#include "app/facturacion/cabecera.h"
+#include "app/facturacion/veoarchivo.h"
+#include "app/utiles/dbuse.h"
+#include "app/utiles/texto.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/error_window.h"
+#include "ui/get.h"
+#include "ui/msg_box.h"
+#include "ui/picture.h"
+#include "ui/wbrowse.h"
+
+namespace app {
+
+namespace {
+
+// The list's line for the register record `Archivos` stands on.
+QStringList RegisterLine(storage::WorkArea& a) {
+  const int cp = a.codepage();
+  const storage::Date enviado = a.GetDate("FECHA_ENV");
+  const storage::Value sent = a.FieldGet("ENVIADO");
+  const bool si = std::holds_alternative<bool>(sent) && std::get<bool>(sent);
+  return {TablaTexto(a.GetText("NOMBRE"), cp),
+          TablaTexto(a.GetText("DESCRIP"), cp),
+          QString::fromStdString(ui::TRANSFORM(a.GetNumber("BONOS"), "@E 999,999")),
+          QString::fromStdString(ui::DateText(a.GetDate("FECHA"))),
+          si ? QStringLiteral("Si") : QStringLiteral("No"),
+          enviado.empty() ? QString() : QString::fromStdString(ui::DateText(enviado))};
+}
+
+}  // namespace
+
+void FACTURACION(AppState& state) {
+  ui::Routine routine("FACTURACION");
+  storage::Engine& engine = state.engine;
+  const std::string& d = state.CCAMINO;
+  std::vector<TableDesc> abase = {{d + "Personal", "Personal", false, ""},
+                                  {d + "Nomencla", "Nomencla", true, d + "Nomencla"},
+                                  {d + "Nomencla", "Nomenaux", true, d + "Nomencla"},
+                                  {d + "Diagnos", "Diagnos", true, d + "Diagnos"},
+                                  {d + "Diagnos", "Diagaux", true, d + "Diagnos"},
+                                  {d + "Archivos", "Buscoarch", true, d + "Archivos"},
+                                  {d + "Archivos", "Archivos", true, d + "Archivos"}};
+  if (!DBUSE_(engine, abase)) {
+    engine.DBCLOSEALL();
+    return;
+  }
+  if (engine.Area("Personal").GetNumber("CODIGO") == 0) {
+    ui::MSGSTOP(QStringLiteral("Primero, Debe Ingresar Los Datos Personales\r\n"
+                               "Para Poder Utilizar Este Aplicativo"),
+                QStringLiteral("Atención !!"));
+    engine.DBCLOSEALL();
+    return;
+  }
+  engine.DBSELECTAREA("Archivos");
+  storage::WorkArea& archivos = engine.Current();
+  archivos.ORDSETFOCUS("Fecha");
+  archivos.DBGOTOP();
+
+  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TDialog dlg(QStringLiteral("Mantenimiento De Facturaciones"), QStringLiteral("Muestra"),
+                  QStringLiteral("Write"));
+  dlg.lHelpIcon = false;
+  DefineCabecera(dlg, engine, font);
+
+  auto* browse = new ui::TWBrowse(
+      nullptr, &engine, [&archivos] { return RegisterLine(archivos); },
+      {QStringLiteral("Nombre"), QStringLiteral("Descripción"), QStringLiteral("Bonos"),
+       QStringLiteral("Fecha"), QStringLiteral("Enviado"), QStringLiteral("Fecha")},
+      {80, 250, 60, 80, 60, 80}, {}, &font.font(), 0, 9615501);
+  browse->aJustify = {false, false, true, true, false, true};
+  dlg.BindWidget(600, browse, {}, &font.font());
+
+  ui::TButton::Define(dlg, 500, [&] {
+    GENERA(state);
+    browse->GoTop();
+  });
+  ui::TButton::Define(dlg, 510, [&] {
+    BONOS(state);
+    browse->Refresh();
+  });
+  // Submission file, detail, deletion, summary and index rebuild: their
+  // screens come later; until then the buttons only repaint.
+  for (int id : {520, 550, 530, 560}) {
+    ui::TButton::Define(dlg, id, [browse] { browse->Refresh(); });
+  }
+  ui::TButton::Define(dlg, 570, [] {});
+  ui::TButton::Define(dlg, 540, [&] { dlg.End(); });
+  dlg.Activate();
+  engine.DBCLOSEALL();
+}
+
+void GENERA(AppState& state) {
+  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TDialog dlg(std::nullopt, QStringLiteral("Genera"));
+  double nmes = 0;
+  double nano = 0;
+  bool lerror = false;
+  DefineCabecera(dlg, state.engine, font);
+  ui::TGet* mes = ui::TGet::Define(dlg, 104, ui::Bind(nmes), {.picture = "99", .font = &font});
+  ui::TGet* ano = nullptr;
+  ano = ui::TGet::Define(dlg, 105, ui::Bind(nano),
+                         {.picture = "9999",
+                          .valid =
+                              [&](ui::TGet&) {
+                                if (nano == 0) return true;
+                                VEOARCHIVO(state, static_cast<int>(nmes), static_cast<int>(nano),
+                                           &lerror);
+                                if (lerror) {
+                                  lerror = false;
+                                  nmes = 0;
+                                  nano = 0;
+                                  mes->Refresh();
+                                  ano->Refresh();
+                                  ano->oJump = mes;
+                                } else {
+                                  dlg.End();
+                                }
+                                return true;
+                              },
+                          .font = &font});
+  ui::TButton::Define(dlg, 500,
+                      [&] { VEOARCHIVO(state, static_cast<int>(nmes), static_cast<int>(nano)); });
+  ui::TButton::Define(dlg, 540, [&] { dlg.End(); });
+  dlg.Activate();
+}
+
+}  // namespace app

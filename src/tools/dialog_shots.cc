@@ -1,0 +1,109 @@
+// dialog_shots OUTDIR: builds a demo installation in a temporary folder,
+// opens the system's screens one after the other and saves a picture of each
+// into OUTDIR (PERSONALES.png, MUESTRA.png, GENERA.png, MUESTRABUSCA.png,
+// ACERCADE.png).  Run it under a real X server (xvfb-run -a) to look at the
+// screens as the desktop draws them.
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+#include "app/app_state.h"
+#include "app/bonos/bonos.h"
+#include "app/facturacion/facturacion.h"
+#include "app/facturacion/veoarchivo.h"
+#include "app/personales/personales.h"
+#include "app/setup/install.h"
+#include "app/tablas/catalogo.h"
+#include "app/utiles/hoy.h"
+#include "ui/acercade.h"
+#include "ui/dialog.h"
+#include "ui/dialog_seam.h"
+#include "ui/get.h"
+#include "ui/wbrowse.h"
+
+namespace {
+
+QString out_dir;
+
+// Runs `before` inside the dialog that opens next, saves it as NAME.png,
+// then runs `then` inside it.
+void ShotNext(ui::DialogSeam& seam, const QString& name, std::function<void()> then = {},
+              std::function<void()> before = {}) {
+  seam.ActOnNext([name, then, before](QDialog* d) {
+    (void)QTest::qWaitForWindowExposed(d, 2000);
+    if (before) before();
+    QTest::qWait(300);
+    d->grab().save(out_dir + "/" + name + ".png");
+    std::printf("%s\n", qPrintable(out_dir + "/" + name + ".png"));
+    if (then) then();
+    if (d->isVisible()) d->reject();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication qapp(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: dialog_shots OUTDIR\n");
+    return 2;
+  }
+  out_dir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  QDir().mkpath(out_dir);
+  QTemporaryDir root;
+  if (!app::SetupDemo(root.path().toStdString())) return 1;
+  QDir::setCurrent(root.path() + "/Rudizoravudezoreru/Prestadores");
+
+  app::AppState state;
+  ui::DialogSeam seam;
+  ShotNext(seam, "PERSONALES", [] {
+    ui::TDialog* d = ui::TDialog::Current();
+    QTest::keyClicks(d->FocusWidget(), "25");
+    QTest::keyClick(d->FocusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(d->FocusWidget(), "123456");
+    QTest::keyClick(d->FocusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(d->FocusWidget(), "gomez carlos alberto");
+    QTest::keyClick(d->FocusWidget(), Qt::Key_Tab);
+    d->Find(500)->SetFocus();
+    QTest::keyClick(d->FocusWidget(), Qt::Key_Space);
+  });
+  app::PERSONALES(state);
+
+  const storage::Date today = app::Hoy();
+  ShotNext(
+      seam, "MUESTRA",
+      [&] {
+        ShotNext(seam, "GENERA");
+        app::GENERA(state);
+        ShotNext(seam, "MUESTRABUSCA");
+        app::BONOS(state);
+      },
+      [&] {
+        app::VEOARCHIVO(state, 1, today.year);
+        app::VEOARCHIVO(state, 12, today.year - 1);
+        // A few lines in the first month, which the list shows first.
+        const std::string path = state.CCAMINO + app::MonthlyBaseName(12, today.year - 1);
+        storage::Engine other;
+        other.DBUSEAREA(true, "", path, "F", true);
+        other.Current().DBSETINDEX(path);
+        for (int i = 0; i < 6; ++i) {
+          other.Current().DBAPPEND();
+          other.Current().FieldPut("CODLOC", 10.0 + i % 2);
+          other.Current().FieldPut("NROBONO", 1500.0 + i / 2);
+          other.Current().FieldPut("DIGITO", 0.0);
+          other.Current().FieldPut("CODIGO", 10101.0 + 101 * i);
+          other.Current().FieldPut("IMPORTE", 1234.5 * (i + 1));
+          other.Current().FieldPut("FECHA", storage::Date{today.year - 1, 12, 3 + i});
+          other.Current().DBUNLOCK();
+        }
+        other.DBCLOSEALL();
+        qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(600))->GoTop();
+      });
+  app::FACTURACION(state);
+  ShotNext(seam, "ACERCADE");
+  ui::MUESTROACERCADE(QString::fromStdString(state.CVERSION));
+  return seam.unanswered() == 0 ? 0 : 1;
+}
