@@ -247,6 +247,19 @@ QImage Background() {
   return img;
 }
 
+// A magnifying glass: the search pictures and the look-up dialogs' icon.
+QImage Magnifier() {
+  QImage img = Blank();
+  QPainter p(&img);
+  Setup(p);
+  p.setPen(QPen(QColor(90, 60, 30), 5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(20, 20), QPointF(28, 28));
+  p.setPen(QPen(QColor(40, 40, 60), 2.5));
+  p.setBrush(QColor(180, 220, 250, 200));
+  p.drawEllipse(QPointF(13, 13), 9, 9);
+  return img;
+}
+
 }  // namespace
 
 QImage ResourceBitmap(const QString& name) {
@@ -258,7 +271,9 @@ QImage ResourceBitmap(const QString& name) {
   if (n == "FACTURACION") return Invoice();
   if (n == "PRINT") return Printer();
   if (n == "CALCULADORA") return Calculator();
-  if (n == "EDIT") return Pencil();
+  if (n == "EDIT" || n == "WRITE") return Pencil();
+  if (n == "PERSONA") return People(false);
+  if (n == "BUSCA" || n == "BUSCAR") return Magnifier();
   if (n == "DBFSMAL") return Database();
   if (n == "HELP") return Help();
   if (n == "VEO") return Eye();

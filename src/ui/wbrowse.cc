@@ -16,6 +16,7 @@
 #include "storage/engine.h"
 #include "storage/key_expr.h"
 #include "ui/beep.h"
+#include "ui/report_list.h"
 
 namespace ui {
 namespace {
@@ -717,6 +718,37 @@ void TWBrowse::focusInEvent(QFocusEvent* event) {
 void TWBrowse::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   viewport()->update();
+}
+
+}  // namespace ui
+
+namespace ui {
+
+TPreview* TWBrowse::Report(std::optional<QString> title, bool preview, QPrinter* device) {
+  storage::WorkArea* area = Area();
+  const uint32_t recno = area != nullptr ? area->RECNO() : 0;
+  ListSource source;
+  source.go_top = [this] {
+    if (bGoTop) bGoTop();
+  };
+  source.skip = [this](int n) { return bSkip ? static_cast<int>(bSkip(n)) : 0; };
+  source.row = [this] {
+    QVariantList row;
+    if (bLine) {
+      for (const QString& cell : bLine()) row.push_back(cell);
+    }
+    return row;
+  };
+  source.logical_len = [this] { return static_cast<int>(LogicLen()); };
+  source.is_array = IsArray();
+  const QString text = title.value_or(window()->windowTitle());
+  TPreview* result = ListReport(text, aHeaders, aWidths, aJustify, font(), source, preview, device);
+  if (area != nullptr && Area() == area) {
+    area->DBGOTO(recno);
+    engine_->DBSELECTAREA(cAlias.toStdString());
+  }
+  Refresh();
+  return result;
 }
 
 }  // namespace ui

@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace storage {
@@ -55,7 +56,11 @@ class Engine;
 class WorkArea;
 }  // namespace storage
 
+class QPrinter;
+
 namespace ui {
+
+class TPreview;
 
 class TWBrowse : public QAbstractScrollArea {
   Q_OBJECT
@@ -111,8 +116,13 @@ class TWBrowse : public QAbstractScrollArea {
   // the result.
   bool EvalWhen();
 
-  // Report(title, preview), the list report of these rows through the
-  // report engine, is declared here once that engine can print it.
+  // The list report of these rows (see report_list.h): every row from the
+  // first, titled `title` (the window's title when absent), into the print
+  // preview (or straight onto `device` without preview).  Afterwards a
+  // table goes back to its record, is selected again, and the list is
+  // repainted.  Returns the preview, nullptr when nothing could be made.
+  TPreview* Report(std::optional<QString> title = std::nullopt, bool preview = true,
+                   QPrinter* device = nullptr);
 
   // Place of the current row in the window, 1 for the top line.
   int nRowPos() const { return row_pos_; }

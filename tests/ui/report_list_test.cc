@@ -11,6 +11,7 @@
 #include "storage/engine.h"
 #include "ui/preview.h"
 #include "ui/report.h"
+#include "ui/wbrowse.h"
 
 namespace ui {
 namespace {
@@ -105,6 +106,42 @@ TEST_F(ListReportTest, AnArraySourcePrintsEachOfItsRowsOnce) {
   ASSERT_TRUE(code && desc && mark);
   EXPECT_NEAR(code->right, desc->x - pb, 1);
   EXPECT_EQ(mark->x, desc->x + (80 / b) * pb + pb);
+}
+
+TEST_F(ListReportTest, ABrowsesReportPrintsItsRowsAndPutsTheTableBack) {
+  storage::Engine engine;
+  std::string path = temp_.filePath(QStringLiteral("diag")).toStdString();
+  engine.DBCREATE(path, {{"CLAVE", 'C', 4, 0, 0}});
+  ASSERT_TRUE(engine.DBUSEAREA(true, "", path, "DIAG", false));
+  storage::WorkArea& area = engine.Current();
+  for (const char* clave : {"B01", "A02", "C03", "A01"}) {
+    area.DBAPPEND();
+    area.FieldPut("CLAVE", storage::Value(std::string(clave)));
+    if (clave[0] == 'C') area.DBDELETE();
+  }
+  area.ORDCREATE(path, "Clave", "CLAVE");
+  engine.DBSELECTAREA("DIAG");
+  TWBrowse browse(nullptr, &engine,
+                  [&] { return QStringList{QString::fromStdString(area.GetText("CLAVE"))}; },
+                  {QStringLiteral("Clave")}, {60});
+  browse.setWindowTitle(QStringLiteral("Listado de Diagnósticos"));
+  area.DBGOTO(1);  // B01, the current row
+  // Another table is current when the report is asked for.
+  const std::string other = temp_.filePath(QStringLiteral("otra")).toStdString();
+  engine.DBCREATE(other, {{"X", 'C', 1, 0, 0}});
+  ASSERT_TRUE(engine.DBUSEAREA(true, "", other, "OTRA", false));
+
+  TPreview* preview = browse.Report(std::nullopt, true, printer_.get());
+  ASSERT_NE(preview, nullptr);
+  std::vector<PageDrawing> pages = Pages(preview);
+  EXPECT_EQ(Count(pages, QStringLiteral("Listado de Diagnósticos")), 1);
+  std::vector<QString> order;
+  for (const auto& t : pages[0].texts) {
+    if (t.text.trimmed().size() == 3) order.push_back(t.text.trimmed());
+  }
+  EXPECT_EQ(order, (std::vector<QString>{"A01", "A02", "B01"}));
+  EXPECT_EQ(area.RECNO(), 1u);
+  EXPECT_EQ(engine.SELECT(), engine.SELECT("DIAG"));
 }
 
 TEST_F(ListReportTest, ATableSourceStopsWhenTheMoveMovesNoRow) {
