@@ -9,13 +9,14 @@
 #include <QTest>
 #include <functional>
 
+#include "dialog_driver.h"
 #include "ui/dialog.h"
 #include "ui/dialog_seam.h"
 #include "ui/window.h"
 
 namespace ui {
 
-class DialogTestBase : public ::testing::Test {
+class DialogTestBase : public ::testing::Test, public DialogDriver {
  public:
   // Edit fields start in overwrite mode.
   DialogTestBase() { SetInsertMode(false); }
@@ -30,48 +31,7 @@ class DialogTestBase : public ::testing::Test {
     });
     return d.Activate();
   }
-  // Makes the dialog the active window again after a message box, as the
-  // desktop does when the box closes.
-  void Settle() {
-    if (dialog_ && dialog_->active() && dialog_->window()->isVisible() &&
-        !dialog_->window()->isActiveWindow()) {
-      dialog_->window()->activateWindow();
-      (void)QTest::qWaitForWindowActive(dialog_->window(), 1000);
-    }
-  }
-  QWidget* Focus() { return dialog_->FocusWidget(); }
-  int FocusId() {
-    for (const auto& c : dialog_->dialog_template().controls) {
-      if (c.id != kUnaddressed && dialog_->WidgetOf(c.id) == Focus()) return c.id;
-    }
-    return -1;
-  }
-  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    Settle();
-    QTest::keyClick(Focus(), static_cast<Qt::Key>(key), mods);
-    Settle();
-  }
-  // Types `text` one character at a time into whatever has the focus.
-  void Type(const QString& text) {
-    for (QChar c : text) {
-      Settle();
-      if (c.unicode() < 128) {
-        QTest::keyClick(Focus(), c.toLatin1());
-      } else {
-        QTest::sendKeyEvent(QTest::Click, Focus(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-      }
-    }
-    Settle();
-  }
-  void Click(int id) {
-    Settle();
-    QWidget* w = dialog_->WidgetOf(id);
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(3, w->height() / 2));
-    Settle();
-  }
-
   DialogSeam seam_;
-  TDialog* dialog_ = nullptr;
 };
 
 }  // namespace ui
