@@ -188,6 +188,29 @@ Control* TDialog::FocusControl() const {
   return s < 0 ? nullptr : slots_[s].element;
 }
 
+namespace {
+
+// The free fonts standing in for the templates' fonts are a little wider, so
+// a fixed text may not fit the rectangle drawn for it: the label grows to its
+// text from the side its alignment anchors (left, centre or right) instead of
+// cutting it.
+void WidenToText(QLabel* label, ControlStyle style) {
+  const int need = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+  QRect r = label->geometry();
+  const int extra = need - r.width();
+  if (extra <= 0) return;
+  if (style == ControlStyle::kCenter) {
+    r.adjust(-extra / 2, 0, extra - extra / 2, 0);
+  } else if (style == ControlStyle::kRight) {
+    r.setLeft(r.left() - extra);
+  } else {
+    r.setWidth(need);
+  }
+  label->setGeometry(r);
+}
+
+}  // namespace
+
 void TDialog::CreateTemplateWidgets() {
   for (Slot& s : slots_) {
     if (s.widget) continue;
@@ -234,6 +257,7 @@ void TDialog::CreateTemplateWidgets() {
     }
     w->setParent(window_);
     w->setGeometry(units_.ToPixels(t.rect));
+    if (t.cls == ControlClass::kStatic) WidenToText(static_cast<QLabel*>(w), t.style);
     w->setFocusPolicy(t.TabStop() ? Qt::TabFocus : Qt::NoFocus);
     s.widget = w;
   }
