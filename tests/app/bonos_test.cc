@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/utiles/dbuse.h"
 #include "facturacion_fixture.h"
@@ -23,13 +24,7 @@ class BonosTest : public FacturacionFixture {
   };
   void OpenRegister(const std::vector<Line>& lines, bool enviado = false) {
     const std::string& d = state_.CCAMINO;
-    std::vector<TableDesc> abase = {{d + "Personal", "Personal", false, ""},
-                                    {d + "Nomencla", "Nomencla", true, d + "Nomencla"},
-                                    {d + "Nomencla", "Nomenaux", true, d + "Nomencla"},
-                                    {d + "Diagnos", "Diagnos", true, d + "Diagnos"},
-                                    {d + "Diagnos", "Diagaux", true, d + "Diagnos"},
-                                    {d + "Archivos", "Buscoarch", true, d + "Archivos"},
-                                    {d + "Archivos", "Archivos", true, d + "Archivos"}};
+    std::vector<TableDesc> abase = TablasDelRegistro(state_);
     ASSERT_TRUE(DBUSE_(state_.engine, abase));
     VEOARCHIVO(state_, 10, 2009);
     storage::WorkArea& a = state_.engine.Area("Archivos");

@@ -33,17 +33,21 @@ QStringList RegisterLine(storage::WorkArea& a) {
 
 }  // namespace
 
+std::vector<TableDesc> TablasDelRegistro(const AppState& state) {
+  const std::string& d = state.CCAMINO;
+  return {{d + "Personal", "Personal", false, ""},
+          {d + "Nomencla", "Nomencla", true, d + "Nomencla"},
+          {d + "Nomencla", "Nomenaux", true, d + "Nomencla"},
+          {d + "Diagnos", "Diagnos", true, d + "Diagnos"},
+          {d + "Diagnos", "Diagaux", true, d + "Diagnos"},
+          {d + "Archivos", "Buscoarch", true, d + "Archivos"},
+          {d + "Archivos", "Archivos", true, d + "Archivos"}};
+}
+
 void FACTURACION(AppState& state) {
   ui::Routine routine("FACTURACION");
   storage::Engine& engine = state.engine;
-  const std::string& d = state.CCAMINO;
-  std::vector<TableDesc> abase = {{d + "Personal", "Personal", false, ""},
-                                  {d + "Nomencla", "Nomencla", true, d + "Nomencla"},
-                                  {d + "Nomencla", "Nomenaux", true, d + "Nomencla"},
-                                  {d + "Diagnos", "Diagnos", true, d + "Diagnos"},
-                                  {d + "Diagnos", "Diagaux", true, d + "Diagnos"},
-                                  {d + "Archivos", "Buscoarch", true, d + "Archivos"},
-                                  {d + "Archivos", "Archivos", true, d + "Archivos"}};
+  std::vector<TableDesc> abase = TablasDelRegistro(state);
   if (!DBUSE_(engine, abase)) {
     engine.DBCLOSEALL();
     return;

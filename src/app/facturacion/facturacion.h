@@ -5,9 +5,18 @@
 #ifndef PRESTADORES_APP_FACTURACION_FACTURACION_H_
 #define PRESTADORES_APP_FACTURACION_FACTURACION_H_
 
+#include <vector>
+
 #include "app/app_state.h"
+#include "app/utiles/dbuse.h"
 
 namespace app {
+
+// The register's tables, in opening order: `Personal` exclusive; the
+// nomenclator as `Nomencla` and `Nomenaux`, the diagnoses as `Diagnos` and
+// `Diagaux`, the register as `Buscoarch` and `Archivos`, all shared with
+// their indexes.
+std::vector<TableDesc> TablasDelRegistro(const AppState& state);
 
 // Opens `Personal`, the two catalogues and the register (each catalogue and
 // the register under two aliases), refuses without provider data, and runs
