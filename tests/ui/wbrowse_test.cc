@@ -147,7 +147,7 @@ TEST(WBrowseTest, KeysMoveTheCurrentRowAndTheScrollBarFollowsExactly) {
       {Qt::Key_Up, {}, 39, 9},    {Qt::Key_PageUp, Qt::ControlModifier, 1, 1},
   };
   for (const Step& s : steps) {
-    SCOPED_TRACE(QTest::toString(QKeySequence(s.key | s.mods)));
+    SCOPED_TRACE(QKeySequence(s.key | s.mods).toString().toStdString());
     d.Key(s.key, s.mods);
     EXPECT_EQ(list.at, s.at);
     EXPECT_EQ(b.nRowPos(), s.row_pos);
