@@ -24,16 +24,11 @@
 namespace ui {
 namespace {
 
-class PreviewTest : public ::testing::Test {
+class PreviewTest : public testing::PageFolderTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(temp_.isValid());
-    qputenv("TEMP", temp_.path().toLocal8Bit());
-    printer_ = testing::PdfPrinter(temp_.filePath(QStringLiteral("out.pdf")));
-  }
   void TearDown() override {
     delete preview_.data();
-    qunsetenv("TEMP");
+    PageFolderTest::TearDown();
   }
   // A preview of the sample report with `rows` rows (150 make 3 pages).
   TPreview* Open(int rows) {
@@ -54,8 +49,6 @@ class PreviewTest : public ::testing::Test {
     QApplication::sendEvent(target, &e);
   }
 
-  QTemporaryDir temp_;
-  std::unique_ptr<QPrinter> printer_;
   testing::Rows rows_;
   std::unique_ptr<TReport> report_;
   QPointer<TPreview> preview_;

@@ -18,19 +18,8 @@ namespace {
 
 using testing::PageDrawing;
 
-class ListReportTest : public ::testing::Test {
+class ListReportTest : public testing::PageFolderTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(temp_.isValid());
-    qputenv("TEMP", temp_.path().toLocal8Bit());
-    printer_ = testing::PdfPrinter(temp_.filePath(QStringLiteral("out.pdf")));
-  }
-  void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (qobject_cast<TPreview*>(w)) delete w;
-    }
-    qunsetenv("TEMP");
-  }
   std::vector<PageDrawing> Pages(TPreview* preview) {
     std::vector<PageDrawing> pages;
     for (int i = 0; i < preview->device()->nPage(); ++i) {
@@ -46,9 +35,6 @@ class ListReportTest : public ::testing::Test {
     }
     return n;
   }
-
-  QTemporaryDir temp_;
-  std::unique_ptr<QPrinter> printer_;
 };
 
 TEST_F(ListReportTest, AnArraySourcePrintsEachOfItsRowsOnce) {

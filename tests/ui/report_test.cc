@@ -23,20 +23,8 @@ using testing::PageDrawing;
 
 using testing::Rows;
 
-class ReportTest : public ::testing::Test {
+class ReportTest : public testing::PageFolderTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(temp_.isValid());
-    qputenv("TEMP", temp_.path().toLocal8Bit());
-    printer_ = testing::PdfPrinter(temp_.filePath(QStringLiteral("out.pdf")));
-  }
-  void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (qobject_cast<TPreview*>(w)) delete w;
-    }
-    qunsetenv("TEMP");
-  }
-
   void FillRows(int n) { rows_.Fill(n); }
 
   std::unique_ptr<TReport> Define(bool totals = true) {
@@ -54,8 +42,6 @@ class ReportTest : public ::testing::Test {
     return pages;
   }
 
-  QTemporaryDir temp_;
-  std::unique_ptr<QPrinter> printer_;
   Rows rows_;
   TReport* report_ = nullptr;
 };

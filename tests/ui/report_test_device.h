@@ -3,6 +3,9 @@
 #ifndef PRESTADORES_TESTS_UI_REPORT_TEST_DEVICE_H_
 #define PRESTADORES_TESTS_UI_REPORT_TEST_DEVICE_H_
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QLineF>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -10,10 +13,12 @@
 #include <QPainterPath>
 #include <QPicture>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QTextItem>
 #include <memory>
 #include <vector>
 
+#include "ui/preview.h"
 #include "ui/report.h"
 
 namespace ui::testing {
@@ -219,6 +224,26 @@ inline PageDrawing ReadBack(const QPicture& picture, int dpi, QSize size) {
   p.end();
   return device.page();
 }
+
+// A test whose page files go to a private TEMP folder and whose reports
+// print onto a PDF printer there; previews still open are closed afterwards.
+class PageFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.isValid());
+    qputenv("TEMP", temp_.path().toLocal8Bit());
+    printer_ = PdfPrinter(temp_.filePath(QStringLiteral("out.pdf")));
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<TPreview*>(w)) delete w;
+    }
+    qunsetenv("TEMP");
+  }
+
+  QTemporaryDir temp_;
+  std::unique_ptr<QPrinter> printer_;
+};
 
 }  // namespace ui::testing
 
