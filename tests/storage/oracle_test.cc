@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "storage/engine.h"
+#include "test_util.h"
 
 namespace {
 
@@ -47,15 +48,7 @@ class DbfOracleTest : public ::testing::Test {
   fs::path dir_;
 };
 
-std::vector<FieldDef> MonthlyStructure() {
-  return {{"CODLOC", 'N', 4, 0},     {"NROBONO", 'N', 8, 0},    {"BARRA", 'N', 2, 0},
-          {"FECHA", 'D', 8, 0},      {"HORA", 'N', 4, 0},       {"CANT", 'N', 4, 0},
-          {"DIGITO", 'N', 2, 0},     {"CODIGO", 'N', 8, 0},     {"IMPORTE", 'N', 11, 2},
-          {"PORCENTAJE", 'N', 6, 2}, {"DIAG1", 'C', 4, 0},      {"DIAG2", 'C', 4, 0},
-          {"DIAG3", 'C', 4, 0},      {"DIAG4", 'C', 4, 0},      {"DIAG5", 'C', 4, 0},
-          {"CODPRESCRI", 'N', 4, 0}, {"MATPRESCRI", 'N', 6, 0}, {"CODPRE", 'N', 4, 0},
-          {"MATPRE", 'N', 6, 0},     {"CRC", 'C', 10, 0}};
-}
+using testutil::MonthlyStructure;
 
 // Prints what python3-dbfread reads: one "field" line per field, one
 // "record" line per live record with the values separated by '|'.
