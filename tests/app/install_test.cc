@@ -36,6 +36,16 @@ TEST_F(InstallTest, FirstRunCreatesFoldersPersonalAndArchivosWithItsTags) {
   EnsureInstallation(state);
   ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Personal", "Personal", false));
   EXPECT_EQ(e.Current().GetNumber("CODIGO"), 12);
+  e.DBCLOSEALL();
+
+  // A Personal left without its record gets it back, with code 0.
+  storage::FERASE(state.CCAMINO + "Personal.dbf");
+  e.DBCREATE(state.CCAMINO + "Personal", {{"CODIGO", 'N', 4, 0}, {"RAZON", 'C', 30, 0}});
+  EnsureInstallation(state);
+  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Personal", "Personal", false));
+  EXPECT_EQ(e.Current().RECCOUNT(), 1u);
+  EXPECT_EQ(e.Current().GetNumber("CODIGO"), 0);
+  EXPECT_TRUE(e.Areas().size() == 1u);
 }
 
 TEST_F(InstallTest, DemoInstallationIsComplete) {

@@ -140,15 +140,25 @@ void EnsureInstallation(AppState& state) {
   MakeFolder(state.CCAMINO_ENVIO);
   if (!storage::FILE(state.CCAMINO + "Personal.dbf")) {
     CreatePersonal(state.engine, state.CCAMINO + "Personal");
+  } else {
+    // The provider data screen works on the table's one record: a table
+    // left without it gets it back, with code 0.
+    storage::Engine& engine = state.engine;
+    if (engine.DBUSEAREA(true, "", state.CCAMINO + "Personal", "PERSONAL_", false)) {
+      storage::WorkArea& personal = engine.Current();
+      if (personal.RECCOUNT() == 0) {
+        personal.DBAPPEND();
+        personal.FieldPut("CODIGO", 0.0);
+      }
+      engine.DBCLOSEAREA();
+    }
   }
   if (!storage::FILE(state.CCAMINO + "Archivos.dbf")) {
     CreateArchivos(state.engine, state.CCAMINO + "Archivos");
   }
 }
 
-void CreateDemoCatalogues(AppState& state) {
-  CreateCatalogues(state.engine, state.CCAMINO);
-}
+void CreateDemoCatalogues(AppState& state) { CreateCatalogues(state.engine, state.CCAMINO); }
 
 bool SetupDemo(const std::string& root) {
   QDir base(QString::fromStdString(root));
