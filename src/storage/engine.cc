@@ -38,7 +38,7 @@ void Engine::DBCREATE(std::string_view path, std::vector<FieldDef> structure) {
 bool Engine::DBUSEAREA(bool new_area, std::string_view driver, std::string_view path,
                        std::string_view alias, std::optional<bool> shared, bool readonly) {
   ctx_.neterr = false;
-  if (!new_area || !(driver.empty() || SameAlias(driver, "DBFCDX"))) {
+  if (!new_area || !driver.empty()) {
     Error e{ErrorCode::kArgument,
             "DBUSEAREA",
             std::string(path),

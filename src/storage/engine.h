@@ -36,8 +36,8 @@ class Engine {
   // Opens a table in a new work area under `alias` (the file's base name
   // when empty) and makes it current.  `shared` absent means the settings'
   // default.  Returns false when the open failed: NETERR() tells whether the
-  // file was held elsewhere.  `new_area` must be true and `driver` empty or
-  // "DBFCDX"; they are kept for the conventional signature.
+  // file was held elsewhere.  `new_area` must be true and `driver` empty
+  // (the default table kind); they are kept for the conventional signature.
   bool DBUSEAREA(bool new_area, std::string_view driver, std::string_view path,
                  std::string_view alias = {}, std::optional<bool> shared = std::nullopt,
                  bool readonly = false);

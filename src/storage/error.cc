@@ -41,7 +41,7 @@ const char* ErrorCodeName(ErrorCode code) {
 }
 
 std::string Error::ToString() const {
-  std::string s = "DBFCDX/";
+  std::string s = "TABLE/";
   s += ErrorCodeName(code);
   s += "  ";
   s += description;

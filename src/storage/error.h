@@ -46,7 +46,7 @@ struct Error {
   bool can_retry = false;
   bool can_default = false;
 
-  // "DBFCDX/OPEN  Open error: <file> (DBUSEAREA)" style one-line text.
+  // "TABLE/OPEN  Open error: <file> (DBUSEAREA)" style one-line text.
   std::string ToString() const;
 };
 
