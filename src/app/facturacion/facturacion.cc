@@ -1,6 +1,7 @@
 #include "app/facturacion/facturacion.h"
 
 #include "app/bonos/bonos.h"
+#include "app/envio/envio.h"
 #include "app/facturacion/cabecera.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/utiles/dbuse.h"
@@ -86,9 +87,13 @@ void FACTURACION(AppState& state) {
     BONOS(state);
     browse->Refresh();
   });
-  // Submission file, detail, deletion, summary and index rebuild: their
-  // screens come later; until then the buttons only repaint.
-  for (int id : {520, 550, 530, 560}) {
+  ui::TButton::Define(dlg, 520, [&] {
+    ENVIO(state);
+    browse->GoTop();
+  });
+  // Detail and summary: their screens come later; until then the buttons
+  // only repaint.
+  for (int id : {550, 530, 560}) {
     ui::TButton::Define(dlg, id, [browse] { browse->Refresh(); });
   }
   ui::TButton::Define(dlg, 570, [] {});
