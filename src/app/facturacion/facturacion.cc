@@ -3,6 +3,7 @@
 #include "app/bonos/bonos.h"
 #include "app/envio/envio.h"
 #include "app/facturacion/cabecera.h"
+#include "app/facturacion/elimino.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
@@ -91,9 +92,13 @@ void FACTURACION(AppState& state) {
     ENVIO(state);
     browse->GoTop();
   });
+  ui::TButton::Define(dlg, 550, [&] {
+    ELIMINO_FACTURACION(state);
+    browse->Refresh();
+  });
   // Detail and summary: their screens come later; until then the buttons
   // only repaint.
-  for (int id : {550, 530, 560}) {
+  for (int id : {530, 560}) {
     ui::TButton::Define(dlg, id, [browse] { browse->Refresh(); });
   }
   ui::TButton::Define(dlg, 570, [] {});

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QScreen>
 
+#include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
 #include "app/personales/personales.h"
 #include "app/setup/install.h"
@@ -123,7 +124,7 @@ QMenuBar* BUILDMENU(AppState& state) {
       ayuda, QStringLiteral("&Consulta Fechas Ultimas Actualizaciones"),
       QStringLiteral(
           "Consulta Fechas de Ultimas Actualizaciones de Archivos Enviados Por La Varenta"),
-      Later, QStringLiteral("Veo"));
+      [&state] { CONSULTAFECHAS(state); }, QStringLiteral("Veo"));
   ui::MENUADDITEM(ayuda);
   ui::MENUADDITEM(ayuda, QStringLiteral("&Calculadora"),
                   QStringLiteral("Uso de Calculadora de Windows"), ui::StartCalculator,
