@@ -5,6 +5,7 @@
 #include "app/facturacion/cabecera.h"
 #include "app/facturacion/elimino.h"
 #include "app/facturacion/veoarchivo.h"
+#include "app/reorganiza/reorganiza.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
 #include "ui/controls.h"
@@ -101,7 +102,14 @@ void FACTURACION(AppState& state) {
   for (int id : {530, 560}) {
     ui::TButton::Define(dlg, id, [browse] { browse->Refresh(); });
   }
-  ui::TButton::Define(dlg, 570, [] {});
+  ui::TButton::Define(dlg, 570, [&] {
+    // The rebuild closes and reopens the register under the list: the list
+    // must not paint from it meanwhile.
+    browse->setUpdatesEnabled(false);
+    REORGANIZA(state);
+    engine.DBCLOSEALL();
+    dlg.End();
+  });
   ui::TButton::Define(dlg, 540, [&] { dlg.End(); });
   dlg.Activate();
   engine.DBCLOSEALL();

@@ -16,6 +16,7 @@
 #include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
 #include "app/personales/personales.h"
+#include "app/reorganiza/reorganiza.h"
 #include "app/setup/install.h"
 #include "app/utiles/dbuse.h"
 #include "storage/codepage.h"
@@ -59,9 +60,6 @@ void SALIR(AppState& state) {
 }
 
 namespace {
-
-// The actions whose screens come with later work do nothing yet.
-void Later() {}
 
 void RetitleAfterPersonal(AppState& state) {
   if (!state.OWND) return;
@@ -115,9 +113,10 @@ QMenuBar* BUILDMENU(AppState& state) {
       [&state] { FACTURACION(state); }, QStringLiteral("Edit"));
 
   QMenu* reorg = top(QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"), "Dbfsmal");
-  ui::MENUADDITEM(reorg, QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"),
-                  QStringLiteral("Reorganización de Archivos Enviados Por La Varenta"), Later,
-                  QStringLiteral("Dbfsmal"));
+  ui::MENUADDITEM(
+      reorg, QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"),
+      QStringLiteral("Reorganización de Archivos Enviados Por La Varenta"),
+      [&state] { INDEXAPARTICULAR(state); }, QStringLiteral("Dbfsmal"));
 
   QMenu* ayuda = top(QStringLiteral("     &Ayuda"), "Help");
   ui::MENUADDITEM(
