@@ -160,8 +160,11 @@ std::optional<std::string> RevisaBytes(const std::string& path, const storage::W
 // the month's live lines in order; every integrity code computed again.
 std::optional<std::string> RevisaRegistros(storage::Context& ctx, const std::string& path,
                                            storage::WorkArea& factu, const DatosEnvio& d) {
+  // Exclusive use reads through the block cache.  Nothing is written: the
+  // bytes check has already found the count the header holds equal to the
+  // records in the file, so the open has nothing to reconcile.
   std::unique_ptr<storage::WorkArea> copia = storage::WorkArea::Open(
-      &ctx, path, "Enviado", storage::OpenOptions{.shared = true, .readonly = true});
+      &ctx, path, "Enviado", storage::OpenOptions{.shared = false, .readonly = false});
   if (!copia) return std::string("No Se Pudo Abrir El Archivo Escrito Para Verificarlo");
   if (copia->RECCOUNT() != d.lineas) {
     return "El Archivo Escrito Tiene " + std::to_string(copia->RECCOUNT()) +
@@ -204,6 +207,9 @@ std::string NombreEnvio(double codigo, double matricula, std::string_view nombre
 
 std::optional<std::string> EscribeEnvio(storage::Context& ctx, storage::WorkArea& factu,
                                         const DatosEnvio& d) {
+  if (d.nombre.empty() || d.nombre.find_first_of("/\\") != std::string::npos) {
+    return "Nombre de Archivo Inválido: " + d.nombre;
+  }
   Ambito ambito(ctx, d.fecha);
   const std::string carpeta = storage::ResolvePath(d.carpeta);
   std::error_code ec;
