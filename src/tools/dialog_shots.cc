@@ -23,6 +23,7 @@
 #include "ui/dialog_seam.h"
 #include "ui/get.h"
 #include "ui/wbrowse.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ void ShotNext(ui::DialogSeam& seam, const QString& name, std::function<void()> t
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
+  ui::SETBALLOON(true);  // as the program's start-up does: its style sheet changes the look
   if (argc != 2) {
     std::fprintf(stderr, "usage: dialog_shots OUTDIR\n");
     return 2;
