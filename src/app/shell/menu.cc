@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
+#include <algorithm>
 
 #include "app/facturacion/facturacion.h"
 #include "app/personales/personales.h"
@@ -40,8 +41,10 @@ long FillBlueColorValue(int n) { return 33325L + 65536L * (261 - n); }
 QColor FillBlueColor(long value) {
   int red = static_cast<int>(value & 0xFF);
   int green = static_cast<int>((value >> 8) & 0xFF);
+  // Bands above 255 and below 0 (from band 262 on, on a tall screen) show
+  // as the nearest blue that exists.
   long blue = value >> 16;
-  return QColor(red, green, static_cast<int>(std::min(blue, 255L)));
+  return QColor(red, green, static_cast<int>(std::clamp(blue, 0L, 255L)));
 }
 
 void FILLBLUE(QPainter& p, const QRect& client) {
