@@ -163,6 +163,27 @@ TEST_F(ShellTest, MainWindowBarsMenuAndStartUpEffects) {
                 "&Acerca de|Consulta Ultima Versión del Sistema Instalado|Help",
             }));
 
+  // Each top-level entry shows its bitmap left of its caption; "Info" names
+  // no bitmap, so that entry is caption only (no coloured pixel).
+  const QImage menu_bar = w->menuBar()->grab().toImage();
+  const double ratio = menu_bar.devicePixelRatio();
+  const bool has_bitmap[] = {false, true, true, true, true};
+  for (int i = 0; i < 5; ++i) {
+    QAction* top = w->menuBar()->actions()[i];
+    SCOPED_TRACE(top->text().toStdString());
+    EXPECT_EQ(!top->icon().isNull(), has_bitmap[i]);
+    const QRect r = w->menuBar()->actionGeometry(top);
+    EXPECT_GE(r.width(), w->menuBar()->fontMetrics().horizontalAdvance(top->text().remove('&')) +
+                             (has_bitmap[i] ? 16 : 0));
+    int coloured = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) {
+        if (menu_bar.pixelColor(QPoint(x, y) * ratio).hsvSaturation() > 100) ++coloured;
+      }
+    }
+    EXPECT_EQ(coloured > 0, has_bitmap[i]) << coloured;
+  }
+
   // A highlighted entry puts its text into the message bar.
   QMenu* info = w->menuBar()->actions()[0]->menu();
   w->menuBar()->setActiveAction(w->menuBar()->actions()[0]);

@@ -76,11 +76,7 @@ void RetitleAfterPersonal(AppState& state) {
 QMenuBar* BUILDMENU(AppState& state) {
   auto* bar = new QMenuBar;
   auto top = [bar](const QString& caption, const char* bitmap) {
-    QMenu* m = bar->addMenu(caption);
-    // A menu bar shows an item's bitmap in place of its caption, so the
-    // top-level bitmaps are kept by name only.
-    m->menuAction()->setProperty("bitmap", QString::fromLatin1(bitmap));
-    return m;
+    return ui::MENUADDPULLDOWN(bar, caption, QString::fromLatin1(bitmap));
   };
   QMenu* info = top(QStringLiteral("    &Informacion"), "Info");
   ui::MENUADDITEM(
