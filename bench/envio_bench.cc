@@ -1,12 +1,11 @@
 // The submission file of a month of 99,999 live lines, the most its name can
 // count (109,998 records, every eleventh deleted, entered out of voucher
-// order) against the same copy
-// made with shapelib.  See README.md.
+// order), against the same copy made with shapelib.  See README.md.
 //
 //   Envio_Ours        pack, copy in "Clave" order into a temporary file,
 //                     flush it to disk, read it back and check it, rename
-//   CopyOnly_Ours     pack, copy in "Clave" order, flush, rename: no check
-//   Copy_Shapelib     the live records copied to a new file (record order)
+//   EnvioCopy_Ours    pack, copy in "Clave" order, flush, rename: no check
+//   Envio_Shapelib    the live records copied to a new file (record order)
 //
 // Each iteration starts from a fresh copy of the month and its index, made
 // outside the timing.  Items are the lines of the submission file.
@@ -118,7 +117,7 @@ void BM_Envio_Ours(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-void BM_CopyOnly_Ours(benchmark::State& state) {
+void BM_EnvioCopy_Ours(benchmark::State& state) {
   const std::string temp = Dir() / "copia.tmp";
   const std::string final_path = Dir() / "copia.dbf";
   for (auto _ : state) {
@@ -136,7 +135,7 @@ void BM_CopyOnly_Ours(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-void BM_Copy_Shapelib(benchmark::State& state) {
+void BM_Envio_Shapelib(benchmark::State& state) {
   const std::string from = Fixture() + ".dbf";
   const std::string to = Dir() / "copia_shp.dbf";
   for (auto _ : state) {
@@ -155,8 +154,8 @@ void BM_Copy_Shapelib(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Envio_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyOnly_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Copy_Shapelib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvioCopy_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Envio_Shapelib)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

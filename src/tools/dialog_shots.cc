@@ -1,8 +1,9 @@
 // dialog_shots OUTDIR: builds a demo installation in a temporary folder,
 // opens the system's screens one after the other and saves a picture of each
 // into OUTDIR (PERSONALES.png, MUESTRA.png, GENERA.png, MUESTRABUSCA.png,
-// ACERCADE.png).  Run it under a real X server (xvfb-run -a) to look at the
-// screens as the desktop draws them.
+// BUSCADIAG.png, BUSCANOMENCLA.png, ACERCADE.png, MSGNOYES.png, PRINTERSETUP.png).  Run it
+// under a real X server (xvfb-run -a) to
+// look at the screens as the desktop draws them.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include "app/app_state.h"
 #include "app/bonos/bonos.h"
+#include "app/busquedas/busquedas.h"
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/personales/personales.h"
@@ -22,7 +24,11 @@
 #include "ui/dialog.h"
 #include "ui/dialog_seam.h"
 #include "ui/get.h"
+#include "ui/msg_box.h"
+#include "ui/printer.h"
+#include "ui/translations.h"
 #include "ui/wbrowse.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -47,6 +53,8 @@ void ShotNext(ui::DialogSeam& seam, const QString& name, std::function<void()> t
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
+  ui::SETBALLOON(true);  // as the program's start-up does: its style sheet changes the look
+  ui::InstallQtSpanish();
   if (argc != 2) {
     std::fprintf(stderr, "usage: dialog_shots OUTDIR\n");
     return 2;
@@ -80,6 +88,18 @@ int main(int argc, char** argv) {
         app::GENERA(state);
         ShotNext(seam, "MUESTRABUSCA");
         app::BONOS(state);
+        std::string cdiag(4, ' ');
+        ShotNext(seam, "BUSCADIAG");
+        app::BUSCO_DIAG(state, cdiag);
+        // The procedure look-up after a description search.
+        double ndigito = 0;
+        double ncodigo = 10101;
+        ShotNext(seam, "BUSCANOMENCLA", {}, [] {
+          ui::TDialog* d = ui::TDialog::Current();
+          d->Find(103)->SetFocus();
+          QTest::keyClicks(d->FocusWidget(), "gl");
+        });
+        app::BUSCO_NOMENCLA(state, ndigito, ncodigo, storage::Date{});
       },
       [&] {
         app::VEOARCHIVO(state, 1, today.year);
@@ -105,5 +125,10 @@ int main(int argc, char** argv) {
   app::FACTURACION(state);
   ShotNext(seam, "ACERCADE");
   ui::MUESTROACERCADE(QString::fromStdString(state.CVERSION));
+  // Boxes and dialogs whose buttons come from the toolkit and from Qt.
+  ShotNext(seam, "MSGNOYES");
+  ui::MSGNOYES(QStringLiteral("Cancela el Programa ?"), QStringLiteral("Seleccione"));
+  ShotNext(seam, "PRINTERSETUP");
+  ui::PRINTERSETUP();
   return seam.unanswered() == 0 ? 0 : 1;
 }
