@@ -1,7 +1,8 @@
 // dialog_shots OUTDIR: builds a demo installation in a temporary folder,
 // opens the system's screens one after the other and saves a picture of each
 // into OUTDIR (PERSONALES.png, MUESTRA.png, GENERA.png, MUESTRABUSCA.png,
-// BUSCADIAG.png, BUSCANOMENCLA.png, ACERCADE.png, MSGNOYES.png, PRINTERSETUP.png).  Run it
+// BUSCADIAG.png, BUSCANOMENCLA.png, ENVIO.png, CONSULTAFECHAS.png, ACERCADE.png, MSGNOYES.png,
+// PRINTERSETUP.png).  Run it
 // under a real X server (xvfb-run -a) to
 // look at the screens as the desktop draws them.
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include "app/app_state.h"
 #include "app/bonos/bonos.h"
 #include "app/busquedas/busquedas.h"
+#include "app/envio/envio.h"
+#include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/personales/personales.h"
@@ -100,6 +103,10 @@ int main(int argc, char** argv) {
           QTest::keyClicks(d->FocusWidget(), "gl");
         });
         app::BUSCO_NOMENCLA(state, ndigito, ncodigo, storage::Date{});
+        // The demo lines carry no integrity code: the submission lists them
+        // and asks first.
+        ShotNext(seam, "ENVIO");
+        app::ENVIO(state);
       },
       [&] {
         app::VEOARCHIVO(state, 1, today.year);
@@ -123,6 +130,8 @@ int main(int argc, char** argv) {
         qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(600))->GoTop();
       });
   app::FACTURACION(state);
+  ShotNext(seam, "CONSULTAFECHAS");
+  app::CONSULTAFECHAS(state);
   ShotNext(seam, "ACERCADE");
   ui::MUESTROACERCADE(QString::fromStdString(state.CVERSION));
   // Boxes and dialogs whose buttons come from the toolkit and from Qt.

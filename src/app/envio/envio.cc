@@ -84,7 +84,7 @@ bool EnviaAlteradas(const std::vector<LineaAlterada>& alteradas) {
             QStringLiteral(" Líneas Más");
   }
   text += QStringLiteral(
-      "\r\n\r\nVolviendo a Grabarlas Desde \"&Modifica\" Reciben Un Código Nuevo.\r\n\r\n"
+      "\r\n\r\nVolviendo a Grabarlas Desde \"Modifica\" Reciben Un Código Nuevo.\r\n\r\n"
       "Desea Generar El Archivo de Todos Modos ?");
   return ui::MSGNOYES(text, kAtencion);
 }
