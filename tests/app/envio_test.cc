@@ -302,6 +302,38 @@ TEST_F(EnvioTest, AlteredLinesAreListedAndSentOnlyWhenAccepted) {
   EXPECT_TRUE(Enviado().first);
 }
 
+TEST_F(EnvioTest, RegisterLockRefusedLeavesTheMonthNotSentButTheFileWritten) {
+  Mes({{3, 500}});
+  storage::Engine otro;
+  ASSERT_TRUE(otro.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "A", true));
+  ASSERT_TRUE(otro.Current().RLOCK());
+  Genera({"&Sí", "Enter"});
+  ASSERT_EQ(Cajas().size(), 2u);
+  EXPECT_TRUE(Cajas()[1].startsWith(QStringLiteral("Se Generó El Archivo ")));
+  EXPECT_EQ(ArchivosEnviados(), QStringList{"025001234FACMAR200900001.DBF"});
+  otro.Current().DBUNLOCK();
+  EXPECT_EQ(Enviado().first, false);
+}
+
+TEST_F(EnvioTest, MonthWithoutItsIndexKeepsTheRegisterOpen) {
+  Mes({{3, 500}});
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(Data("FACMAR2009.cdx"))));
+  OnNext([this](ScreenDriver& s) {
+    seam_.PressOnNext(Qt::Key_Return);
+    s.Click(520);
+    EXPECT_TRUE(seam_.shown().back().text.startsWith(
+        QStringLiteral("Existe Un Error En El Siguiente Archivo \r\n\r\nFACTU")));
+    EXPECT_EQ(state_.engine.Find("Factu"), nullptr);
+    EXPECT_NE(state_.engine.Find("Archivos"), nullptr);
+    auto* list = s.dialog().WidgetOf(600);
+    list->repaint();
+    s.Click(540);
+  });
+  FACTURACION(state_);
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_TRUE(ArchivosEnviados().isEmpty());
+}
+
 // A failure half-way leaves no file under the final name, an earlier file of
 // that name as it was, the month not sent and the reason in a box.
 class EnvioFallaTest : public EnvioTest {
