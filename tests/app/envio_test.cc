@@ -4,6 +4,7 @@
 #include <linux/capability.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -409,6 +410,31 @@ TEST_F(EnvioFallaTest, FileSizeLimit) {
   GeneraYFalla("Se Superó el Tamaño Máximo de Archivo Permitido");
   ::setrlimit(RLIMIT_FSIZE, &antes);
   ::signal(SIGXFSZ, senal);
+}
+
+TEST_F(EnvioTest, FullDisk) {
+  std::vector<Linea> lineas;
+  for (int i = 1; i <= 300; ++i) lineas.push_back({1, static_cast<double>(i)});
+  Mes(lineas);
+  // A file system of 16 KiB under the outgoing folder; the file needs 33.
+  const std::string enviados = Enviados();
+  if (::mount("tmpfs", enviados.c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "a small file system cannot be mounted here";
+  }
+  struct Desmonta {
+    std::string path;
+    ~Desmonta() { ::umount2(path.c_str(), MNT_DETACH); }
+  } desmonta{enviados};
+  const char* nombre = "025001234FACMAR200900300.DBF";
+  std::ofstream(Enviados(nombre)) << "anterior";
+  Genera({"&Sí", "Enter"});
+  ASSERT_EQ(Cajas().size(), 2u);
+  EXPECT_EQ(seam_.shown()[2].kind, ui::BoxKind::kStop);
+  EXPECT_TRUE(Cajas()[1].contains(QStringLiteral("Disco Lleno"))) << Cajas()[1].toStdString();
+  EXPECT_EQ(ArchivosEnviados(), QStringList{nombre});
+  std::ifstream in(Enviados(nombre));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "anterior");
+  EXPECT_EQ(Enviado().first, false);
 }
 
 TEST_F(EnvioTest, MissingOutgoingFolderIsCreatedAndAnEarlierFileReplaced) {
