@@ -303,17 +303,23 @@ TEST_F(EnvioTest, AlteredLinesAreListedAndSentOnlyWhenAccepted) {
   EXPECT_TRUE(Enviado().first);
 }
 
-TEST_F(EnvioTest, RegisterLockRefusedLeavesTheMonthNotSentButTheFileWritten) {
-  Mes({{3, 500}});
+TEST_F(EnvioTest, RegisterLockRefusedWritesNothingAndSaysSo) {
+  Mes({{3, 500}, {1, 7}});
   storage::Engine otro;
   ASSERT_TRUE(otro.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "A", true));
   ASSERT_TRUE(otro.Current().RLOCK());
   Genera({"&Sí", "Enter"});
   ASSERT_EQ(Cajas().size(), 2u);
-  EXPECT_TRUE(Cajas()[1].startsWith(QStringLiteral("Se Generó El Archivo ")));
-  EXPECT_EQ(ArchivosEnviados(), QStringList{"025001234FACMAR200900001.DBF"});
+  EXPECT_TRUE(Cajas()[1].endsWith(
+      QStringLiteral(" Está Siendo Usado Por Otro Proceso\r\n\r\nNo Se Generó El Archivo")));
+  EXPECT_TRUE(ArchivosEnviados().isEmpty());
   otro.Current().DBUNLOCK();
   EXPECT_EQ(Enviado().first, false);
+
+  // Once the entry is free the month goes out and is marked.
+  Genera({"&Sí", "Enter"});
+  EXPECT_EQ(ArchivosEnviados(), QStringList{"025001234FACMAR200900002.DBF"});
+  EXPECT_EQ(Enviado().first, true);
 }
 
 TEST_F(EnvioTest, MonthWithoutItsIndexKeepsTheRegisterOpen) {

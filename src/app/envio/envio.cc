@@ -158,10 +158,21 @@ void ENVIO(AppState& state) {
     return;
   }
 
+  // The register entry is locked before anything is packed or written: a
+  // file sent while the month stays open for changes would no longer match
+  // the month.
+  const uint32_t registro = archivos.RECNO();
+  if (!archivos.RLOCK()) {
+    ui::MSGSTOP(QStringLiteral("El Registro de ") + descrip +
+                    QStringLiteral(" Está Siendo Usado Por Otro Proceso\r\n\r\n"
+                                   "No Se Generó El Archivo"),
+                kAtencion);
+    CierraMes(engine);
+    return;
+  }
   factu.DBPACK();
   factu.DBCOMMIT();
   factu.ORDSETFOCUS("Clave");
-  const uint32_t registro = archivos.RECNO();
   const storage::Date hoy = Hoy();
   const std::optional<std::string> falla = EscribeEnvio(engine.context(), factu,
                                                         DatosEnvio{.carpeta = state.CCAMINO_ENVIO,
@@ -170,6 +181,8 @@ void ENVIO(AppState& state) {
                                                                    .alteradas = alteradas.size(),
                                                                    .fecha = hoy});
   if (falla) {
+    archivos.DBGOTO(registro);
+    archivos.DBUNLOCK();
     ui::MSGSTOP(QStringLiteral("No Se Pudo Generar El Archivo \r\n\r\n") +
                     QString::fromStdString(archivo) + QStringLiteral("\r\n\r\n") +
                     QString::fromStdString(*falla) +
@@ -180,11 +193,9 @@ void ENVIO(AppState& state) {
   }
 
   archivos.DBGOTO(registro);
-  if (archivos.RLOCK()) {
-    archivos.FieldPut("ENVIADO", true);
-    archivos.FieldPut("FECHA_ENV", hoy);
-    archivos.DBUNLOCK();
-  }
+  archivos.FieldPut("ENVIADO", true);
+  archivos.FieldPut("FECHA_ENV", hoy);
+  archivos.DBUNLOCK();
   ui::MSGALERT(QStringLiteral("Se Generó El Archivo \r\n\r\n") + QString::fromStdString(archivo) +
                    QStringLiteral("\r\n\r\nEn el Directorio 'Rudizoravudezoreru\\Prestadores\\"
                                   "Enviados'"),
