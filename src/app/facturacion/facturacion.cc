@@ -3,6 +3,8 @@
 #include "app/bonos/bonos.h"
 #include "app/facturacion/cabecera.h"
 #include "app/facturacion/veoarchivo.h"
+#include "app/informes/detalle.h"
+#include "app/informes/resumen.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
 #include "ui/controls.h"
@@ -86,11 +88,19 @@ void FACTURACION(AppState& state) {
     BONOS(state);
     browse->Refresh();
   });
-  // Submission file, detail, deletion, summary and index rebuild: their
-  // screens come later; until then the buttons only repaint.
-  for (int id : {520, 550, 530, 560}) {
+  // Submission file and deletion: their screens come later; until then the
+  // buttons only repaint.
+  for (int id : {520, 550}) {
     ui::TButton::Define(dlg, id, [browse] { browse->Refresh(); });
   }
+  ui::TButton::Define(dlg, 530, [&] {
+    IMPRIMO(state);
+    browse->Refresh();
+  });
+  ui::TButton::Define(dlg, 560, [&] {
+    RESUMEN(state);
+    browse->Refresh();
+  });
   ui::TButton::Define(dlg, 570, [] {});
   ui::TButton::Define(dlg, 540, [&] { dlg.End(); });
   dlg.Activate();
