@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
@@ -380,6 +383,47 @@ TEST_F(Resumen, PageTotalsRunOverAllPagesAndTheLastPageHasTheGrandTotal) {
     EXPECT_TRUE(pages[p].contains(QRegularExpression(expected))) << pages[p].toStdString();
   }
   EXPECT_EQ(ultima, 150);
+}
+
+TEST_F(InformesTest, PdfFilesAreOfferedUnderTheReportAndTheMonthInTheDocumentsFolder) {
+  const QByteArray home = qgetenv("HOME");
+  const QString documents = root_.filePath(QStringLiteral("casa/Documents"));
+  ASSERT_TRUE(QDir().mkpath(documents));
+  qputenv("HOME", root_.filePath(QStringLiteral("casa")).toLocal8Bit());
+  Mes({Linea{}});
+  QStringList offered;
+  auto save = [&] {
+    seam_.ActOnNext([&offered](QDialog* d) {
+      auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(edit, nullptr);
+      offered << edit->text();
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    seam_.PressOnNext(Qt::Key_Return);  // where the file went
+  };
+  AcceptPrinter();
+  IMPRIMO(state_);
+  ui::TPreview* preview = Preview();
+  ASSERT_NE(preview, nullptr);
+  save();
+  preview->action("print")->trigger();  // one page: printed at once
+  delete preview;
+  seam_.PressOnNext(Qt::Key_Return);
+  RESUMEN(state_);
+  preview = Preview();
+  ASSERT_NE(preview, nullptr);
+  save();
+  preview->action("print")->trigger();
+  qputenv("HOME", home);
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_EQ(offered, (QStringList{"Detalle FACSET2009.pdf", "Resumen FACSET2009.pdf"}));
+  for (const char* name : {"Detalle FACSET2009.pdf", "Resumen FACSET2009.pdf"}) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {documents + "/" + name, "-"});
+    p.waitForFinished(30000);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Total")))
+        << name;
+  }
 }
 
 TEST_F(Resumen, TheRegisterButtonsStartBothReports) {

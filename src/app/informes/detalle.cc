@@ -90,6 +90,7 @@ void IMPRIMO(AppState& state) {
   });
   std::unique_ptr<ui::TReport> report = ui::RPTEND();
 
+  report->cFile = NombreDeArchivo(QStringLiteral("Detalle"), nombre);
   report->oEngine = &engine;
   report->bStartRecord = [&](ui::TReport*) {
     centavos += std::llround(factu.GetNumber("IMPORTE") * 100);

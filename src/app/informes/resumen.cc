@@ -122,6 +122,7 @@ void GENERORESUMEN(AppState& state, int nregistros, ui::Meter* meter, QLabel* /*
                    {QStringLiteral("@E 999,999.99")}, {}, true);
   std::unique_ptr<ui::TReport> report = ui::RPTEND();
 
+  report->cFile = NombreDeArchivo(QStringLiteral("Resumen"), MesActual(engine));
   report->bSkip = [&pos](int n) { pos += static_cast<size_t>(n); };
   report->cGrandTotal = QStringLiteral("Total General  ");
   report->cPageTotal = QStringLiteral("Total Parcial Pagina: ");
