@@ -1,9 +1,10 @@
 // dialog_shots OUTDIR: builds a demo installation in a temporary folder,
 // opens the system's screens one after the other and saves a picture of each
-// into OUTDIR (PERSONALES.png, MUESTRA.png, GENERA.png, MUESTRABUSCA.png, the
-// demo month's reports with IMPRESORA.png, DETALLE.png, RESUMEN.png,
-// IMPRIMIR.png and GUARDAR_PDF.png, and ACERCADE.png).  Run it under a real X server (xvfb-run -a)
-// to look at the screens as the desktop draws them.
+// into OUTDIR (PERSONALES.png, MUESTRA.png, GENERA.png, MUESTRABUSCA.png,
+// BUSCADIAG.png, BUSCANOMENCLA.png, the demo month's reports with
+// IMPRESORA.png, DETALLE.png, RESUMEN.png, IMPRIMIR.png and GUARDAR_PDF.png,
+// and ACERCADE.png).  Run it under a real X server (xvfb-run -a) to look at
+// the screens as the desktop draws them.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include "app/app_state.h"
 #include "app/bonos/bonos.h"
+#include "app/busquedas/busquedas.h"
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/personales/personales.h"
@@ -78,6 +80,18 @@ int main(int argc, char** argv) {
         app::GENERA(state);
         ShotNext(seam, "MUESTRABUSCA");
         app::BONOS(state);
+        std::string cdiag(4, ' ');
+        ShotNext(seam, "BUSCADIAG");
+        app::BUSCO_DIAG(state, cdiag);
+        // The procedure look-up after a description search.
+        double ndigito = 0;
+        double ncodigo = 10101;
+        ShotNext(seam, "BUSCANOMENCLA", {}, [] {
+          ui::TDialog* d = ui::TDialog::Current();
+          d->Find(103)->SetFocus();
+          QTest::keyClicks(d->FocusWidget(), "gl");
+        });
+        app::BUSCO_NOMENCLA(state, ndigito, ncodigo, storage::Date{});
       },
       [&] {
         app::VEOARCHIVO(state, 1, today.year);

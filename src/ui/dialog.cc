@@ -188,12 +188,6 @@ Control* TDialog::FocusControl() const {
   return s < 0 ? nullptr : slots_[s].element;
 }
 
-namespace {
-
-// The free fonts standing in for the templates' fonts are a little wider, so
-// a fixed text may not fit the rectangle drawn for it: the label grows to its
-// text from the side its alignment anchors (left, centre or right) instead of
-// cutting it.
 void WidenToText(QLabel* label, ControlStyle style) {
   const int need = label->fontMetrics().horizontalAdvance(label->text()) + 2;
   QRect r = label->geometry();
@@ -208,8 +202,6 @@ void WidenToText(QLabel* label, ControlStyle style) {
   }
   label->setGeometry(r);
 }
-
-}  // namespace
 
 void TDialog::CreateTemplateWidgets() {
   for (Slot& s : slots_) {
