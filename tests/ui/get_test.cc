@@ -160,6 +160,12 @@ TEST_F(GetTest, TextMasksConvertToUpperCase) {
     // A text field takes the caret back to where it was left.
     d_->Find(103)->SetFocus();
     EXPECT_EQ(static_cast<TGet*>(d_->Find(103))->nPos(), 8);
+    // ... unless the screen replaced the text meanwhile.
+    Key(Qt::Key_Tab);
+    razon = "GOMEZ" + std::string(25, ' ');
+    d_->Find(103)->Refresh();
+    d_->Find(103)->SetFocus();
+    EXPECT_EQ(static_cast<TGet*>(d_->Find(103))->nPos(), 1);
   });
 }
 
