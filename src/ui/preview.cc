@@ -162,7 +162,10 @@ TPreview::TPreview(std::shared_ptr<TPrinter> device) : device_(std::move(device)
     Refresh();
   });
   bar->addSeparator();
-  add("print", PrinterIcon(), QStringLiteral("Imprimir"), [this] { Print(); });
+  // Printing from the keyboard as well: Ctrl+P.
+  add("print", PrinterIcon(), QStringLiteral("Imprimir (Ctrl+P)"), [this] {
+    Print();
+  })->setShortcut(QKeySequence::Print);
   add("exit", s->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Salir"),
       [this] { close(); });
   bar->addSeparator();

@@ -79,7 +79,10 @@ TEST_F(PdfFileTest, AsksWhereStartingInTheDocumentsFolderAndNeverReplacesUnasked
   AcceptPages();
   SaveAs(QStringLiteral("listado"));  // ".pdf" is added
   seam_.PressOnNext(Qt::Key_Return);
-  preview->action("print")->trigger();
+  // From the keyboard: Ctrl+P.
+  preview->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+  QTest::keyClick(preview, Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(seam_.unanswered(), 0);
   EXPECT_EQ(printer_shown_, PdfPrinterName());
   EXPECT_EQ(folder_, home_ + QStringLiteral("/Documents"));
