@@ -13,6 +13,7 @@
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/informes/detalle.h"
+#include "app/informes/encabezado.h"
 #include "app/informes/resumen.h"
 #include "app/utiles/dbuse.h"
 #include "facturacion_fixture.h"
@@ -383,6 +384,45 @@ TEST_F(Resumen, PageTotalsRunOverAllPagesAndTheLastPageHasTheGrandTotal) {
     EXPECT_TRUE(pages[p].contains(QRegularExpression(expected))) << pages[p].toStdString();
   }
   EXPECT_EQ(ultima, 150);
+}
+
+TEST(PictureQueCabe, WidensByWholeDigitsOnlyWhenTheValueDoesNotFit) {
+  const struct {
+    double valor;
+    const char* picture;
+    const char* esperada;
+  } casos[] = {{999999.99, "@E 999,999.99", "@E 999,999.99"},
+               {1234567.5, "@E 999,999.99", "@E 9,999,999.99"},
+               {12345678.9, "@E 9,999,999.99", "@E 99,999,999.99"},
+               {100000, "@E 99,999", "@E 999,999"},
+               {1000000, "@E 99,999", "@E 9,999,999"}};
+  for (const auto& c : casos) EXPECT_EQ(PictureQueCabe(c.valor, c.picture), c.esperada) << c.valor;
+}
+
+TEST_F(InformesTest, TotalsBeyondTheirPicturesWidenInsteadOfPrintingAsterisks) {
+  std::vector<Linea> lineas;
+  for (int i = 0; i < 11; ++i) lineas.push_back(Resumida(0, 1000 + i, 9999, 1000000));
+  Mes(lineas);
+  AcceptPrinter();
+  IMPRIMO(state_);
+  ui::TPreview* preview = Preview();
+  ASSERT_NE(preview, nullptr);
+  QString text = PdfTexts(preview).join('\n');
+  EXPECT_TRUE(text.contains(QRegularExpression(
+      QStringLiteral("Total de Resgistros :\\s+11\\s+Total Importe\\s+:\\s*11\\.000\\.000,00"))))
+      << text.toStdString();
+  delete preview;
+
+  seam_.PressOnNext(Qt::Key_Return);
+  RESUMEN(state_);
+  preview = Preview();
+  ASSERT_NE(preview, nullptr);
+  text = PdfTexts(preview).join('\n');
+  EXPECT_TRUE(text.contains(
+      QRegularExpression(QStringLiteral("Total General\\s+109\\.989\\s+11\\.000\\.000,00"))))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("9\\.999\\s+1\\.000\\.000,00"))));
+  EXPECT_FALSE(text.contains('*'));
 }
 
 TEST_F(InformesTest, PdfFilesAreOfferedUnderTheReportAndTheMonthInTheDocumentsFolder) {

@@ -26,14 +26,16 @@ ui::RptValue Numero(storage::WorkArea& factu, const char* campo, int decimales =
 
 void IMPRIMO_TOTAL(ui::TReport* report, double total, int lineas) {
   report->Separator();
-  report->Say(kColBarra,
-              QStringLiteral("Total de Resgistros :") +
-                  QString::fromStdString(ui::TRANSFORM(lineas, "@E 99,999")),
-              1, 2);
-  report->Say(kColImporte,
-              QStringLiteral("Total Importe       :") +
-                  QString::fromStdString(ui::TRANSFORM(total, "@E 9,999,999.99")),
-              1, 2);
+  report->Say(
+      kColBarra,
+      QStringLiteral("Total de Resgistros :") +
+          QString::fromStdString(ui::TRANSFORM(lineas, PictureQueCabe(lineas, "@E 99,999"))),
+      1, 2);
+  report->Say(
+      kColImporte,
+      QStringLiteral("Total Importe       :") +
+          QString::fromStdString(ui::TRANSFORM(total, PictureQueCabe(total, "@E 9,999,999.99"))),
+      1, 2);
   report->NewLine();
 }
 

@@ -29,7 +29,8 @@ void IMPRIMO(AppState& state);
 // The end action: a separator under the columns, then "Total de Resgistros :"
 // with `lineas` through "@E 99,999" ending under column 3 and
 // "Total Importe       :" with `total` through "@E 9,999,999.99" ending
-// under column 9.
+// under column 9; a value too wide for its picture widens it rather than
+// print asterisks.
 void IMPRIMO_TOTAL(ui::TReport* report, double total, int lineas);
 
 }  // namespace app

@@ -78,6 +78,17 @@ ui::RptTexts PieDePagina(std::shared_ptr<ui::TReport*> report) {
   }};
 }
 
+std::string PictureQueCabe(double valor, const std::string& picture) {
+  std::string p = picture;
+  for (int i = 0; i < 12 && ui::TRANSFORM(valor, p).find('*') != std::string::npos; ++i) {
+    const size_t inicio = p.rfind(' ') + 1;  // the template after the functions
+    const size_t coma = p.find(',', inicio);
+    const bool grupo_lleno = coma != std::string::npos && coma - inicio == 3;
+    p.insert(inicio, grupo_lleno ? "9," : "9");
+  }
+  return p;
+}
+
 QString NombreDeArchivo(const QString& informe, const std::string& nombre) {
   return informe + QLatin1Char(' ') + QString::fromStdString(nombre);
 }

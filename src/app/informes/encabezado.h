@@ -42,6 +42,11 @@ ui::RptTexts LineasPrestador(storage::Engine& engine);
 // page number of `*report` right-aligned in 3, computed when printed.
 ui::RptTexts PieDePagina(std::shared_ptr<ui::TReport*> report);
 
+// `picture` ("@E 999,999.99"), widened by whole digits as far as `valor`
+// needs ("@E 9,999,999.99" for 1234567.5), so that a total never prints as
+// asterisks.  A value that fits keeps the picture as it is.
+std::string PictureQueCabe(double valor, const std::string& picture);
+
 // The name a PDF of the report is offered under: `informe`, a blank and the
 // month's base name ("Detalle FACSET2026").
 QString NombreDeArchivo(const QString& informe, const std::string& nombre);

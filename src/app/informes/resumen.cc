@@ -91,6 +91,17 @@ void GENERORESUMEN(AppState& state, int nregistros, ui::Meter* meter, QLabel* /*
     return;
   }
 
+  // The totals of the last page decide how wide the two summed columns are.
+  double cant = 0;
+  int64_t centavos = 0;
+  for (const FilaResumen& f : filas) {
+    cant += f.cant;
+    centavos += f.centavos;
+  }
+  const QString pic_cant = QString::fromStdString(PictureQueCabe(cant, "@E 99,999"));
+  const QString pic_importe = QString::fromStdString(
+      PictureQueCabe(static_cast<double>(centavos) / 100.0, "@E 999,999.99"));
+
   size_t pos = 1;  // the row being printed
   auto fila = [&filas, &pos]() -> const FilaResumen* {
     return pos >= 1 && pos <= filas.size() ? &filas[pos - 1] : nullptr;
@@ -115,11 +126,11 @@ void GENERORESUMEN(AppState& state, int nregistros, ui::Meter* meter, QLabel* /*
   ui::RPTADDCOLUMN({QStringLiteral("Descripcion")}, 0,
                    {[fila] { return ui::RValue(fila() ? fila()->descrip : QString()); }}, 40);
   ui::RPTADDCOLUMN({QStringLiteral("Cant")}, 0,
-                   {[fila] { return ui::RValue(fila() ? fila()->cant : 0.0, 0); }}, 0,
-                   {QStringLiteral("@E 99,999")}, {}, true);
+                   {[fila] { return ui::RValue(fila() ? fila()->cant : 0.0, 0); }}, 0, {pic_cant},
+                   {}, true);
   ui::RPTADDCOLUMN({QStringLiteral("Importe")}, 0,
                    {[fila] { return ui::RValue(fila() ? fila()->importe() : 0.0, 2); }}, 0,
-                   {QStringLiteral("@E 999,999.99")}, {}, true);
+                   {pic_importe}, {}, true);
   std::unique_ptr<ui::TReport> report = ui::RPTEND();
 
   report->cFile = NombreDeArchivo(QStringLiteral("Resumen"), MesActual(engine));

@@ -7,8 +7,9 @@
 // summary costs one look-up per line, and are printed ordered by the key
 // text: the digit as 1 character followed by the code right-aligned in 6.
 // Columns: Dig, Codigo, Descripcion (40; the nomenclator's DESCRIP or
-// "No Existe"), Cant ("@E 99,999") and Importe ("@E 999,999.99"); the last
-// two are summed, every page ending with the running totals under
+// "No Existe"), Cant ("@E 99,999") and Importe ("@E 999,999.99", both
+// widened by whole digits when the month's total needs it); the last two
+// are summed, every page ending with the running totals under
 // "Total Parcial Pagina: " and the last one under "Total General  ".
 #ifndef PRESTADORES_APP_INFORMES_RESUMEN_H_
 #define PRESTADORES_APP_INFORMES_RESUMEN_H_
