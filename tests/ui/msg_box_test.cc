@@ -87,6 +87,13 @@ TEST(MsgBoxTest, EachKindWithItsIconButtonsDefaultCaptionAndEnterAnswer) {
   }
 }
 
+TEST(MsgBoxTest, AClickOnAButtonTheBoxDoesNotHaveClosesItAsUnanswered) {
+  DialogSeam seam;
+  seam.ClickOnNext(QStringLiteral("&Yes"));
+  EXPECT_FALSE(MSGNOYES(QStringLiteral("x"), QStringLiteral("Seleccione")));
+  EXPECT_EQ(seam.unanswered(), 1);
+}
+
 TEST(MsgBoxTest, GivenCaptionAndClickedAnswers) {
   DialogSeam seam;
   seam.ClickOnNext(QStringLiteral("&No"));
