@@ -209,6 +209,10 @@ TEST_F(PracticasTest, FieldRefusalsAndFocusMoves) {
     EXPECT_EQ(s.Text(kIdPracDiag[2]), QStringLiteral("B02 "));
     EXPECT_EQ(s.Text(kIdPracDiag[1]), QStringLiteral("    "));
     EXPECT_EQ(Rows(s)[0][10], QStringLiteral("B02 "));
+    // A kept diagnosis is typed over whole, not character by character.
+    s.Click(kIdPracDiag[0]);
+    s.Type("d0");
+    EXPECT_EQ(s.Text(kIdPracDiag[0]), QStringLiteral("D0  "));
     s.Key(Qt::Key_Escape);
   });
   SIGOBONOS(state_, true);
