@@ -2,8 +2,9 @@
 // opens the system's screens one after the other and saves a picture of each
 // into OUTDIR (PERSONALES.png, MUESTRA.png, GENERA.png, MUESTRABUSCA.png,
 // PRACTICAS.png, PRACTICAS_CAMBIO.png, MUESTRABUSCA_CARGADO.png,
-// ACERCADE.png).  Run it under a real X server (xvfb-run -a) to look at the
-// screens as the desktop draws them.
+// BUSCADIAG.png, BUSCANOMENCLA.png, ENVIO.png, CONSULTAFECHAS.png, ACERCADE.png, MSGNOYES.png,
+// PRINTERSETUP.png).  Run it under a real X server (xvfb-run -a) to look at
+// the screens as the desktop draws them.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -13,6 +14,9 @@
 
 #include "app/app_state.h"
 #include "app/bonos/bonos.h"
+#include "app/busquedas/busquedas.h"
+#include "app/envio/envio.h"
+#include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/personales/personales.h"
@@ -23,7 +27,11 @@
 #include "ui/dialog.h"
 #include "ui/dialog_seam.h"
 #include "ui/get.h"
+#include "ui/msg_box.h"
+#include "ui/printer.h"
+#include "ui/translations.h"
 #include "ui/wbrowse.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -65,6 +73,8 @@ void Press(int id) {
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
+  ui::SETBALLOON(true);  // as the program's start-up does: its style sheet changes the look
+  ui::InstallQtSpanish();
   if (argc != 2) {
     std::fprintf(stderr, "usage: dialog_shots OUTDIR\n");
     return 2;
@@ -112,6 +122,22 @@ int main(int argc, char** argv) {
           qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(600))->GoTop();
         });
         app::BONOS(state);
+        std::string cdiag(4, ' ');
+        ShotNext(seam, "BUSCADIAG");
+        app::BUSCO_DIAG(state, cdiag);
+        // The procedure look-up after a description search.
+        double ndigito = 0;
+        double ncodigo = 10101;
+        ShotNext(seam, "BUSCANOMENCLA", {}, [] {
+          ui::TDialog* d = ui::TDialog::Current();
+          d->Find(103)->SetFocus();
+          QTest::keyClicks(d->FocusWidget(), "gl");
+        });
+        app::BUSCO_NOMENCLA(state, ndigito, ncodigo, storage::Date{});
+        // The demo lines carry no integrity code: the submission lists them
+        // and asks first.
+        ShotNext(seam, "ENVIO");
+        app::ENVIO(state);
       },
       [&] {
         app::VEOARCHIVO(state, 1, today.year);
@@ -135,7 +161,14 @@ int main(int argc, char** argv) {
         qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(600))->GoTop();
       });
   app::FACTURACION(state);
+  ShotNext(seam, "CONSULTAFECHAS");
+  app::CONSULTAFECHAS(state);
   ShotNext(seam, "ACERCADE");
   ui::MUESTROACERCADE(QString::fromStdString(state.CVERSION));
+  // Boxes and dialogs whose buttons come from the toolkit and from Qt.
+  ShotNext(seam, "MSGNOYES");
+  ui::MSGNOYES(QStringLiteral("Cancela el Programa ?"), QStringLiteral("Seleccione"));
+  ShotNext(seam, "PRINTERSETUP");
+  ui::PRINTERSETUP();
   return seam.unanswered() == 0 ? 0 : 1;
 }

@@ -174,6 +174,7 @@ void TSay::Refresh() {
     e->setCursorPosition(0);
   } else if (auto* l = qobject_cast<QLabel*>(widget())) {
     l->setText(t);
+    WidenToText(l, tmpl().style);
   }
 }
 

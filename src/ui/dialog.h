@@ -35,6 +35,7 @@
 #include "ui/screen_font.h"
 
 class QDialog;
+class QLabel;
 class QWidget;
 
 namespace ui {
@@ -200,6 +201,12 @@ class TDialog {
   QWidget* requested_focus_ = nullptr;  // set by SetFocus during a validation
   LeaveKey last_key_ = LeaveKey::kNone;
 };
+
+// The free fonts standing in for the templates' fonts are a little wider, so
+// a fixed text may not fit the rectangle drawn for it: the label grows to its
+// text from the side its alignment anchors (left, centre or right) instead of
+// cutting it.  It never shrinks.
+void WidenToText(QLabel* label, ControlStyle style);
 
 }  // namespace ui
 

@@ -53,7 +53,7 @@ int PRINTERSETUP() {
   UsePdfWhenNoPrinter(trial.get());
 
   QPrintDialog dialog(trial.get(), QApplication::activeWindow());
-  dialog.setWindowTitle(QStringLiteral("Print Setup"));
+  dialog.setWindowTitle(QStringLiteral("Configurar impresión"));
   // Set-up only: no page range or copies to print now.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile);
   if (ExecModal(&dialog) != QDialog::Accepted) return 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 
 #include "app/validacion/validacion.h"
 #include "catalogos_fixture.h"
@@ -29,6 +30,15 @@ class BusquedasTest : public CatalogosFixture {
     }
     qunsetenv("TEMP");
     CatalogosFixture::TearDown();
+  }
+  // Text 199 shows `text` whole, in bold Arial of 12 pixels.
+  static void ExpectNotice(ScreenDriver& s, const QString& text) {
+    auto* l = qobject_cast<QLabel*>(s.dialog().WidgetOf(199));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->text(), text);
+    EXPECT_TRUE(l->font().bold());
+    EXPECT_EQ(l->font().pixelSize(), 12);
+    EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(text));
   }
   static ui::TWBrowse* List(ScreenDriver& s) {
     return qobject_cast<ui::TWBrowse*>(s.dialog().WidgetOf(600));
@@ -88,6 +98,8 @@ TEST_F(BusquedasTest, ProcedureDescriptionSearchFollowsEveryChangeOfTheText) {
   OnNext([this, nomencla](ScreenDriver& s) {
     EXPECT_EQ(s.dialog().window()->windowTitle(),
               QStringLiteral("Consulta y Selección de Codigo de Nomenclador"));
+    ExpectNotice(s,
+                 QStringLiteral("Codigos Nomenclador Resaltados en Rojo,  No Se deben Utilizar"));
     EXPECT_EQ(s.FocusId(), 101);
     EXPECT_EQ(Column(s, 2).mid(0, 2), (QStringList{"ELECTROCARDIOGRAMA", "CONSULTA MEDICA"}));
     s.Click(103);
@@ -264,6 +276,7 @@ TEST_F(BusquedasTest, DiagnosisLookUpFindsCodesAndDescriptionsAndRestoresTheCode
   OnNext([this](ScreenDriver& s) {
     EXPECT_EQ(s.dialog().window()->windowTitle(),
               QStringLiteral("Consulta y Selección de Diagnósticos"));
+    ExpectNotice(s, QStringLiteral("Diagnosticos Resaltados en Rojo,  No Se deben Utilizar"));
     EXPECT_EQ(s.FocusId(), 600);
     EXPECT_EQ(Column(s, 0), (QStringList{"A100", "B200", "G300", "H400"}));
     EXPECT_EQ(List(s)->PaintedColors(), (std::vector<uint32_t>{0, 255, 255, 0}));
