@@ -351,6 +351,7 @@ TEST_F(PracticasTest, SearchPicturesFillTheFieldsAndMoveTheFocus) {
     EXPECT_EQ(Boxes(), QStringList{"Código de Practica Es Igual a Cero"});
     EXPECT_EQ(s.Text(kIdPracDigito), QStringLiteral(" 0"));
     EXPECT_EQ(s.Text(kIdPracCodigo), QStringLiteral("       0"));
+    EXPECT_EQ(s.Text(kIdPracTipo), QString());  // the look-up names no service type
     EXPECT_EQ(s.FocusId(), kIdPracCant);
     s.Key(Qt::Key_Escape);  // leaves without the store sequence
   });
