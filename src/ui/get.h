@@ -49,6 +49,9 @@ struct GetOptions {
   int width = 0;
   int decimals = 0;
   int codepage = 850;  // of the text variables' bytes
+  // A text entered as a number is: the caret on its first position and the
+  // first key replacing the whole text.  For codes, which are typed whole.
+  bool retype = false;
 };
 
 class TGet : public Control {
@@ -106,6 +109,7 @@ class TGet : public Control {
   QString name_;
   QString started_;
   bool clear_first_ = false;
+  bool retype_ = false;
   int text_caret_ = 0;
   Edit* edit_ = nullptr;
 };

@@ -209,6 +209,10 @@ TEST_F(PracticasTest, FieldRefusalsAndFocusMoves) {
     EXPECT_EQ(s.Text(kIdPracDiag[2]), QStringLiteral("B02 "));
     EXPECT_EQ(s.Text(kIdPracDiag[1]), QStringLiteral("    "));
     EXPECT_EQ(Rows(s)[0][10], QStringLiteral("B02 "));
+    // A kept diagnosis is typed over whole, not character by character.
+    s.Click(kIdPracDiag[0]);
+    s.Type("d0");
+    EXPECT_EQ(s.Text(kIdPracDiag[0]), QStringLiteral("D0  "));
     s.Key(Qt::Key_Escape);
   });
   SIGOBONOS(state_, true);
@@ -347,6 +351,7 @@ TEST_F(PracticasTest, SearchPicturesFillTheFieldsAndMoveTheFocus) {
     EXPECT_EQ(Boxes(), QStringList{"Código de Practica Es Igual a Cero"});
     EXPECT_EQ(s.Text(kIdPracDigito), QStringLiteral(" 0"));
     EXPECT_EQ(s.Text(kIdPracCodigo), QStringLiteral("       0"));
+    EXPECT_EQ(s.Text(kIdPracTipo), QString());  // the look-up names no service type
     EXPECT_EQ(s.FocusId(), kIdPracCant);
     s.Key(Qt::Key_Escape);  // leaves without the store sequence
   });

@@ -245,6 +245,28 @@ TEST_F(GetTest, ChangeHookTiming) {
   });
 }
 
+// A code field with `retype` is entered as a number is: caret on its first
+// position, the first key replacing the whole code.
+TEST_F(GetTest, RetypedTextIsReplacedByTheFirstKey) {
+  TDialog d(QStringLiteral("Prueba"), QStringLiteral("Practicas"));
+  std::string code = "A001", other = "    ";
+  TGet* g = TGet::Define(d, 112, Bind(code), {.picture = "!XXXX", .retype = true});
+  TGet::Define(d, 114, Bind(other), {.picture = "!XXXX"});
+  Run(d, [&] {
+    g->SetFocus();
+    EXPECT_EQ(g->nPos(), 1);
+    Type("b2");
+    EXPECT_EQ(g->text(), QStringLiteral("B2  "));
+    Type("01");  // full: moves on, as any field
+    EXPECT_EQ(code, "B201");
+    g->SetFocus();
+    EXPECT_EQ(g->nPos(), 1);
+    Key(Qt::Key_Right);  // moved first: typing overwrites in place
+    Type("x");
+    EXPECT_EQ(g->text(), QStringLiteral("Bx01"));
+  });
+}
+
 // A field that keeps the focus, refused or sent back to itself by its
 // validation, is entered afresh: the next digits replace the value.
 TEST_F(GetTest, AFieldKeepingTheFocusIsEnteredAfresh) {

@@ -120,7 +120,9 @@ void SIGOBONOS(AppState& state, bool esalta) {
                       .valid = std::move(valid),
                       .font = &font,
                       .name = QString::fromLatin1(name),
-                      .codepage = codepage});
+                      .codepage = codepage,
+                      // The only texts are the diagnoses: codes, typed whole.
+                      .retype = true});
   };
 
   campo(kIdPracCodLoc, ui::Bind(linea.codloc), "@Z 99", "NCODLOC");
