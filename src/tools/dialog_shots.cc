@@ -25,6 +25,7 @@
 #include "app/setup/install.h"
 #include "app/setup/mes_demo.h"
 #include "app/tablas/catalogo.h"
+#include "app/tablas/controles.h"
 #include "app/utiles/hoy.h"
 #include "ui/acercade.h"
 #include "ui/dialog.h"
@@ -109,21 +110,22 @@ int main(int argc, char** argv) {
           // Two vouchers typed in the entry form, locality, voucher and date
           // kept from line to line.
           ShotNext(seam, "PRACTICAS", {}, [&] {
-            for (int box : {301, 302, 304}) Press(box);
-            Press(104);
+            for (int box : {0, 1, 3}) Press(app::practicas::kCaja1 + box);
+            Press(app::practicas::kCodLoc);
             const QString fecha = QStringLiteral("1012%1").arg(today.year - 1);
             TypeFields({"12", "4711", "", fecha, "930", "1500", "", "", "", "a001", "", "", "", "",
                         "0", "10101", "1"});
             TypeFields({"", "", "", "", "945", "80.5", "", "", "", "b020", "a001", "", "", "", "0",
                         "10202", "2"});
           });
-          Press(500);
+          Press(app::muestrabusca::kAnadir);
           ShotNext(seam, "PRACTICAS_CAMBIO");
-          Press(510);
+          Press(app::muestrabusca::kModifica);
         });
         app::BONOS(state);
         ShotNext(seam, "MUESTRABUSCA_CARGADO", {}, [] {
-          qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(600))->GoTop();
+          qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(app::muestrabusca::kLista))
+              ->GoTop();
         });
         app::BONOS(state);
         std::string cdiag(4, ' ');
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
         double ncodigo = 10101;
         ShotNext(seam, "BUSCANOMENCLA", {}, [] {
           ui::TDialog* d = ui::TDialog::Current();
-          d->Find(103)->SetFocus();
+          d->Find(app::buscanomencla::kDescrip)->SetFocus();
           QTest::keyClicks(d->FocusWidget(), "gl");
         });
         app::BUSCO_NOMENCLA(state, ndigito, ncodigo, storage::Date{});
@@ -162,7 +164,8 @@ int main(int argc, char** argv) {
           other.Current().DBUNLOCK();
         }
         other.DBCLOSEALL();
-        qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(600))->GoTop();
+        qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(app::muestra::kLista))
+            ->GoTop();
       });
   app::FACTURACION(state);
   ShotNext(seam, "CONSULTAFECHAS");
@@ -189,7 +192,7 @@ int main(int argc, char** argv) {
     ui::TDialog* d = ui::TDialog::Current();
     ShotNext(seam, "IMPRESORA",
              [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
-    QTest::mouseClick(d->WidgetOf(530), Qt::LeftButton);
+    QTest::mouseClick(d->WidgetOf(app::muestra::kImprimeDetalle), Qt::LeftButton);
     if (ui::TPreview* p = shot_preview("DETALLE")) {
       // Printed on "Archivo PDF": the pages, then the file (not saved here).
       ShotNext(seam, "IMPRIMIR",
@@ -199,7 +202,7 @@ int main(int argc, char** argv) {
       delete p;
     }
     seam.PressOnNext(Qt::Key_Return);
-    QTest::mouseClick(d->WidgetOf(560), Qt::LeftButton);
+    QTest::mouseClick(d->WidgetOf(app::muestra::kImprimeResumen), Qt::LeftButton);
     delete shot_preview("RESUMEN");
     d->End();
   });

@@ -8,6 +8,7 @@
 
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
+#include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "facturacion_fixture.h"
 #include "ui/wbrowse.h"
@@ -53,7 +54,7 @@ class BonosTest : public FacturacionFixture {
     return other.Current().GetNumber("BONOS");
   }
   static ui::TWBrowse* List(ScreenDriver& s) {
-    return qobject_cast<ui::TWBrowse*>(s.dialog().WidgetOf(600));
+    return qobject_cast<ui::TWBrowse*>(s.dialog().WidgetOf(muestrabusca::kLista));
   }
   // A catalogue entry that exists: the first in code order.
   std::pair<double, double> KnownProcedure() {
@@ -80,7 +81,8 @@ TEST_F(BonosTest, ListsLinesInVoucherOrderAndFindsAVouchersFirstLine) {
                 {3, 99, dig, cod, 40}});
   OnNext([this](ScreenDriver& s) {
     EXPECT_EQ(s.dialog().window()->windowTitle(), QStringLiteral("Mantenimiento De Facturaciónes"));
-    for (int id : {500, 510, 530}) EXPECT_TRUE(s.Enabled(id)) << id;
+    for (int id : {muestrabusca::kAnadir, muestrabusca::kModifica, muestrabusca::kElimina})
+      EXPECT_TRUE(s.Enabled(id)) << id;
     const auto& rows = Rows(s);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0][0], QStringLiteral("   3"));
@@ -93,15 +95,15 @@ TEST_F(BonosTest, ListsLinesInVoucherOrderAndFindsAVouchersFirstLine) {
     EXPECT_EQ(rows[4][7], QStringLiteral("05/10/2009"));
 
     // Locality 3, voucher 1500: the first of its three lines.
-    s.Click(400);
+    s.Click(muestrabusca::kCodLoc);
     s.Type("3");
     s.Key(Qt::Key_Tab);
     s.Type("1500");
     s.Key(Qt::Key_Tab);
     EXPECT_EQ(state_.engine.Area("Factu").RECNO(), 2u);
-    EXPECT_EQ(s.FocusId(), 400);
-    EXPECT_EQ(s.Text(400).trimmed(), QStringLiteral("0"));
-    EXPECT_EQ(s.Text(401).trimmed(), QStringLiteral("0"));
+    EXPECT_EQ(s.FocusId(), muestrabusca::kCodLoc);
+    EXPECT_EQ(s.Text(muestrabusca::kCodLoc).trimmed(), QStringLiteral("0"));
+    EXPECT_EQ(s.Text(muestrabusca::kNroBono).trimmed(), QStringLiteral("0"));
 
     // A voucher that is not there: the message, and the list goes to its top.
     s.Type("3");
@@ -112,8 +114,8 @@ TEST_F(BonosTest, ListsLinesInVoucherOrderAndFindsAVouchersFirstLine) {
     EXPECT_EQ(seam_.shown().back().text,
               QStringLiteral("Código de Localidad y Número de Bono, NO Existe"));
     EXPECT_EQ(state_.engine.Area("Factu").RECNO(), 5u);
-    EXPECT_EQ(s.FocusId(), 400);
-    s.Click(540);
+    EXPECT_EQ(s.FocusId(), muestrabusca::kCodLoc);
+    s.Click(muestrabusca::kSalir);
   });
   BONOS(state_);
   EXPECT_EQ(seam_.unanswered(), 0);
@@ -128,7 +130,7 @@ TEST_F(BonosTest, DeletingOneLineOfAVoucherAsksAndTheCountDrops) {
   OnNext([this](ScreenDriver& s) {
     // No (the default on Enter) deletes nothing.
     seam_.PressOnNext(Qt::Key_Return);
-    s.Click(530);
+    s.Click(muestrabusca::kElimina);
     EXPECT_EQ(seam_.shown().back().kind, ui::BoxKind::kNoYes);
     EXPECT_EQ(seam_.shown().back().text,
               QStringLiteral("Elimina Este Registro de la Facturación: \r\n05-  1.234.567"));
@@ -136,9 +138,9 @@ TEST_F(BonosTest, DeletingOneLineOfAVoucherAsksAndTheCountDrops) {
     seam_.ActOnNext([](QDialog* box) {
       QTest::mouseClick(qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes), Qt::LeftButton);
     });
-    s.Click(530);
+    s.Click(muestrabusca::kElimina);
     EXPECT_EQ(Rows(s).size(), 1u);
-    s.Click(540);
+    s.Click(muestrabusca::kSalir);
   });
   BONOS(state_);
   EXPECT_EQ(seam_.unanswered(), 0);
@@ -148,9 +150,10 @@ TEST_F(BonosTest, DeletingOneLineOfAVoucherAsksAndTheCountDrops) {
 TEST_F(BonosTest, SentMonthDisablesTheButtonsAndEmptyMonthCountsZero) {
   OpenRegister({}, true);
   OnNext([this](ScreenDriver& s) {
-    for (int id : {500, 510, 530}) EXPECT_FALSE(s.Enabled(id)) << id;
+    for (int id : {muestrabusca::kAnadir, muestrabusca::kModifica, muestrabusca::kElimina})
+      EXPECT_FALSE(s.Enabled(id)) << id;
     EXPECT_TRUE(Rows(s).empty());
-    s.Click(540);
+    s.Click(muestrabusca::kSalir);
   });
   BONOS(state_);
   EXPECT_EQ(seam_.shown().size(), 1u);

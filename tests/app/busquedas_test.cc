@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "app/tablas/controles.h"
 #include "app/validacion/validacion.h"
 #include "catalogos_fixture.h"
 #include "ui/beep.h"
@@ -31,9 +32,12 @@ class BusquedasTest : public CatalogosFixture {
     qunsetenv("TEMP");
     CatalogosFixture::TearDown();
   }
-  // Text 199 shows `text` whole, in bold Arial of 12 pixels.
+  // Both look-ups show their notice and their list on the same controls.
+  static_assert(buscadiag::kAviso == buscanomencla::kAviso);
+  static_assert(buscadiag::kLista == buscanomencla::kLista);
+  // The notice shows `text` whole, in bold Arial of 12 pixels.
   static void ExpectNotice(ScreenDriver& s, const QString& text) {
-    auto* l = qobject_cast<QLabel*>(s.dialog().WidgetOf(199));
+    auto* l = qobject_cast<QLabel*>(s.dialog().WidgetOf(buscadiag::kAviso));
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->text(), text);
     EXPECT_TRUE(l->font().bold());
@@ -41,7 +45,7 @@ class BusquedasTest : public CatalogosFixture {
     EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(text));
   }
   static ui::TWBrowse* List(ScreenDriver& s) {
-    return qobject_cast<ui::TWBrowse*>(s.dialog().WidgetOf(600));
+    return qobject_cast<ui::TWBrowse*>(s.dialog().WidgetOf(buscadiag::kLista));
   }
   static const std::vector<QStringList>& Rows(ScreenDriver& s) {
     List(s)->viewport()->repaint();
@@ -100,9 +104,9 @@ TEST_F(BusquedasTest, ProcedureDescriptionSearchFollowsEveryChangeOfTheText) {
               QStringLiteral("Consulta y Selección de Codigo de Nomenclador"));
     ExpectNotice(s,
                  QStringLiteral("Codigos Nomenclador Resaltados en Rojo,  No Se deben Utilizar"));
-    EXPECT_EQ(s.FocusId(), 101);
+    EXPECT_EQ(s.FocusId(), buscanomencla::kDigito);
     EXPECT_EQ(Column(s, 2).mid(0, 2), (QStringList{"ELECTROCARDIOGRAMA", "CONSULTA MEDICA"}));
-    s.Click(103);
+    s.Click(buscanomencla::kDescrip);
     struct Step {
       int key;  // a character or a key code
       uint32_t recno;
@@ -123,14 +127,15 @@ TEST_F(BusquedasTest, ProcedureDescriptionSearchFollowsEveryChangeOfTheText) {
       } else {
         s.Key(st.key);
       }
-      EXPECT_EQ(Recno("Nomenaux"), st.recno) << st.key << " " << s.Text(103).toStdString();
+      EXPECT_EQ(Recno("Nomenaux"), st.recno)
+          << st.key << " " << s.Text(buscanomencla::kDescrip).toStdString();
     }
     EXPECT_EQ(Area("Nomenaux").ORDNAME(), "DESCRIP");
     EXPECT_EQ(Recno("Nomencla"), nomencla);  // the check's cursor is not the list's
     s.Type("GRI");
-    EXPECT_EQ(s.Text(103).trimmed(), QStringLiteral("GRI"));
+    EXPECT_EQ(s.Text(buscanomencla::kDescrip).trimmed(), QStringLiteral("GRI"));
     EXPECT_EQ(Column(s, 2).first(), QStringLiteral("GRIPE CONTROL"));
-    s.Click(540);
+    s.Click(buscanomencla::kSalir);
   });
   double ndigito = 0;
   double ncodigo = 420101;
@@ -159,7 +164,7 @@ TEST_F(BusquedasTest, ProcedureHeadingsOrderTheListAndTheCodeHeadingBeeps) {
     EXPECT_EQ(Area("Nomenaux").ORDNAME(), "CODIGO");
     EXPECT_EQ(Recno("Nomenaux"), 6u);
     EXPECT_EQ(ui::BeepCount(), 1);
-    s.Click(540);
+    s.Click(buscanomencla::kSalir);
   });
   double ndigito = 6;
   double ncodigo = 5;
@@ -190,7 +195,7 @@ TEST_F(BusquedasTest, WithdrawnEntriesAreRedAndChosenLikeAnyOther) {
   seam_.Clear();
   OnNext([](ScreenDriver& s) {
     ClickRow(s, 2);
-    s.Click(500);
+    s.Click(buscanomencla::kAcepta);
   });
   seam_.PressOnNext(Qt::Key_Return);
   BUSCO_NOMENCLA(state_, ndigito, ncodigo, storage::Date{2009, 10, 20});
@@ -204,7 +209,7 @@ TEST_F(BusquedasTest, WithdrawnEntriesAreRedAndChosenLikeAnyOther) {
   // "&Salir" while the caller's code is 0.
   seam_.Clear();
   ndigito = 4;
-  OnNext([](ScreenDriver& s) { s.Click(540); });
+  OnNext([](ScreenDriver& s) { s.Click(buscanomencla::kSalir); });
   seam_.PressOnNext(Qt::Key_Return);
   BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
   ASSERT_EQ(seam_.shown().size(), 2u);
@@ -218,14 +223,14 @@ TEST_F(BusquedasTest, ProcedureCodeSearchFindsOrRefusesAndClearsBothFields) {
   OpenRegister();
   OnNext([this](ScreenDriver& s) {
     ClickHeader(s, 2);  // the search makes the code order controlling again
-    s.Click(101);
+    s.Click(buscanomencla::kDigito);
     s.Type("2");  // a full field moves on
-    EXPECT_EQ(s.FocusId(), 102);
+    EXPECT_EQ(s.FocusId(), buscanomencla::kCodigo);
     s.Type("10101");
     s.Key(Qt::Key_Tab);
     EXPECT_EQ(Recno("Nomenaux"), 5u);
     EXPECT_EQ(Area("Nomenaux").ORDNAME(), "CODIGO");
-    EXPECT_EQ(s.FocusId(), 101);
+    EXPECT_EQ(s.FocusId(), buscanomencla::kDigito);
     EXPECT_EQ(Column(s, 2).first(), QStringLiteral("GRANULOMA"));
 
     s.Type("9");
@@ -233,14 +238,14 @@ TEST_F(BusquedasTest, ProcedureCodeSearchFindsOrRefusesAndClearsBothFields) {
     seam_.PressOnNext(Qt::Key_Return);
     s.Key(Qt::Key_Tab);
     EXPECT_EQ(seam_.shown().back().text, QStringLiteral("Este Código de Nomenclador, NO Existe"));
-    EXPECT_EQ(s.FocusId(), 102);
-    EXPECT_EQ(s.Text(101).trimmed(), QStringLiteral("0"));
-    EXPECT_EQ(s.Text(102).trimmed(), QStringLiteral("0"));
+    EXPECT_EQ(s.FocusId(), buscanomencla::kCodigo);
+    EXPECT_EQ(s.Text(buscanomencla::kDigito).trimmed(), QStringLiteral("0"));
+    EXPECT_EQ(s.Text(buscanomencla::kCodigo).trimmed(), QStringLiteral("0"));
     EXPECT_EQ(Recno("Nomenaux"), 5u);
     // A code of 0 is let through at once.
     s.Key(Qt::Key_Tab);
-    EXPECT_EQ(s.FocusId(), 103);
-    s.Click(500);
+    EXPECT_EQ(s.FocusId(), buscanomencla::kDescrip);
+    s.Click(buscanomencla::kAcepta);
   });
   double ndigito = 0;
   double ncodigo = 0;
@@ -254,7 +259,7 @@ TEST_F(BusquedasTest, ProcedureLookUpKeepsTheDescriptionOrderForItsNextOpening) 
   OpenRegister();
   OnNext([](ScreenDriver& s) {
     ClickHeader(s, 2);
-    s.Click(540);
+    s.Click(buscanomencla::kSalir);
   });
   double ndigito = 0;
   double ncodigo = 420101;
@@ -277,7 +282,7 @@ TEST_F(BusquedasTest, DiagnosisLookUpFindsCodesAndDescriptionsAndRestoresTheCode
     EXPECT_EQ(s.dialog().window()->windowTitle(),
               QStringLiteral("Consulta y Selección de Diagnósticos"));
     ExpectNotice(s, QStringLiteral("Diagnosticos Resaltados en Rojo,  No Se deben Utilizar"));
-    EXPECT_EQ(s.FocusId(), 600);
+    EXPECT_EQ(s.FocusId(), buscadiag::kLista);
     EXPECT_EQ(Column(s, 0), (QStringList{"A100", "B200", "G300", "H400"}));
     EXPECT_EQ(List(s)->PaintedColors(), (std::vector<uint32_t>{0, 255, 255, 0}));
     ClickHeader(s, 1);
@@ -287,24 +292,24 @@ TEST_F(BusquedasTest, DiagnosisLookUpFindsCodesAndDescriptionsAndRestoresTheCode
     EXPECT_EQ(Area("Diagaux").ORDNAME(), "CLAVE");
     ClickHeader(s, 1);
 
-    s.Click(101);
+    s.Click(buscadiag::kClave);
     s.Type("b200");  // the mask makes it upper case; a full field moves on
     EXPECT_EQ(Recno("Diagaux"), 2u);
     EXPECT_EQ(Area("Diagaux").ORDNAME(), "CLAVE");
-    EXPECT_EQ(s.FocusId(), 101);
+    EXPECT_EQ(s.FocusId(), buscadiag::kClave);
     seam_.PressOnNext(Qt::Key_Return);
     s.Key(Qt::Key_Home);
     s.Type("Z999");
     EXPECT_EQ(seam_.shown().back().text, QStringLiteral("Este Código de Diagnóstico NO Existe"));
-    EXPECT_EQ(s.FocusId(), 101);
-    EXPECT_EQ(s.Text(101), QStringLiteral("    "));
+    EXPECT_EQ(s.FocusId(), buscadiag::kClave);
+    EXPECT_EQ(s.Text(buscadiag::kClave), QStringLiteral("    "));
     EXPECT_EQ(Recno("Diagaux"), 2u);
 
-    s.Click(102);
+    s.Click(buscadiag::kDescrip);
     s.Type("HI");
     EXPECT_EQ(Recno("Diagaux"), 4u);
     EXPECT_EQ(Area("Diagaux").ORDNAME(), "DESCRIP");
-    s.Click(500);
+    s.Click(buscadiag::kAcepta);
   });
   std::string cdiag = "    ";
   BUSCO_DIAG(state_, cdiag);
@@ -320,7 +325,7 @@ TEST_F(BusquedasTest, DiagnosisLookUpFindsCodesAndDescriptionsAndRestoresTheCode
   OnNext([](ScreenDriver& s) { DoubleClickRow(s, 1); });
   BUSCO_DIAG(state_, cdiag);
   EXPECT_EQ(cdiag, "B200");
-  OnNext([](ScreenDriver& s) { s.Click(540); });
+  OnNext([](ScreenDriver& s) { s.Click(buscadiag::kSalir); });
   BUSCO_DIAG(state_, cdiag);
   EXPECT_EQ(cdiag, "B200");
   EXPECT_EQ(seam_.unanswered(), 0);
@@ -331,12 +336,12 @@ TEST_F(BusquedasTest, AcceptingFromAnEmptyCatalogueGivesBlankAndZeroCodes) {
   OpenRegister();
   OnNext([](ScreenDriver& s) {
     EXPECT_TRUE(Rows(s).empty());
-    s.Click(500);
+    s.Click(buscadiag::kAcepta);
   });
   std::string cdiag = "A100";
   BUSCO_DIAG(state_, cdiag);
   EXPECT_EQ(cdiag, "    ");
-  OnNext([](ScreenDriver& s) { s.Click(500); });
+  OnNext([](ScreenDriver& s) { s.Click(buscanomencla::kAcepta); });
   seam_.PressOnNext(Qt::Key_Return);
   double ndigito = 3;
   double ncodigo = 345678;
@@ -353,7 +358,7 @@ TEST_F(BusquedasTest, PrintingListsTheCatalogueInTheOrderShownAndGoesBackToTheTo
     ClickHeader(s, 2);
     ClickRow(s, 3);
     ASSERT_EQ(Recno("Nomenaux"), 3u);
-    s.Click(530);
+    s.Click(buscanomencla::kImprime);
     // Title, headings, then every row in description order from the first.
     const QStringList texts = PreviewTexts();
     const qsizetype title = texts.indexOf(QStringLiteral("Listado del Nomenclador de Varenta"));
@@ -369,16 +374,16 @@ TEST_F(BusquedasTest, PrintingListsTheCatalogueInTheOrderShownAndGoesBackToTheTo
                            "6",      "5",      "TOMOGRAFIA"}));
     EXPECT_EQ(Recno("Nomenaux"), 4u);
     s.Settle();
-    s.Click(540);
+    s.Click(buscanomencla::kSalir);
   });
   double ndigito = 0;
   double ncodigo = 420101;
   BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
 
   OnNext([](ScreenDriver& s) {
-    s.Click(530);
+    s.Click(buscadiag::kImprime);
     EXPECT_TRUE(PreviewTexts().contains(QStringLiteral("Listado de Diagnósticos")));
-    s.Click(540);
+    s.Click(buscadiag::kSalir);
   });
   std::string cdiag = "A100";
   BUSCO_DIAG(state_, cdiag);

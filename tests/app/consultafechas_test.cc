@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/shell/menu.h"
+#include "app/tablas/controles.h"
 #include "facturacion_fixture.h"
 #include "ui/controls.h"
 
@@ -60,9 +61,9 @@ TEST_F(ConsultaFechasTest, ShowsTheDatesOfTheLastRecordsByKeyDeletedOrNot) {
     EXPECT_EQ(s.dialog().window()->windowTitle(),
               QStringLiteral("Ultima Actualización Archivos Recibidos de Varenta"));
     EXPECT_FALSE(state_.engine.settings().deleted_hidden);
-    EXPECT_EQ(Texto(s, 101), QStringLiteral("01/10/2009"));
-    EXPECT_EQ(Texto(s, 102).trimmed(), QStringLiteral("/  /"));
-    s.Click(540);
+    EXPECT_EQ(Texto(s, consultafechas::kNomenclador), QStringLiteral("01/10/2009"));
+    EXPECT_EQ(Texto(s, consultafechas::kDiagnosticos).trimmed(), QStringLiteral("/  /"));
+    s.Click(consultafechas::kSalir);
   });
   EXPECT_EQ(seam_.shown().size(), 1u);
 }

@@ -6,6 +6,7 @@
 
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
+#include "app/tablas/controles.h"
 #include "facturacion_fixture.h"
 #include "ui/wbrowse.h"
 
@@ -25,7 +26,7 @@ class EliminoTest : public FacturacionFixture {
     return QFile::exists(QString::fromStdString(Data(std::string("FACENE2009") + ext)));
   }
   std::vector<QString> Nombres(ScreenDriver& s) {
-    auto* list = qobject_cast<ui::TWBrowse*>(s.dialog().WidgetOf(600));
+    auto* list = qobject_cast<ui::TWBrowse*>(s.dialog().WidgetOf(muestra::kLista));
     list->viewport()->repaint();
     std::vector<QString> names;
     for (const QStringList& row : list->PaintedRows()) names.push_back(row[0].trimmed());
@@ -42,9 +43,9 @@ class EliminoTest : public FacturacionFixture {
           seam_.ClickOnNext(r);
         }
       }
-      s.Click(550);
+      s.Click(muestra::kElimina);
       if (despues) despues(s);
-      s.Click(540);
+      s.Click(muestra::kSalir);
     });
     FACTURACION(state_);
     EXPECT_EQ(seam_.unanswered(), 0);
@@ -74,7 +75,7 @@ TEST_F(EliminoTest, DeletesTheMonthWhichCanThenBeCreatedAgain) {
       g.Key(Qt::Key_Tab);
       g.Type("2009");
     });
-    s.Click(500);
+    s.Click(muestra::kNueva);
     EXPECT_EQ(Nombres(s), std::vector<QString>{"FACENE2009"});
   });
   ASSERT_EQ(Cajas().size(), 3u);  // the questions, then the new-month dialog

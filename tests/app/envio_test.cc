@@ -21,6 +21,7 @@
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/integridad/integridad.h"
+#include "app/tablas/controles.h"
 #include "facturacion_fixture.h"
 
 namespace app {
@@ -116,8 +117,8 @@ class EnvioTest : public FacturacionFixture {
           seam_.ClickOnNext(r);
         }
       }
-      s.Click(520);
-      s.Click(540);
+      s.Click(muestra::kGeneraArchivo);
+      s.Click(muestra::kSalir);
     });
     FACTURACION(state_);
     EXPECT_EQ(seam_.unanswered(), 0);
@@ -327,14 +328,14 @@ TEST_F(EnvioTest, MonthWithoutItsIndexKeepsTheRegisterOpen) {
   ASSERT_TRUE(QFile::remove(QString::fromStdString(Data("FACMAR2009.cdx"))));
   OnNext([this](ScreenDriver& s) {
     seam_.PressOnNext(Qt::Key_Return);
-    s.Click(520);
+    s.Click(muestra::kGeneraArchivo);
     EXPECT_TRUE(seam_.shown().back().text.startsWith(
         QStringLiteral("Existe Un Error En El Siguiente Archivo \r\n\r\nFACTU")));
     EXPECT_EQ(state_.engine.Find("Factu"), nullptr);
     EXPECT_NE(state_.engine.Find("Archivos"), nullptr);
-    auto* list = s.dialog().WidgetOf(600);
+    auto* list = s.dialog().WidgetOf(muestra::kLista);
     list->repaint();
-    s.Click(540);
+    s.Click(muestra::kSalir);
   });
   FACTURACION(state_);
   EXPECT_EQ(seam_.unanswered(), 0);

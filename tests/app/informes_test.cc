@@ -15,6 +15,7 @@
 #include "app/informes/detalle.h"
 #include "app/informes/encabezado.h"
 #include "app/informes/resumen.h"
+#include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "facturacion_fixture.h"
 #include "ui/picture.h"
@@ -471,15 +472,15 @@ TEST_F(Resumen, TheRegisterButtonsStartBothReports) {
   state_.engine.DBCLOSEALL();
   OnNext([this](ScreenDriver& s) {
     seam_.ActOnNext([](QDialog* d) { d->reject(); });  // the printer choice
-    s.Click(530);
+    s.Click(muestra::kImprimeDetalle);
     ASSERT_EQ(seam_.shown().size(), 2u);
     EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kDialog);
     seam_.PressOnNext(Qt::Key_Escape);
-    s.Click(560);
+    s.Click(muestra::kImprimeResumen);
     ASSERT_EQ(seam_.shown().size(), 3u);
     EXPECT_TRUE(seam_.shown()[2].text.startsWith(QStringLiteral("Desea Generar Resumen")));
     EXPECT_TRUE(s.dialog().active());
-    s.Click(540);
+    s.Click(muestra::kSalir);
   });
   FACTURACION(state_);
   EXPECT_EQ(seam_.unanswered(), 0);

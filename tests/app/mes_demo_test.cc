@@ -11,6 +11,7 @@
 #include "app/facturacion/facturacion.h"
 #include "app/integridad/integridad.h"
 #include "app/setup/install.h"
+#include "app/tablas/controles.h"
 #include "app/utiles/hoy.h"
 #include "app_test_util.h"
 #include "screen_driver.h"
@@ -87,10 +88,10 @@ TEST_F(MesDemoTest, TheRegisterOpensOnItAndPrintsBothReports) {
   seam.ActOnNext([&seam](QDialog*) {
     ScreenDriver s;
     seam.ActOnNext([](QDialog* d) { d->accept(); });  // the printer choice
-    s.Click(530);
+    s.Click(muestra::kImprimeDetalle);
     seam.PressOnNext(Qt::Key_Return);  // the summary's question
-    s.Click(560);
-    s.Click(540);
+    s.Click(muestra::kImprimeResumen);
+    s.Click(muestra::kSalir);
   });
   FACTURACION(state_);
   EXPECT_EQ(seam.unanswered(), 0);

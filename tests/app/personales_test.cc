@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/setup/install.h"
+#include "app/tablas/controles.h"
 #include "app_test_util.h"
 #include "screen_driver.h"
 #include "ui/dialog_seam.h"
@@ -47,17 +48,17 @@ TEST_F(PersonalesTest, IdentificationIsEnteredOnceThenShownReadOnly) {
   Run([](ScreenDriver& s) {
     EXPECT_EQ(s.dialog().window()->windowTitle(),
               QStringLiteral("Registración de Datos Personales del Prestador"));
-    EXPECT_EQ(s.FocusId(), 101);
+    EXPECT_EQ(s.FocusId(), personales::kCodigo);
     s.Type("25");
     s.Key(Qt::Key_Tab);
-    EXPECT_EQ(s.FocusId(), 102);
+    EXPECT_EQ(s.FocusId(), personales::kMatricula);
     s.Type("1234");
     s.Key(Qt::Key_Tab);
     s.Type("juan perez");
     s.Key(Qt::Key_Tab);
-    EXPECT_EQ(s.FocusId(), 104);
+    EXPECT_EQ(s.FocusId(), personales::kCalle);
     s.Type("mitre");
-    s.Click(500);
+    s.Click(personales::kAcepta);
   });
   EXPECT_EQ(Stored("CODIGO"), "25");
   EXPECT_EQ(Stored("MATRICULA"), "1234");
@@ -69,15 +70,16 @@ TEST_F(PersonalesTest, IdentificationIsEnteredOnceThenShownReadOnly) {
   // Next time: the identification is shown but cannot be edited; the street
   // can be changed and is stored, the identification stays.
   Run([](ScreenDriver& s) {
-    for (int id : {101, 102, 103}) EXPECT_FALSE(s.Enabled(id)) << id;
-    EXPECT_EQ(s.Text(101).trimmed(), QStringLiteral("25"));
-    EXPECT_EQ(s.Text(103).trimmed(), QStringLiteral("JUAN PEREZ"));
-    EXPECT_EQ(s.FocusId(), 104);
+    for (int id : {personales::kCodigo, personales::kMatricula, personales::kRazon})
+      EXPECT_FALSE(s.Enabled(id)) << id;
+    EXPECT_EQ(s.Text(personales::kCodigo).trimmed(), QStringLiteral("25"));
+    EXPECT_EQ(s.Text(personales::kRazon).trimmed(), QStringLiteral("JUAN PEREZ"));
+    EXPECT_EQ(s.FocusId(), personales::kCalle);
     s.Key(Qt::Key_End);
     for (int i = 0; i < 5; ++i) s.Key(Qt::Key_Backspace);
     s.Key(Qt::Key_Home);
     s.Type("san martin");
-    s.Click(500);
+    s.Click(personales::kAcepta);
   });
   EXPECT_EQ(Stored("CALLE"), "SAN MARTIN");
   EXPECT_EQ(Stored("CODIGO"), "25");
@@ -91,7 +93,7 @@ TEST_F(PersonalesTest, SalirEscapeAndTheCloseBoxStoreNothing) {
       s.Type("77");
       s.Key(Qt::Key_Tab);
       s.Type("99");
-      if (way == 0) s.Click(540);
+      if (way == 0) s.Click(personales::kSalir);
       if (way == 1) s.Key(Qt::Key_Escape);
       if (way == 2) s.dialog().window()->close();
     });
@@ -109,13 +111,13 @@ TEST_F(PersonalesTest, ZeroCodeIsRefusedAndKeepsTheFocus) {
     EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kStop);
     EXPECT_EQ(seam_.shown()[1].text, QStringLiteral("Código de Prestador No Puede Ser Cero"));
     EXPECT_EQ(seam_.shown()[1].caption, QStringLiteral("Atención !!"));
-    EXPECT_EQ(s.FocusId(), 101);
+    EXPECT_EQ(s.FocusId(), personales::kCodigo);
     // A press of "&Acepta" with the code still 0 is refused the same way and
     // stores nothing.
     seam_.PressOnNext(Qt::Key_Return);
-    s.Click(500);
+    s.Click(personales::kAcepta);
     EXPECT_EQ(seam_.shown().size(), 3u);
-    EXPECT_EQ(s.FocusId(), 101);
+    EXPECT_EQ(s.FocusId(), personales::kCodigo);
     s.Key(Qt::Key_Escape);
   });
   EXPECT_EQ(Stored("CODIGO"), "0");

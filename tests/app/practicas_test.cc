@@ -6,6 +6,7 @@
 
 #include "app/bonos/bonos.h"
 #include "app/practicas/grabo.h"
+#include "app/tablas/controles.h"
 #include "practicas_fixture.h"
 #include "ui/wbrowse.h"
 
@@ -30,23 +31,23 @@ class PracticasTest : public PracticasFixture {
   }
   // Types a whole line from the locality on; leaving the quantity stores it.
   static void TypeLine(ScreenDriver& s, const Tecleo& t) {
-    const std::pair<int, QString> campos[] = {{kIdPracCodLoc, t.codloc},
-                                              {kIdPracNroBono, t.nrobono},
-                                              {kIdPracBarra, t.barra},
-                                              {kIdPracFecha, t.fecha},
-                                              {kIdPracHora, t.hora},
-                                              {kIdPracImporte, t.importe},
-                                              {kIdPracPorcentaje, t.porcentaje},
-                                              {kIdPracCodPrescri, t.codprescri},
-                                              {kIdPracMatPrescri, t.matprescri},
-                                              {kIdPracDiag[0], t.diag[0]},
-                                              {kIdPracDiag[1], t.diag[1]},
-                                              {kIdPracDiag[2], t.diag[2]},
-                                              {kIdPracDiag[3], t.diag[3]},
-                                              {kIdPracDiag[4], t.diag[4]},
-                                              {kIdPracDigito, t.digito},
-                                              {kIdPracCodigo, t.codigo},
-                                              {kIdPracCant, t.cant}};
+    const std::pair<int, QString> campos[] = {{practicas::kCodLoc, t.codloc},
+                                              {practicas::kNroBono, t.nrobono},
+                                              {practicas::kBarra, t.barra},
+                                              {practicas::kFecha, t.fecha},
+                                              {practicas::kHora, t.hora},
+                                              {practicas::kImporte, t.importe},
+                                              {practicas::kPorcentaje, t.porcentaje},
+                                              {practicas::kCodPrescri, t.codprescri},
+                                              {practicas::kMatPrescri, t.matprescri},
+                                              {practicas::kDiag[0], t.diag[0]},
+                                              {practicas::kDiag[1], t.diag[1]},
+                                              {practicas::kDiag[2], t.diag[2]},
+                                              {practicas::kDiag[3], t.diag[3]},
+                                              {practicas::kDiag[4], t.diag[4]},
+                                              {practicas::kDigito, t.digito},
+                                              {practicas::kCodigoPractica, t.codigo},
+                                              {practicas::kCant, t.cant}};
     for (const auto& [id, text] : campos) {
       Fill(s, id, text);
       if (::testing::Test::HasFatalFailure()) return;
@@ -61,7 +62,7 @@ class PracticasTest : public PracticasFixture {
     return texts;
   }
   static ui::TWBrowse* List(ScreenDriver& s) {
-    return qobject_cast<ui::TWBrowse*>(s.dialog().WidgetOf(kIdPracLista));
+    return qobject_cast<ui::TWBrowse*>(s.dialog().WidgetOf(practicas::kLista));
   }
   static const std::vector<QStringList>& Rows(ScreenDriver& s) {
     List(s)->viewport()->repaint();
@@ -73,40 +74,41 @@ TEST_F(PracticasTest, NewModeKeepsTheTickedValuesAndStoresEachLine) {
   OpenMonth();
   OnNext([this](ScreenDriver& s) {
     EXPECT_EQ(s.dialog().window()->windowTitle(), QStringLiteral("Carga de Bonos y/o Practicas"));
-    EXPECT_EQ(s.FocusId(), kIdPracCodLoc);
-    EXPECT_FALSE(s.Enabled(kIdPracAcepta));
-    EXPECT_TRUE(s.Enabled(kIdPracLista));
-    EXPECT_EQ(s.Text(101).trimmed(), QStringLiteral("25"));
+    EXPECT_EQ(s.FocusId(), practicas::kCodLoc);
+    EXPECT_FALSE(s.Enabled(practicas::kAcepta));
+    EXPECT_TRUE(s.Enabled(practicas::kLista));
+    EXPECT_EQ(s.Text(practicas::kCodigo).trimmed(), QStringLiteral("25"));
     // The placeholder row until the first store.
     ASSERT_EQ(Rows(s).size(), 1u);
     EXPECT_EQ(Rows(s)[0], (QStringList{" 0", "         0", " 0", "  /  /    ", "   0", " 0",
                                        "  -  - 0", "      0,00", "  0", "    ", "    "}));
 
-    for (int caja : {1, 2, 4}) s.Click(kIdPracCaja1 + caja - 1);
-    s.Click(kIdPracCodLoc);
+    for (int caja : {1, 2, 4}) s.Click(practicas::kCaja1 + caja - 1);
+    s.Click(practicas::kCodLoc);
     TypeLine(s,
              {"12", "1234", "", "05102009", "930", "150", "", "", "", {"a01"}, "4", "420101", "1"});
     EXPECT_TRUE(Boxes().empty()) << Boxes().join("|").toStdString();
-    EXPECT_EQ(s.FocusId(), kIdPracCodLoc);
-    EXPECT_EQ(s.Text(kIdPracCodLoc), QStringLiteral("12"));
-    EXPECT_EQ(s.Text(kIdPracNroBono), QStringLiteral("    1234"));
-    EXPECT_EQ(s.Text(kIdPracFecha), QStringLiteral("05/10/2009"));
-    for (int id : {kIdPracHora, kIdPracDigito, kIdPracCodigo, kIdPracCant}) {
+    EXPECT_EQ(s.FocusId(), practicas::kCodLoc);
+    EXPECT_EQ(s.Text(practicas::kCodLoc), QStringLiteral("12"));
+    EXPECT_EQ(s.Text(practicas::kNroBono), QStringLiteral("    1234"));
+    EXPECT_EQ(s.Text(practicas::kFecha), QStringLiteral("05/10/2009"));
+    for (int id :
+         {practicas::kHora, practicas::kDigito, practicas::kCodigoPractica, practicas::kCant}) {
       EXPECT_EQ(s.Text(id).trimmed(), QStringLiteral("0")) << id;
     }
-    EXPECT_EQ(s.Text(kIdPracImporte), QStringLiteral("     0.00"));
-    EXPECT_EQ(s.Text(kIdPracDiag[0]), QStringLiteral("    "));
+    EXPECT_EQ(s.Text(practicas::kImporte), QStringLiteral("     0.00"));
+    EXPECT_EQ(s.Text(practicas::kDiag[0]), QStringLiteral("    "));
     ASSERT_EQ(Rows(s).size(), 1u);
     EXPECT_EQ(Rows(s)[0], (QStringList{"12", "     1.234", " 0", "05/10/2009", " 930", " 4",
                                        "42-01-01", "    150,00", "  1", "A01 ", "    "}));
 
     // The next procedure of the voucher needs only its own values.
     TypeLine(s, {"", "", "", "", "1000", "20", "", "", "", {"b02"}, "3", "330101", "2"});
-    EXPECT_EQ(s.FocusId(), kIdPracCodLoc);
+    EXPECT_EQ(s.FocusId(), practicas::kCodLoc);
     ASSERT_EQ(Rows(s).size(), 2u);
     EXPECT_EQ(List(s)->nRowPos(), 1);  // back on the first row
     EXPECT_EQ(Rows(s)[1][4], QStringLiteral("1000"));
-    s.Click(kIdPracSalir);
+    s.Click(practicas::kSalir);
   });
   SIGOBONOS(state_, true);
   EXPECT_EQ(seam_.unanswered(), 0);
@@ -131,14 +133,14 @@ TEST_F(PracticasTest, NewModeKeepsTheTickedValuesAndStoresEachLine) {
 TEST_F(PracticasTest, LocalityAndCodeZeroShowBothChecksAndStoreNothing) {
   OpenMonth();
   OnNext([this](ScreenDriver& s) {
-    s.Click(kIdPracCant);
+    s.Click(practicas::kCant);
     seam_.PressOnNext(Qt::Key_Return);
     seam_.PressOnNext(Qt::Key_Return);
-    Fill(s, kIdPracCant, "1");
+    Fill(s, practicas::kCant, "1");
     EXPECT_EQ(Boxes(), (QStringList{"Código de Localidad No Puede Ser Cero",
                                     "Código de Practica Es Igual a Cero"}));
-    EXPECT_EQ(s.FocusId(), kIdPracSalir);  // moved on; "&Acepta" is disabled
-    EXPECT_EQ(s.Text(kIdPracCant).trimmed(), QStringLiteral("1"));
+    EXPECT_EQ(s.FocusId(), practicas::kSalir);  // moved on; "&Acepta" is disabled
+    EXPECT_EQ(s.Text(practicas::kCant).trimmed(), QStringLiteral("1"));
     EXPECT_EQ(Rows(s)[0][0], QStringLiteral(" 0"));
     s.Key(Qt::Key_Return);
   });
@@ -150,69 +152,69 @@ TEST_F(PracticasTest, LocalityAndCodeZeroShowBothChecksAndStoreNothing) {
 TEST_F(PracticasTest, FieldRefusalsAndFocusMoves) {
   OpenMonth();
   OnNext([this](ScreenDriver& s) {
-    s.Click(kIdPracCaja1 + 8);  // keep the diagnoses to see them after the store
-    s.Click(kIdPracCodLoc);
-    Fill(s, kIdPracCodLoc, "7");
-    Fill(s, kIdPracNroBono, "88");
+    s.Click(practicas::kCaja1 + 8);  // keep the diagnoses to see them after the store
+    s.Click(practicas::kCodLoc);
+    Fill(s, practicas::kCodLoc, "7");
+    Fill(s, practicas::kNroBono, "88");
     // Adherent suffix 36 is refused and set back to 0; 35 typed at once is
     // taken whole.
     seam_.PressOnNext(Qt::Key_Return);
     s.Type("36");
     EXPECT_EQ(Boxes(), QStringList{"Barra de Adherente Inválida"});
-    EXPECT_EQ(s.FocusId(), kIdPracBarra);
-    EXPECT_EQ(s.Text(kIdPracBarra), QStringLiteral(" 0"));
+    EXPECT_EQ(s.FocusId(), practicas::kBarra);
+    EXPECT_EQ(s.Text(practicas::kBarra), QStringLiteral(" 0"));
     s.Type("35");
-    EXPECT_EQ(s.FocusId(), kIdPracFecha);
-    Fill(s, kIdPracFecha, "06102009");
-    Fill(s, kIdPracHora, "1130");
-    Fill(s, kIdPracImporte, "99");
-    Fill(s, kIdPracPorcentaje, "");
-    Fill(s, kIdPracCodPrescri, "");
-    Fill(s, kIdPracMatPrescri, "");
+    EXPECT_EQ(s.FocusId(), practicas::kFecha);
+    Fill(s, practicas::kFecha, "06102009");
+    Fill(s, practicas::kHora, "1130");
+    Fill(s, practicas::kImporte, "99");
+    Fill(s, practicas::kPorcentaje, "");
+    Fill(s, practicas::kCodPrescri, "");
+    Fill(s, practicas::kMatPrescri, "");
 
     // A diagnosis that does not exist goes back to blanks and is typed again.
     seam_.PressOnNext(Qt::Key_Return);
-    Fill(s, kIdPracDiag[0], "zz9");
+    Fill(s, practicas::kDiag[0], "zz9");
     EXPECT_EQ(seam_.shown().back().text, QStringLiteral("Este Código de Diagnóstico NO Existe"));
-    EXPECT_EQ(s.FocusId(), kIdPracDiag[0]);
-    EXPECT_EQ(s.Text(kIdPracDiag[0]), QStringLiteral("    "));
+    EXPECT_EQ(s.FocusId(), practicas::kDiag[0]);
+    EXPECT_EQ(s.Text(practicas::kDiag[0]), QStringLiteral("    "));
     s.Type("a01");
     // Left with a click elsewhere, an accepted diagnosis still sends the
     // focus to the next one.
-    s.Click(kIdPracDigito);
-    EXPECT_EQ(s.FocusId(), kIdPracDiag[1]);
-    Fill(s, kIdPracDiag[1], "");
-    Fill(s, kIdPracDiag[2], "b02");
-    Fill(s, kIdPracDiag[3], "");
-    Fill(s, kIdPracDiag[4], "c03");
+    s.Click(practicas::kDigito);
+    EXPECT_EQ(s.FocusId(), practicas::kDiag[1]);
+    Fill(s, practicas::kDiag[1], "");
+    Fill(s, practicas::kDiag[2], "b02");
+    Fill(s, practicas::kDiag[3], "");
+    Fill(s, practicas::kDiag[4], "c03");
 
     // The digit check names the service type; a refused digit stays.
     seam_.PressOnNext(Qt::Key_Return);
-    Fill(s, kIdPracDigito, "7");
+    Fill(s, practicas::kDigito, "7");
     EXPECT_EQ(seam_.shown().back().text, QStringLiteral("Digito de Prestación, Inválido"));
-    EXPECT_EQ(s.FocusId(), kIdPracDigito);
-    EXPECT_EQ(s.Text(kIdPracDigito), QStringLiteral(" 7"));
-    Fill(s, kIdPracDigito, "4");
-    EXPECT_EQ(s.Text(kIdPracTipo), QStringLiteral("Ortopedia"));
+    EXPECT_EQ(s.FocusId(), practicas::kDigito);
+    EXPECT_EQ(s.Text(practicas::kDigito), QStringLiteral(" 7"));
+    Fill(s, practicas::kDigito, "4");
+    EXPECT_EQ(s.Text(practicas::kTipo), QStringLiteral("Ortopedia"));
 
     // A code that does not exist is accepted but typed again.
     seam_.PressOnNext(Qt::Key_Return);
-    Fill(s, kIdPracCodigo, "999999");
+    Fill(s, practicas::kCodigoPractica, "999999");
     EXPECT_EQ(seam_.shown().back().text, QStringLiteral("Este Código de Practica, NO Existe"));
-    EXPECT_EQ(s.FocusId(), kIdPracCodigo);
-    Fill(s, kIdPracCodigo, "420101");
-    Fill(s, kIdPracCant, "3");
+    EXPECT_EQ(s.FocusId(), practicas::kCodigoPractica);
+    Fill(s, practicas::kCodigoPractica, "420101");
+    Fill(s, practicas::kCant, "3");
     EXPECT_EQ(Boxes().size(), 4);
-    EXPECT_EQ(s.FocusId(), kIdPracCodLoc);
+    EXPECT_EQ(s.FocusId(), practicas::kCodLoc);
     // The form keeps the diagnoses as typed; the stored line has them
     // compacted.
-    EXPECT_EQ(s.Text(kIdPracDiag[2]), QStringLiteral("B02 "));
-    EXPECT_EQ(s.Text(kIdPracDiag[1]), QStringLiteral("    "));
+    EXPECT_EQ(s.Text(practicas::kDiag[2]), QStringLiteral("B02 "));
+    EXPECT_EQ(s.Text(practicas::kDiag[1]), QStringLiteral("    "));
     EXPECT_EQ(Rows(s)[0][10], QStringLiteral("B02 "));
     // A kept diagnosis is typed over whole, not character by character.
-    s.Click(kIdPracDiag[0]);
+    s.Click(practicas::kDiag[0]);
     s.Type("d0");
-    EXPECT_EQ(s.Text(kIdPracDiag[0]), QStringLiteral("D0  "));
+    EXPECT_EQ(s.Text(practicas::kDiag[0]), QStringLiteral("D0  "));
     s.Key(Qt::Key_Escape);
   });
   SIGOBONOS(state_, true);
@@ -263,26 +265,26 @@ TEST_F(PracticasTest, ChangeModeFromTheVoucherListMovesTheLine) {
     state_.engine.DBCLOSEAREA();
   }
   OnNext([this](ScreenDriver& list) {
-    auto* browse = qobject_cast<ui::TWBrowse*>(list.dialog().WidgetOf(600));
+    auto* browse = qobject_cast<ui::TWBrowse*>(list.dialog().WidgetOf(muestrabusca::kLista));
     browse->viewport()->repaint();
     ASSERT_EQ(browse->PaintedRows().size(), 2u);
     EXPECT_EQ(browse->PaintedRows()[0][0], QStringLiteral("   5"));
     OnNext([this](ScreenDriver& s) {
-      EXPECT_TRUE(s.Enabled(kIdPracAcepta));
-      EXPECT_FALSE(s.Enabled(kIdPracLista));
-      EXPECT_EQ(s.FocusId(), kIdPracCodLoc);
-      EXPECT_EQ(s.Text(kIdPracCodLoc), QStringLiteral(" 5"));
-      EXPECT_EQ(s.Text(kIdPracTipo), QStringLiteral("Psicologo"));
+      EXPECT_TRUE(s.Enabled(practicas::kAcepta));
+      EXPECT_FALSE(s.Enabled(practicas::kLista));
+      EXPECT_EQ(s.FocusId(), practicas::kCodLoc);
+      EXPECT_EQ(s.Text(practicas::kCodLoc), QStringLiteral(" 5"));
+      EXPECT_EQ(s.Text(practicas::kTipo), QStringLiteral("Psicologo"));
       s.Type("50");  // full: moves on
-      s.Click(kIdPracDigito);
+      s.Click(practicas::kDigito);
       s.Key(Qt::Key_Tab);
-      EXPECT_EQ(s.Text(kIdPracTipo), QStringLiteral("Psicologica"));
-      EXPECT_EQ(s.FocusId(), kIdPracCodigo);
-      s.Click(kIdPracCant);
+      EXPECT_EQ(s.Text(practicas::kTipo), QStringLiteral("Psicologica"));
+      EXPECT_EQ(s.FocusId(), practicas::kCodigoPractica);
+      s.Click(practicas::kCant);
       s.Key(Qt::Key_Tab);  // stores and closes
       EXPECT_FALSE(s.dialog().window()->isVisible());
     });
-    list.Click(510);
+    list.Click(muestrabusca::kModifica);
     browse->viewport()->repaint();
     EXPECT_EQ(browse->PaintedRows()[browse->nRowPos() - 1][0], QStringLiteral("  50"));
     browse->GoTop();
@@ -290,7 +292,7 @@ TEST_F(PracticasTest, ChangeModeFromTheVoucherListMovesTheLine) {
     ASSERT_EQ(browse->PaintedRows().size(), 2u);
     EXPECT_EQ(browse->PaintedRows()[0][0], QStringLiteral("   9"));
     EXPECT_EQ(browse->PaintedRows()[1][0], QStringLiteral("  50"));
-    list.Click(540);
+    list.Click(muestrabusca::kSalir);
   });
   BONOS(state_);
   EXPECT_EQ(seam_.unanswered(), 0);
@@ -310,8 +312,8 @@ TEST_F(PracticasTest, ALineHeldByAnotherProgramIsNotStoredAndTheFormStaysOpen) {
   ASSERT_TRUE(other.Current().RLOCK());
 
   OnNext([&](ScreenDriver& s) {
-    Fill(s, kIdPracCodLoc, "6");
-    s.Click(kIdPracCant);
+    Fill(s, practicas::kCodLoc, "6");
+    s.Click(practicas::kCant);
     seam_.PressOnNext(Qt::Key_Return);
     s.Key(Qt::Key_Tab);
     ASSERT_EQ(Boxes().size(), 1);
@@ -319,13 +321,13 @@ TEST_F(PracticasTest, ALineHeldByAnotherProgramIsNotStoredAndTheFormStaysOpen) {
     EXPECT_TRUE(Boxes()[0].startsWith(
         QStringLiteral("Este Registro Está Siendo Usado Por Otro Programa.")));
     EXPECT_TRUE(s.dialog().active());
-    EXPECT_EQ(s.FocusId(), kIdPracCant);
-    EXPECT_EQ(s.Text(kIdPracCodLoc), QStringLiteral(" 6"));
+    EXPECT_EQ(s.FocusId(), practicas::kCant);
+    EXPECT_EQ(s.Text(practicas::kCodLoc), QStringLiteral(" 6"));
     EXPECT_EQ(RecordOnDisk(1), antes);
 
     // Once the other program lets go, "&Acepta" stores the same values.
     other.Current().DBUNLOCK();
-    s.Click(kIdPracAcepta);
+    s.Click(practicas::kAcepta);
     EXPECT_FALSE(s.dialog().window()->isVisible());
   });
   SIGOBONOS(state_, false);
@@ -336,23 +338,23 @@ TEST_F(PracticasTest, ALineHeldByAnotherProgramIsNotStoredAndTheFormStaysOpen) {
 TEST_F(PracticasTest, SearchPicturesFillTheFieldsAndMoveTheFocus) {
   OpenMonth();
   OnNext([this](ScreenDriver& s) {
-    Fill(s, kIdPracCodLoc, "3");
+    Fill(s, practicas::kCodLoc, "3");
     // The diagnosis look-up chooses its first row: the first code.
-    OnNext([](ScreenDriver& look) { look.Click(500); });
-    s.Click(kIdPracBuscaDiag[0]);
-    EXPECT_EQ(s.Text(kIdPracDiag[0]), QStringLiteral("A000"));
-    EXPECT_EQ(s.FocusId(), kIdPracDiag[1]);
+    OnNext([](ScreenDriver& look) { look.Click(buscadiag::kAcepta); });
+    s.Click(practicas::kBuscaDiag[0]);
+    EXPECT_EQ(s.Text(practicas::kDiag[0]), QStringLiteral("A000"));
+    EXPECT_EQ(s.FocusId(), practicas::kDiag[1]);
 
     // The procedure look-up left with "&Salir" while the code is 0: the
     // check's message, digit and code stay 0, the focus goes to the quantity.
-    OnNext([](ScreenDriver& look) { look.Click(540); });
+    OnNext([](ScreenDriver& look) { look.Click(buscadiag::kSalir); });
     seam_.PressOnNext(Qt::Key_Return);
-    s.Click(kIdPracBuscaNomencla);
+    s.Click(practicas::kBuscaNomencla);
     EXPECT_EQ(Boxes(), QStringList{"Código de Practica Es Igual a Cero"});
-    EXPECT_EQ(s.Text(kIdPracDigito), QStringLiteral(" 0"));
-    EXPECT_EQ(s.Text(kIdPracCodigo), QStringLiteral("       0"));
-    EXPECT_EQ(s.Text(kIdPracTipo), QString());  // the look-up names no service type
-    EXPECT_EQ(s.FocusId(), kIdPracCant);
+    EXPECT_EQ(s.Text(practicas::kDigito), QStringLiteral(" 0"));
+    EXPECT_EQ(s.Text(practicas::kCodigoPractica), QStringLiteral("       0"));
+    EXPECT_EQ(s.Text(practicas::kTipo), QString());  // the look-up names no service type
+    EXPECT_EQ(s.FocusId(), practicas::kCant);
     s.Key(Qt::Key_Escape);  // leaves without the store sequence
   });
   SIGOBONOS(state_, true);

@@ -12,6 +12,7 @@
 #include "app/facturacion/veoarchivo.h"
 #include "app/shell/menu.h"
 #include "app/tablas/catalogo.h"
+#include "app/tablas/controles.h"
 #include "facturacion_fixture.h"
 #include "storage/path.h"
 #include "ui/dialog_seam.h"
@@ -51,7 +52,7 @@ class ReorganizaTest : public FacturacionFixture {
   void Reorganiza(std::vector<ui::DialogSeam::Action> acciones) {
     OnNext([this, acciones](ScreenDriver& s) {
       for (const auto& a : acciones) seam_.ActOnNext(a);
-      s.Click(570);
+      s.Click(muestra::kReorganiza);
     });
     FACTURACION(state_);
     EXPECT_EQ(seam_.unanswered(), 0);

@@ -13,6 +13,7 @@
 
 #include "app/setup/install.h"
 #include "app/shell/menu.h"
+#include "app/tablas/controles.h"
 #include "app_test_util.h"
 #include "screen_driver.h"
 #include "storage/path.h"
@@ -236,7 +237,7 @@ TEST_F(ShellTest, ProviderDataFromTheBarRetitlesTheWindow) {
     s.Type("1234");
     s.Key(Qt::Key_Tab);
     s.Type("garcia ana");
-    s.Click(500);
+    s.Click(personales::kAcepta);
   });
   QTest::mouseClick(state_.OWND->button_bar()->buttons()[1], Qt::LeftButton);
   EXPECT_EQ(seam.unanswered(), 0);
@@ -247,7 +248,7 @@ TEST_F(ShellTest, ProviderDataFromTheBarRetitlesTheWindow) {
   seam.ActOnNext([](QDialog* d) {
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Mantenimiento De Facturaciones"));
     ScreenDriver s;
-    s.Click(540);
+    s.Click(muestra::kSalir);
   });
   QTest::mouseClick(state_.OWND->button_bar()->buttons()[2], Qt::LeftButton);
   EXPECT_EQ(seam.unanswered(), 0);

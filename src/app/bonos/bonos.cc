@@ -3,6 +3,7 @@
 #include "app/facturacion/cabecera.h"
 #include "app/practicas/practicas.h"
 #include "app/tablas/catalogo.h"
+#include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
 #include "ui/controls.h"
@@ -95,15 +96,15 @@ void BONOS(AppState& state) {
     SIGOBONOS(state, false);
     browse->Refresh();
   };
-  dlg.BindWidget(600, browse, {}, &font.font());
+  dlg.BindWidget(muestrabusca::kLista, browse, {}, &font.font());
 
   double ncodloc = 0;
   double nnrobono = 0;
-  ui::TGet* codloc =
-      ui::TGet::Define(dlg, 400, ui::Bind(ncodloc), {.picture = "@Z 9999", .font = &font});
+  ui::TGet* codloc = ui::TGet::Define(dlg, muestrabusca::kCodLoc, ui::Bind(ncodloc),
+                                      {.picture = "@Z 9999", .font = &font});
   ui::TGet* nrobono = nullptr;
   nrobono = ui::TGet::Define(
-      dlg, 401, ui::Bind(nnrobono),
+      dlg, muestrabusca::kNroBono, ui::Bind(nnrobono),
       {.picture = "@Z 99999999",
        .valid =
            [&](ui::TGet&) {
@@ -128,27 +129,27 @@ void BONOS(AppState& state) {
        .font = &font});
 
   ui::TButton::Define(
-      dlg, 500,
+      dlg, muestrabusca::kAnadir,
       [&state, browse] {
         SIGOBONOS(state, true);
         browse->Refresh();
       },
       no_enviado);
   ui::TButton::Define(
-      dlg, 510,
+      dlg, muestrabusca::kModifica,
       [&state, browse] {
         SIGOBONOS(state, false);
         browse->Refresh();
       },
       no_enviado);
   ui::TButton::Define(
-      dlg, 530,
+      dlg, muestrabusca::kElimina,
       [&] {
         BORRO_FACTU(state, false, factu.DBEOF() ? 0 : factu.GetNumber("CODLOC"));
         browse->Refresh();
       },
       no_enviado);
-  ui::TButton::Define(dlg, 540, [&] { dlg.End(); });
+  ui::TButton::Define(dlg, muestrabusca::kSalir, [&] { dlg.End(); });
   dlg.Activate();
 
   // The register learns how many live lines the month has, also when

@@ -1,5 +1,6 @@
 #include "app/busquedas/busquedas.h"
 
+#include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
 #include "app/validacion/validacion.h"
@@ -14,20 +15,6 @@
 namespace app {
 
 namespace {
-
-// Controls both look-ups share.
-constexpr int kIdAviso = 199;
-constexpr int kIdAcepta = 500;
-constexpr int kIdImprime = 530;
-constexpr int kIdSalir = 540;
-constexpr int kIdLista = 600;
-// Diagnosis look-up.
-constexpr int kIdDiagClave = 101;
-constexpr int kIdDiagDescrip = 102;
-// Procedure look-up.
-constexpr int kIdNomDigito = 101;
-constexpr int kIdNomCodigo = 102;
-constexpr int kIdNomDescrip = 103;
 
 constexpr uint32_t kFondo = 9615501;  // RGB(141,184,146)
 constexpr int kRojo = 255;
@@ -105,7 +92,7 @@ void BUSCO_DIAG(AppState& state, std::string& cdiag) {
   ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
   ui::TDialog dlg(std::nullopt, QStringLiteral("BUSCADIAG"), QStringLiteral("Busca"));
   dlg.lHelpIcon = false;
-  ui::TSay::Define(dlg, kIdAviso,
+  ui::TSay::Define(dlg, buscadiag::kAviso,
                    [] {
                      return storage::Value(
                          std::string("Diagnosticos Resaltados en Rojo,  No Se deben Utilizar"));
@@ -126,18 +113,18 @@ void BUSCO_DIAG(AppState& state, std::string& cdiag) {
   list->nClrText = [&state] { return static_cast<uint32_t>(SELCOLORDIAGAUX(state)); };
   list->aActions = {Ordena(diagaux, "Clave"), Ordena(diagaux, "Descrip")};
   list->lMChange = false;
-  dlg.BindWidget(kIdLista, list, {}, &font.font());
+  dlg.BindWidget(buscadiag::kLista, list, {}, &font.font());
 
-  ui::TButton::Define(dlg, kIdAcepta, elegir);
-  ui::TButton::Define(dlg, kIdImprime, [list] {
+  ui::TButton::Define(dlg, buscadiag::kAcepta, elegir);
+  ui::TButton::Define(dlg, buscadiag::kImprime, [list] {
     list->Report(QStringLiteral("Listado de Diagnósticos"));
     list->GoTop();
   });
-  ui::TButton::Define(dlg, kIdSalir, [&dlg] { dlg.End(); });
+  ui::TButton::Define(dlg, buscadiag::kSalir, [&dlg] { dlg.End(); });
 
   ui::TGet* clave = nullptr;
   clave =
-      ui::TGet::Define(dlg, kIdDiagClave, ui::Bind(cclave),
+      ui::TGet::Define(dlg, buscadiag::kClave, ui::Bind(cclave),
                        {.picture = QStringLiteral("!XXXX"),
                         .valid =
                             [&](ui::TGet&) {
@@ -160,7 +147,7 @@ void BUSCO_DIAG(AppState& state, std::string& cdiag) {
                             },
                         .font = &font,
                         .codepage = diagaux.codepage()});
-  ui::TGet::Define(dlg, kIdDiagDescrip, ui::Bind(cdescrip),
+  ui::TGet::Define(dlg, buscadiag::kDescrip, ui::Bind(cdescrip),
                    {.picture = QStringLiteral("@!"),
                     .font = &font,
                     .change = BuscoDescripcion(engine, diagaux, list),
@@ -188,7 +175,7 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
     ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
     ui::TDialog dlg(std::nullopt, QStringLiteral("BUSCANOMENCLA"), QStringLiteral("Busca"));
     dlg.lHelpIcon = false;
-    ui::TSay::Define(dlg, kIdAviso,
+    ui::TSay::Define(dlg, buscanomencla::kAviso,
                      [] {
                        return storage::Value(std::string(
                            "Codigos Nomenclador Resaltados en Rojo,  No Se deben Utilizar"));
@@ -215,10 +202,10 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
     list->aActions = {Ordena(nomenaux, "Codigo"), {}, Ordena(nomenaux, "Descrip")};
     list->lMChange = true;
 
-    ui::TGet* digito = ui::TGet::Define(dlg, kIdNomDigito, ui::Bind(ndig),
+    ui::TGet* digito = ui::TGet::Define(dlg, buscanomencla::kDigito, ui::Bind(ndig),
                                         {.picture = QStringLiteral("9"), .font = &font});
     ui::TGet* codigo = nullptr;
-    codigo = ui::TGet::Define(dlg, kIdNomCodigo, ui::Bind(ncod),
+    codigo = ui::TGet::Define(dlg, buscanomencla::kCodigo, ui::Bind(ncod),
                               {.picture = QStringLiteral("999999"),
                                .valid =
                                    [&](ui::TGet&) {
@@ -242,18 +229,18 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
                                      return true;
                                    },
                                .font = &font});
-    ui::TGet::Define(dlg, kIdNomDescrip, ui::Bind(cdescrip),
+    ui::TGet::Define(dlg, buscanomencla::kDescrip, ui::Bind(cdescrip),
                      {.picture = QStringLiteral("@!"),
                       .font = &font,
                       .change = BuscoDescripcion(engine, nomenaux, list),
                       .codepage = nomenaux.codepage()});
-    ui::TButton::Define(dlg, kIdAcepta, elegir);
-    ui::TButton::Define(dlg, kIdImprime, [list] {
+    ui::TButton::Define(dlg, buscanomencla::kAcepta, elegir);
+    ui::TButton::Define(dlg, buscanomencla::kImprime, [list] {
       list->Report(QStringLiteral("Listado del Nomenclador de Varenta"));
       list->GoTop();
     });
-    ui::TButton::Define(dlg, kIdSalir, [&dlg] { dlg.End(); });
-    dlg.BindWidget(kIdLista, list, {}, &font.font());
+    ui::TButton::Define(dlg, buscanomencla::kSalir, [&dlg] { dlg.End(); });
+    dlg.BindWidget(buscanomencla::kLista, list, {}, &font.font());
     dlg.Activate();
   }
 

@@ -1,5 +1,6 @@
 #include "app/facturacion/cabecera.h"
 
+#include "app/tablas/controles.h"
 #include "ui/controls.h"
 
 namespace app {
@@ -9,7 +10,9 @@ void DefineCabecera(ui::TDialog& dlg, storage::Engine& engine, const ui::TFont& 
   const struct {
     int id;
     const char* field;
-  } campos[] = {{101, "CODIGO"}, {102, "MATRICULA"}, {103, "RAZON"}};
+  } campos[] = {{cabecera::kCodigo, "CODIGO"},
+                {cabecera::kMatricula, "MATRICULA"},
+                {cabecera::kRazon, "RAZON"}};
   for (const auto& c : campos) {
     const char* field = c.field;
     ui::TSay::Define(

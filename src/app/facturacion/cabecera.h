@@ -1,5 +1,5 @@
 // The provider's identification shown above the billing screens: code,
-// registration number and name of `Personal` on controls 101, 102 and 103,
+// registration number and name of `Personal` on the `cabecera` controls,
 // black on pale aqua in the screen's font.
 #ifndef PRESTADORES_APP_FACTURACION_CABECERA_H_
 #define PRESTADORES_APP_FACTURACION_CABECERA_H_

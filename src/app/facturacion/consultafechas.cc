@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+#include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -12,12 +13,6 @@
 namespace app {
 
 namespace {
-
-// Dialog CONSULTAFECHAS.
-constexpr int kIdLogo = 21;
-constexpr int kIdNomenclador = 101;
-constexpr int kIdDiagnosticos = 102;
-constexpr int kIdSalir = 540;
 
 // Shows records marked deleted while it lives; afterwards hides them again
 // and closes every table, whichever way the dialog is left.
@@ -66,10 +61,12 @@ void CONSULTAFECHAS(AppState& state) {
 
   ui::TDialog dlg(QStringLiteral("Ultima Actualización Archivos Recibidos de Varenta"),
                   QStringLiteral("ConsultaFechas"));
-  ui::TBtnBmp::Define(dlg, kIdLogo, QStringLiteral("VARENTA"));
-  ui::TSay::Define(dlg, kIdNomenclador, [&nomencla] { return nomencla.GetDate("FECHA_BAJA"); });
-  ui::TSay::Define(dlg, kIdDiagnosticos, [&diagnos] { return diagnos.GetDate("FECHA_BAJA"); });
-  ui::TButton::Define(dlg, kIdSalir, [&dlg] { dlg.End(); });
+  ui::TBtnBmp::Define(dlg, consultafechas::kLogo, QStringLiteral("VARENTA"));
+  ui::TSay::Define(dlg, consultafechas::kNomenclador,
+                   [&nomencla] { return nomencla.GetDate("FECHA_BAJA"); });
+  ui::TSay::Define(dlg, consultafechas::kDiagnosticos,
+                   [&diagnos] { return diagnos.GetDate("FECHA_BAJA"); });
+  ui::TButton::Define(dlg, consultafechas::kSalir, [&dlg] { dlg.End(); });
   dlg.Activate();
 }
 

@@ -8,6 +8,7 @@
 #include "app/informes/detalle.h"
 #include "app/informes/resumen.h"
 #include "app/reorganiza/reorganiza.h"
+#include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
 #include "ui/controls.h"
@@ -81,33 +82,33 @@ void FACTURACION(AppState& state) {
        QStringLiteral("Fecha"), QStringLiteral("Enviado"), QStringLiteral("Fecha")},
       {80, 250, 60, 80, 60, 80}, {}, &font.font(), 0, 9615501);
   browse->aJustify = {false, false, true, true, false, true};
-  dlg.BindWidget(600, browse, {}, &font.font());
+  dlg.BindWidget(muestra::kLista, browse, {}, &font.font());
 
-  ui::TButton::Define(dlg, 500, [&] {
+  ui::TButton::Define(dlg, muestra::kNueva, [&] {
     GENERA(state);
     browse->GoTop();
   });
-  ui::TButton::Define(dlg, 510, [&] {
+  ui::TButton::Define(dlg, muestra::kModifica, [&] {
     BONOS(state);
     browse->Refresh();
   });
-  ui::TButton::Define(dlg, 520, [&] {
+  ui::TButton::Define(dlg, muestra::kGeneraArchivo, [&] {
     ENVIO(state);
     browse->GoTop();
   });
-  ui::TButton::Define(dlg, 550, [&] {
+  ui::TButton::Define(dlg, muestra::kElimina, [&] {
     ELIMINO_FACTURACION(state);
     browse->Refresh();
   });
-  ui::TButton::Define(dlg, 530, [&] {
+  ui::TButton::Define(dlg, muestra::kImprimeDetalle, [&] {
     IMPRIMO(state);
     browse->Refresh();
   });
-  ui::TButton::Define(dlg, 560, [&] {
+  ui::TButton::Define(dlg, muestra::kImprimeResumen, [&] {
     RESUMEN(state);
     browse->Refresh();
   });
-  ui::TButton::Define(dlg, 570, [&] {
+  ui::TButton::Define(dlg, muestra::kReorganiza, [&] {
     // The rebuild closes and reopens the register under the list: the list
     // must not paint from it meanwhile.
     browse->setUpdatesEnabled(false);
@@ -115,7 +116,7 @@ void FACTURACION(AppState& state) {
     engine.DBCLOSEALL();
     dlg.End();
   });
-  ui::TButton::Define(dlg, 540, [&] { dlg.End(); });
+  ui::TButton::Define(dlg, muestra::kSalir, [&] { dlg.End(); });
   dlg.Activate();
   engine.DBCLOSEALL();
 }
@@ -127,9 +128,10 @@ void GENERA(AppState& state) {
   double nano = 0;
   bool lerror = false;
   DefineCabecera(dlg, state.engine, font);
-  ui::TGet* mes = ui::TGet::Define(dlg, 104, ui::Bind(nmes), {.picture = "99", .font = &font});
+  ui::TGet* mes =
+      ui::TGet::Define(dlg, genera::kMes, ui::Bind(nmes), {.picture = "99", .font = &font});
   ui::TGet* ano = nullptr;
-  ano = ui::TGet::Define(dlg, 105, ui::Bind(nano),
+  ano = ui::TGet::Define(dlg, genera::kAno, ui::Bind(nano),
                          {.picture = "9999",
                           .valid =
                               [&](ui::TGet&) {
@@ -149,9 +151,9 @@ void GENERA(AppState& state) {
                                 return true;
                               },
                           .font = &font});
-  ui::TButton::Define(dlg, 500,
+  ui::TButton::Define(dlg, genera::kAcepta,
                       [&] { VEOARCHIVO(state, static_cast<int>(nmes), static_cast<int>(nano)); });
-  ui::TButton::Define(dlg, 540, [&] { dlg.End(); });
+  ui::TButton::Define(dlg, genera::kSalir, [&] { dlg.End(); });
   dlg.Activate();
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <variant>
 
+#include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -23,23 +24,23 @@ struct Campo {
 
 // The fields in template (and focus) order; the first three are the
 // identification.
-constexpr std::array<Campo, 17> kCampos = {{{101, "CODIGO", "9999"},
-                                            {102, "MATRICULA", "999999"},
-                                            {103, "RAZON", "@!"},
-                                            {104, "CALLE", "@!"},
-                                            {105, "NRO", ""},
-                                            {106, "PISO", ""},
-                                            {107, "DPTO", ""},
-                                            {108, "CODPOSTAL", ""},
-                                            {109, "LOCALIDAD", "@!"},
-                                            {110, "PROVINCIA", "@!"},
-                                            {111, "CODAREA", ""},
-                                            {112, "TELEFONO", ""},
-                                            {113, "TELEFONO2", ""},
-                                            {114, "EMAIL", ""},
-                                            {115, "CODCUIL", ""},
-                                            {116, "NROCUIL", ""},
-                                            {117, "DIGCUIL", ""}}};
+constexpr std::array<Campo, 17> kCampos = {{{personales::kCodigo, "CODIGO", "9999"},
+                                            {personales::kMatricula, "MATRICULA", "999999"},
+                                            {personales::kRazon, "RAZON", "@!"},
+                                            {personales::kCalle, "CALLE", "@!"},
+                                            {personales::kNro, "NRO", ""},
+                                            {personales::kPiso, "PISO", ""},
+                                            {personales::kDpto, "DPTO", ""},
+                                            {personales::kCodPostal, "CODPOSTAL", ""},
+                                            {personales::kLocalidad, "LOCALIDAD", "@!"},
+                                            {personales::kProvincia, "PROVINCIA", "@!"},
+                                            {personales::kCodArea, "CODAREA", ""},
+                                            {personales::kTelefono, "TELEFONO", ""},
+                                            {personales::kTelefono2, "TELEFONO2", ""},
+                                            {personales::kEmail, "EMAIL", ""},
+                                            {personales::kCodCuil, "CODCUIL", ""},
+                                            {personales::kNroCuil, "NROCUIL", ""},
+                                            {personales::kDigCuil, "DIGCUIL", ""}}};
 constexpr size_t kIdentificacion = 3;
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
@@ -109,11 +110,11 @@ void PERSONALES(AppState& state) {
     ui::TGet::Define(dlg, kCampos[i].id, numerico[i] ? ui::Bind(numeros[i]) : ui::Bind(textos[i]),
                      o);
   }
-  ui::TButton::Define(dlg, 500, [&] {
+  ui::TButton::Define(dlg, personales::kAcepta, [&] {
     grabar = true;
     dlg.End();
   });
-  ui::TButton::Define(dlg, 540, [&] {
+  ui::TButton::Define(dlg, personales::kSalir, [&] {
     grabar = false;
     dlg.End();
   });

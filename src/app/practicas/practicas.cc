@@ -10,6 +10,7 @@
 #include "app/practicas/grabo.h"
 #include "app/practicas/linea_practica.h"
 #include "app/practicas/permanentes.h"
+#include "app/tablas/controles.h"
 #include "app/utiles/texto.h"
 #include "app/validacion/validacion.h"
 #include "ui/controls.h"
@@ -125,32 +126,32 @@ void SIGOBONOS(AppState& state, bool esalta) {
                       .retype = true});
   };
 
-  campo(kIdPracCodLoc, ui::Bind(linea.codloc), "@Z 99", "NCODLOC");
-  campo(kIdPracNroBono, ui::Bind(linea.nrobono), "@Z 99999999", "NNROBONO");
-  campo(kIdPracBarra, ui::Bind(linea.barra), "@Z 99", "NBARRA", [&](ui::TGet& g) {
+  campo(practicas::kCodLoc, ui::Bind(linea.codloc), "@Z 99", "NCODLOC");
+  campo(practicas::kNroBono, ui::Bind(linea.nrobono), "@Z 99999999", "NNROBONO");
+  campo(practicas::kBarra, ui::Bind(linea.barra), "@Z 99", "NBARRA", [&](ui::TGet& g) {
     if (linea.barra > 35) {
       ui::MSGSTOP(QStringLiteral("Barra de Adherente Inválida"), kAtencion);
       linea.barra = 0;
       g.Refresh();
       return false;
     }
-    if (linea.barra >= 1) foco(kIdPracFecha);
+    if (linea.barra >= 1) foco(practicas::kFecha);
     return true;
   });
-  campo(kIdPracFecha, ui::Bind(linea.fecha), "", "DFECHA");
-  campo(kIdPracHora, ui::Bind(linea.hora), "@Z 9999", "NHORA");
-  campo(kIdPracImporte, ui::Bind(linea.importe), "@Z 999999.99", "NIMPORTE");
-  campo(kIdPracPorcentaje, ui::Bind(linea.porcentaje), "@Z 999.99", "NPORCENTAJE");
-  campo(kIdPracCodPrescri, ui::Bind(linea.codprescri), "@Z 9999", "NCODPRESCRI");
-  campo(kIdPracMatPrescri, ui::Bind(linea.matprescri), "@Z 99999", "NMATPRESCRI");
+  campo(practicas::kFecha, ui::Bind(linea.fecha), "", "DFECHA");
+  campo(practicas::kHora, ui::Bind(linea.hora), "@Z 9999", "NHORA");
+  campo(practicas::kImporte, ui::Bind(linea.importe), "@Z 999999.99", "NIMPORTE");
+  campo(practicas::kPorcentaje, ui::Bind(linea.porcentaje), "@Z 999.99", "NPORCENTAJE");
+  campo(practicas::kCodPrescri, ui::Bind(linea.codprescri), "@Z 9999", "NCODPRESCRI");
+  campo(practicas::kMatPrescri, ui::Bind(linea.matprescri), "@Z 99999", "NMATPRESCRI");
 
   // Diagnosis n: the first is always checked, the others only when typed;
   // a refused one goes back to blanks.  Accepted, the focus goes on to the
   // next diagnosis, after the fifth to the digit.
   static const char* const kNombresDiag[] = {"CDIAG1", "CDIAG2", "CDIAG3", "CDIAG4", "CDIAG5"};
   for (int n = 0; n < 5; ++n) {
-    const int siguiente = n < 4 ? kIdPracDiag[n + 1] : kIdPracDigito;
-    campo(kIdPracDiag[n], ui::Bind(linea.diag[n]), "!XXXX", kNombresDiag[n],
+    const int siguiente = n < 4 ? practicas::kDiag[n + 1] : practicas::kDigito;
+    campo(practicas::kDiag[n], ui::Bind(linea.diag[n]), "!XXXX", kNombresDiag[n],
           [&, n, siguiente](ui::TGet& g) {
             if (n > 0 && DiagVacio(linea.diag[n])) return true;
             bool lerror = false;
@@ -163,24 +164,25 @@ void SIGOBONOS(AppState& state, bool esalta) {
           });
   }
 
-  campo(kIdPracDigito, ui::Bind(linea.digito), "@Z 99", "NDIGITO", [&](ui::TGet&) {
+  campo(practicas::kDigito, ui::Bind(linea.digito), "@Z 99", "NDIGITO", [&](ui::TGet&) {
     bool lerror = false;
     VALIDO_DIGITO(linea.digito, ctipo, lerror);
     if (lerror) return false;
-    pinta(kIdPracTipo);
-    foco(kIdPracCodigo);
+    pinta(practicas::kTipo);
+    foco(practicas::kCodigoPractica);
     return true;
   });
-  campo(kIdPracCodigo, ui::Bind(linea.codigo), "99999999", "NCODIGO", [&](ui::TGet& g) {
-    if (linea.codigo == 0) return true;
-    bool lerror = false;
-    VALIDO_NOMENCLA(state, linea.digito, linea.codigo, linea.fecha, lerror);
-    // Accepted either way, but a code that does not pass is typed again.
-    if (lerror) g.SetFocus();
-    return true;
-  });
+  campo(practicas::kCodigoPractica, ui::Bind(linea.codigo), "99999999", "NCODIGO",
+        [&](ui::TGet& g) {
+          if (linea.codigo == 0) return true;
+          bool lerror = false;
+          VALIDO_NOMENCLA(state, linea.digito, linea.codigo, linea.fecha, lerror);
+          // Accepted either way, but a code that does not pass is typed again.
+          if (lerror) g.SetFocus();
+          return true;
+        });
 
-  ui::TSay::Define(dlg, kIdPracTipo, [&ctipo] { return storage::Value(ctipo); });
+  ui::TSay::Define(dlg, practicas::kTipo, [&ctipo] { return storage::Value(ctipo); });
 
   auto* browse = new ui::TWBrowse(
       nullptr, nullptr, [&] { return FilaGrabada(lista[static_cast<size_t>(fila - 1)], codepage); },
@@ -204,7 +206,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
 
   // Leaving the quantity stores the line.  The field never refuses: after a
   // refusal of the checks the focus moves on.
-  campo(kIdPracCant, ui::Bind(linea.cant), "@Z 999", "NCANT", [&](ui::TGet& g) {
+  campo(practicas::kCant, ui::Bind(linea.cant), "@Z 999", "NCANT", [&](ui::TGet& g) {
     if (!chequea()) {
       g.Refresh();
       return true;
@@ -215,19 +217,20 @@ void SIGOBONOS(AppState& state, bool esalta) {
       return true;
     }
     VEO_BORRADO(cajas, linea);
-    for (int id : {kIdPracNroBono, kIdPracBarra, kIdPracFecha, kIdPracHora, kIdPracImporte,
-                   kIdPracPorcentaje, kIdPracDigito, kIdPracTipo, kIdPracCodigo, kIdPracCant,
-                   kIdPracCodPrescri, kIdPracMatPrescri}) {
+    for (int id : {practicas::kNroBono, practicas::kBarra, practicas::kFecha, practicas::kHora,
+                   practicas::kImporte, practicas::kPorcentaje, practicas::kDigito,
+                   practicas::kTipo, practicas::kCodigoPractica, practicas::kCant,
+                   practicas::kCodPrescri, practicas::kMatPrescri}) {
       pinta(id);
     }
     for (int n = 0; n < 5; ++n) {
-      pinta(kIdPracDiag[n]);
-      pinta(kIdPracBuscaDiag[n]);
+      pinta(practicas::kDiag[n]);
+      pinta(practicas::kBuscaDiag[n]);
     }
-    pinta(kIdPracBuscaNomencla);
+    pinta(practicas::kBuscaNomencla);
     browse->GoTop();
-    foco(kIdPracCodLoc);
-    pinta(kIdPracCodLoc);
+    foco(practicas::kCodLoc);
+    pinta(practicas::kCodLoc);
     if (!esalta) dlg.End();
     return true;
   });
@@ -235,43 +238,43 @@ void SIGOBONOS(AppState& state, bool esalta) {
   // The search pictures: a diagnosis look-up for each diagnosis, and the
   // procedure look-up, which leaves the service type name as it was.
   for (int n = 0; n < 5; ++n) {
-    const int siguiente = n < 4 ? kIdPracDiag[n + 1] : kIdPracDigito;
+    const int siguiente = n < 4 ? practicas::kDiag[n + 1] : practicas::kDigito;
     ui::TBitmap::Define(
-        dlg, kIdPracBuscaDiag[n], QStringLiteral("Buscar"),
+        dlg, practicas::kBuscaDiag[n], QStringLiteral("Buscar"),
         [&, n, siguiente](int, int, Qt::KeyboardModifiers) {
           BUSCO_DIAG(state, linea.diag[n]);
-          pinta(kIdPracDiag[n]);
+          pinta(practicas::kDiag[n]);
           foco(siguiente);
         },
         true, &dedo);
   }
   ui::TBitmap::Define(
-      dlg, kIdPracBuscaNomencla, QStringLiteral("Buscar"),
+      dlg, practicas::kBuscaNomencla, QStringLiteral("Buscar"),
       [&](int, int, Qt::KeyboardModifiers) {
         BUSCO_NOMENCLA(state, linea.digito, linea.codigo, linea.fecha);
-        pinta(kIdPracDigito);
-        pinta(kIdPracCodigo);
-        foco(kIdPracCant);
+        pinta(practicas::kDigito);
+        pinta(practicas::kCodigoPractica);
+        foco(practicas::kCant);
       },
       true, &dedo);
 
   dlg.BindWidget(
-      kIdPracLista, browse, [esalta] { return esalta; }, &font.font());
+      practicas::kLista, browse, [esalta] { return esalta; }, &font.font());
 
   ui::TButton::Define(
-      dlg, kIdPracAcepta,
+      dlg, practicas::kAcepta,
       [&] {
         if (chequea() && GRABO(state, esalta, linea, lista)) {
           dlg.End();
           return;
         }
-        foco(kIdPracCodLoc);
-        pinta(kIdPracCodLoc);
+        foco(practicas::kCodLoc);
+        pinta(practicas::kCodLoc);
       },
       [esalta] { return !esalta; });
-  ui::TButton::Define(dlg, kIdPracSalir, [&dlg] { dlg.End(); });
+  ui::TButton::Define(dlg, practicas::kSalir, [&dlg] { dlg.End(); });
   for (int i = 0; i < 12; ++i) {
-    ui::TCheckBox::Define(dlg, kIdPracCaja1 + i, ui::Bind(cajas[static_cast<size_t>(i)]));
+    ui::TCheckBox::Define(dlg, practicas::kCaja1 + i, ui::Bind(cajas[static_cast<size_t>(i)]));
   }
 
   dlg.Activate();

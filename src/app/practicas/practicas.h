@@ -19,33 +19,9 @@
 #ifndef PRESTADORES_APP_PRACTICAS_PRACTICAS_H_
 #define PRESTADORES_APP_PRACTICAS_PRACTICAS_H_
 
-#include <array>
-
 #include "app/app_state.h"
 
 namespace app {
-
-// Controls of template PRACTICAS.
-constexpr int kIdPracCodLoc = 104;
-constexpr int kIdPracNroBono = 105;
-constexpr int kIdPracBarra = 106;
-constexpr int kIdPracFecha = 107;
-constexpr int kIdPracHora = 108;
-constexpr int kIdPracImporte = 109;
-constexpr int kIdPracPorcentaje = 110;
-constexpr int kIdPracCodPrescri = 127;
-constexpr int kIdPracMatPrescri = 128;
-constexpr std::array<int, 5> kIdPracDiag = {112, 114, 116, 118, 120};
-constexpr std::array<int, 5> kIdPracBuscaDiag = {111, 113, 115, 117, 119};
-constexpr int kIdPracDigito = 122;
-constexpr int kIdPracTipo = 123;
-constexpr int kIdPracBuscaNomencla = 124;
-constexpr int kIdPracCodigo = 125;
-constexpr int kIdPracCant = 126;
-constexpr int kIdPracCaja1 = 301;  // boxes 1 to 12: 301 to 312
-constexpr int kIdPracLista = 600;
-constexpr int kIdPracAcepta = 500;
-constexpr int kIdPracSalir = 540;
 
 // Runs the form in new mode (`esalta`) or on the current line of `Factu`.
 // A month already sent is refused with a stop box; change mode without a
