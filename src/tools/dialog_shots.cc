@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     return static_cast<ui::TPreview*>(nullptr);
   };
   seam.ActOnNext([&](QDialog*) {
-    storage::WorkArea& archivos = state.engine.Area("Archivos");
+    storage::WorkArea& archivos = state.engine.Area(app::kAliasArchivos);
     archivos.ORDSETFOCUS("Nombre");
     archivos.DBSEEK(app::MonthlyBaseName(app::MesDemo(), today.year), false);
     archivos.ORDSETFOCUS("Fecha");

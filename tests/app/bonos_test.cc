@@ -8,6 +8,7 @@
 
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
+#include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "facturacion_fixture.h"
@@ -28,7 +29,7 @@ class BonosTest : public FacturacionFixture {
     std::vector<TableDesc> abase = TablasDelRegistro(state_);
     ASSERT_TRUE(DBUSE_(state_.engine, abase));
     VEOARCHIVO(state_, 10, 2009);
-    storage::WorkArea& a = state_.engine.Area("Archivos");
+    storage::WorkArea& a = state_.engine.Area(kAliasArchivos);
     if (enviado) {
       ASSERT_TRUE(a.RLOCK());
       a.FieldPut("ENVIADO", true);
@@ -100,7 +101,7 @@ TEST_F(BonosTest, ListsLinesInVoucherOrderAndFindsAVouchersFirstLine) {
     s.Key(Qt::Key_Tab);
     s.Type("1500");
     s.Key(Qt::Key_Tab);
-    EXPECT_EQ(state_.engine.Area("Factu").RECNO(), 2u);
+    EXPECT_EQ(state_.engine.Area(kAliasFactu).RECNO(), 2u);
     EXPECT_EQ(s.FocusId(), muestrabusca::kCodLoc);
     EXPECT_EQ(s.Text(muestrabusca::kCodLoc).trimmed(), QStringLiteral("0"));
     EXPECT_EQ(s.Text(muestrabusca::kNroBono).trimmed(), QStringLiteral("0"));
@@ -113,15 +114,15 @@ TEST_F(BonosTest, ListsLinesInVoucherOrderAndFindsAVouchersFirstLine) {
     s.Key(Qt::Key_Tab);
     EXPECT_EQ(seam_.shown().back().text,
               QStringLiteral("Código de Localidad y Número de Bono, NO Existe"));
-    EXPECT_EQ(state_.engine.Area("Factu").RECNO(), 5u);
+    EXPECT_EQ(state_.engine.Area(kAliasFactu).RECNO(), 5u);
     EXPECT_EQ(s.FocusId(), muestrabusca::kCodLoc);
     s.Click(muestrabusca::kSalir);
   });
   BONOS(state_);
   EXPECT_EQ(seam_.unanswered(), 0);
-  EXPECT_EQ(state_.engine.Find("Factu"), nullptr);
-  EXPECT_EQ(state_.engine.Find("Factuaux"), nullptr);
-  EXPECT_NE(state_.engine.Find("Archivos"), nullptr);
+  EXPECT_EQ(state_.engine.Find(kAliasFactu), nullptr);
+  EXPECT_EQ(state_.engine.Find(kAliasFactuaux), nullptr);
+  EXPECT_NE(state_.engine.Find(kAliasArchivos), nullptr);
   EXPECT_EQ(Bonos(), 5);  // written on closing, also without changes
 }
 
@@ -168,16 +169,16 @@ TEST_F(BonosTest, AMonthThatCannotBeOpenedLeavesTheRegisterOpen) {
   ASSERT_EQ(seam_.shown().size(), 1u);
   EXPECT_TRUE(seam_.shown()[0].text.startsWith(
       QStringLiteral("Existe Un Error En El Siguiente Archivo \r\n\r\nFACTUAUX")));
-  EXPECT_EQ(state_.engine.Find("Factuaux"), nullptr);
-  for (const char* alias :
-       {"Personal", "Nomencla", "Nomenaux", "Diagnos", "Diagaux", "Buscoarch", "Archivos"}) {
+  EXPECT_EQ(state_.engine.Find(kAliasFactuaux), nullptr);
+  for (const char* alias : {kAliasPersonal, kAliasNomencla, kAliasNomenaux, kAliasDiagnos,
+                            kAliasDiagaux, kAliasBuscoarch, kAliasArchivos}) {
     EXPECT_NE(state_.engine.Find(alias), nullptr) << alias;
   }
 }
 
 TEST_F(BonosTest, ARegisterNameThatIsNotAMonthNeverReachesTheFileSystem) {
   OpenRegister({});
-  storage::WorkArea& a = state_.engine.Area("Archivos");
+  storage::WorkArea& a = state_.engine.Area(kAliasArchivos);
   ASSERT_TRUE(a.RLOCK());
   a.FieldPut("NOMBRE", std::string("..\\Person"));
   a.DBUNLOCK();
@@ -185,7 +186,7 @@ TEST_F(BonosTest, ARegisterNameThatIsNotAMonthNeverReachesTheFileSystem) {
   BONOS(state_);
   ASSERT_EQ(seam_.shown().size(), 1u);
   EXPECT_EQ(seam_.shown()[0].kind, ui::BoxKind::kStop);
-  EXPECT_EQ(state_.engine.Find("Factu"), nullptr);
+  EXPECT_EQ(state_.engine.Find(kAliasFactu), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/validacion/validacion.h"
 #include "catalogos_fixture.h"
@@ -98,7 +99,7 @@ class BusquedasTest : public CatalogosFixture {
 
 TEST_F(BusquedasTest, ProcedureDescriptionSearchFollowsEveryChangeOfTheText) {
   OpenRegister();
-  const uint32_t nomencla = Recno("Nomencla");
+  const uint32_t nomencla = Recno(kAliasNomencla);
   OnNext([this, nomencla](ScreenDriver& s) {
     EXPECT_EQ(s.dialog().window()->windowTitle(),
               QStringLiteral("Consulta y Selección de Codigo de Nomenclador"));
@@ -127,11 +128,11 @@ TEST_F(BusquedasTest, ProcedureDescriptionSearchFollowsEveryChangeOfTheText) {
       } else {
         s.Key(st.key);
       }
-      EXPECT_EQ(Recno("Nomenaux"), st.recno)
+      EXPECT_EQ(Recno(kAliasNomenaux), st.recno)
           << st.key << " " << s.Text(buscanomencla::kDescrip).toStdString();
     }
-    EXPECT_EQ(Area("Nomenaux").ORDNAME(), "DESCRIP");
-    EXPECT_EQ(Recno("Nomencla"), nomencla);  // the check's cursor is not the list's
+    EXPECT_EQ(Area(kAliasNomenaux).ORDNAME(), "DESCRIP");
+    EXPECT_EQ(Recno(kAliasNomencla), nomencla);  // the check's cursor is not the list's
     s.Type("GRI");
     EXPECT_EQ(s.Text(buscanomencla::kDescrip).trimmed(), QStringLiteral("GRI"));
     EXPECT_EQ(Column(s, 2).first(), QStringLiteral("GRIPE CONTROL"));
@@ -150,19 +151,19 @@ TEST_F(BusquedasTest, ProcedureHeadingsOrderTheListAndTheCodeHeadingBeeps) {
   OpenRegister();
   OnNext([this](ScreenDriver& s) {
     ClickRow(s, 1);
-    ASSERT_EQ(Recno("Nomenaux"), 2u);
+    ASSERT_EQ(Recno(kAliasNomenaux), 2u);
     ui::ResetBeepCount();
     ClickHeader(s, 1);
     EXPECT_EQ(ui::BeepCount(), 1);
-    EXPECT_EQ(Area("Nomenaux").ORDNAME(), "CODIGO");
-    EXPECT_EQ(Recno("Nomenaux"), 2u);
+    EXPECT_EQ(Area(kAliasNomenaux).ORDNAME(), "CODIGO");
+    EXPECT_EQ(Recno(kAliasNomenaux), 2u);
     ClickHeader(s, 2);
-    EXPECT_EQ(Area("Nomenaux").ORDNAME(), "DESCRIP");
-    EXPECT_EQ(Recno("Nomenaux"), 4u);
+    EXPECT_EQ(Area(kAliasNomenaux).ORDNAME(), "DESCRIP");
+    EXPECT_EQ(Recno(kAliasNomenaux), 4u);
     EXPECT_EQ(Column(s, 2).first(), QStringLiteral("ANALISIS DE ORINA"));
     ClickHeader(s, 0);
-    EXPECT_EQ(Area("Nomenaux").ORDNAME(), "CODIGO");
-    EXPECT_EQ(Recno("Nomenaux"), 6u);
+    EXPECT_EQ(Area(kAliasNomenaux).ORDNAME(), "CODIGO");
+    EXPECT_EQ(Recno(kAliasNomenaux), 6u);
     EXPECT_EQ(ui::BeepCount(), 1);
     s.Click(buscanomencla::kSalir);
   });
@@ -228,8 +229,8 @@ TEST_F(BusquedasTest, ProcedureCodeSearchFindsOrRefusesAndClearsBothFields) {
     EXPECT_EQ(s.FocusId(), buscanomencla::kCodigo);
     s.Type("10101");
     s.Key(Qt::Key_Tab);
-    EXPECT_EQ(Recno("Nomenaux"), 5u);
-    EXPECT_EQ(Area("Nomenaux").ORDNAME(), "CODIGO");
+    EXPECT_EQ(Recno(kAliasNomenaux), 5u);
+    EXPECT_EQ(Area(kAliasNomenaux).ORDNAME(), "CODIGO");
     EXPECT_EQ(s.FocusId(), buscanomencla::kDigito);
     EXPECT_EQ(Column(s, 2).first(), QStringLiteral("GRANULOMA"));
 
@@ -241,7 +242,7 @@ TEST_F(BusquedasTest, ProcedureCodeSearchFindsOrRefusesAndClearsBothFields) {
     EXPECT_EQ(s.FocusId(), buscanomencla::kCodigo);
     EXPECT_EQ(s.Text(buscanomencla::kDigito).trimmed(), QStringLiteral("0"));
     EXPECT_EQ(s.Text(buscanomencla::kCodigo).trimmed(), QStringLiteral("0"));
-    EXPECT_EQ(Recno("Nomenaux"), 5u);
+    EXPECT_EQ(Recno(kAliasNomenaux), 5u);
     // A code of 0 is let through at once.
     s.Key(Qt::Key_Tab);
     EXPECT_EQ(s.FocusId(), buscanomencla::kDescrip);
@@ -264,10 +265,10 @@ TEST_F(BusquedasTest, ProcedureLookUpKeepsTheDescriptionOrderForItsNextOpening) 
   double ndigito = 0;
   double ncodigo = 420101;
   BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
-  EXPECT_EQ(Area("Nomenaux").ORDNAME(), "DESCRIP");
+  EXPECT_EQ(Area(kAliasNomenaux).ORDNAME(), "DESCRIP");
   // The first entry by description heads the list, the rest by code.
   OnNext([this](ScreenDriver& s) {
-    EXPECT_EQ(Area("Nomenaux").ORDNAME(), "CODIGO");
+    EXPECT_EQ(Area(kAliasNomenaux).ORDNAME(), "CODIGO");
     EXPECT_EQ(Column(s, 2).mid(0, 2), (QStringList{"ANALISIS DE ORINA", "TOMOGRAFIA"}));
     s.Key(Qt::Key_Escape);
   });
@@ -287,15 +288,15 @@ TEST_F(BusquedasTest, DiagnosisLookUpFindsCodesAndDescriptionsAndRestoresTheCode
     EXPECT_EQ(List(s)->PaintedColors(), (std::vector<uint32_t>{0, 255, 255, 0}));
     ClickHeader(s, 1);
     EXPECT_EQ(Column(s, 1), (QStringList{"ASMA", "BRONQUITIS", "GRIPE", "HIPERTENSION"}));
-    EXPECT_EQ(Area("Diagaux").ORDNAME(), "DESCRIP");
+    EXPECT_EQ(Area(kAliasDiagaux).ORDNAME(), "DESCRIP");
     ClickHeader(s, 0);
-    EXPECT_EQ(Area("Diagaux").ORDNAME(), "CLAVE");
+    EXPECT_EQ(Area(kAliasDiagaux).ORDNAME(), "CLAVE");
     ClickHeader(s, 1);
 
     s.Click(buscadiag::kClave);
     s.Type("b200");  // the mask makes it upper case; a full field moves on
-    EXPECT_EQ(Recno("Diagaux"), 2u);
-    EXPECT_EQ(Area("Diagaux").ORDNAME(), "CLAVE");
+    EXPECT_EQ(Recno(kAliasDiagaux), 2u);
+    EXPECT_EQ(Area(kAliasDiagaux).ORDNAME(), "CLAVE");
     EXPECT_EQ(s.FocusId(), buscadiag::kClave);
     seam_.PressOnNext(Qt::Key_Return);
     s.Key(Qt::Key_Home);
@@ -303,19 +304,19 @@ TEST_F(BusquedasTest, DiagnosisLookUpFindsCodesAndDescriptionsAndRestoresTheCode
     EXPECT_EQ(seam_.shown().back().text, QStringLiteral("Este Código de Diagnóstico NO Existe"));
     EXPECT_EQ(s.FocusId(), buscadiag::kClave);
     EXPECT_EQ(s.Text(buscadiag::kClave), QStringLiteral("    "));
-    EXPECT_EQ(Recno("Diagaux"), 2u);
+    EXPECT_EQ(Recno(kAliasDiagaux), 2u);
 
     s.Click(buscadiag::kDescrip);
     s.Type("HI");
-    EXPECT_EQ(Recno("Diagaux"), 4u);
-    EXPECT_EQ(Area("Diagaux").ORDNAME(), "DESCRIP");
+    EXPECT_EQ(Recno(kAliasDiagaux), 4u);
+    EXPECT_EQ(Area(kAliasDiagaux).ORDNAME(), "DESCRIP");
     s.Click(buscadiag::kAcepta);
   });
   std::string cdiag = "    ";
   BUSCO_DIAG(state_, cdiag);
   EXPECT_EQ(cdiag, "H400");
   // The diagnosis check seeks under the controlling tag again.
-  EXPECT_EQ(Area("Diagaux").ORDNAME(), "CLAVE");
+  EXPECT_EQ(Area(kAliasDiagaux).ORDNAME(), "CLAVE");
   bool lerror = false;
   VALIDO_DIAG(state_, "A100", 2, kOct5, lerror);
   EXPECT_FALSE(lerror);
@@ -357,7 +358,7 @@ TEST_F(BusquedasTest, PrintingListsTheCatalogueInTheOrderShownAndGoesBackToTheTo
   OnNext([this](ScreenDriver& s) {
     ClickHeader(s, 2);
     ClickRow(s, 3);
-    ASSERT_EQ(Recno("Nomenaux"), 3u);
+    ASSERT_EQ(Recno(kAliasNomenaux), 3u);
     s.Click(buscanomencla::kImprime);
     // Title, headings, then every row in description order from the first.
     const QStringList texts = PreviewTexts();
@@ -372,7 +373,7 @@ TEST_F(BusquedasTest, PrintingListsTheCatalogueInTheOrderShownAndGoesBackToTheTo
                            "2",      "10101",  "GRANULOMA",           //
                            "2",      "20202",  "GRIPE CONTROL",       //
                            "6",      "5",      "TOMOGRAFIA"}));
-    EXPECT_EQ(Recno("Nomenaux"), 4u);
+    EXPECT_EQ(Recno(kAliasNomenaux), 4u);
     s.Settle();
     s.Click(buscanomencla::kSalir);
   });

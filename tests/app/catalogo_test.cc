@@ -37,7 +37,7 @@ TEST(CatalogoTest, MonthlyTableLayoutAndIndexAsOtherProgramsReadThem) {
   const std::string path = dir.path().toStdString() + "/FACSET2009";
   storage::Engine engine;
   engine.DBCREATE(path, MonthlyFields());
-  ASSERT_TRUE(engine.DBUSEAREA(true, "", path, "Nuevo", false));
+  ASSERT_TRUE(engine.DBUSEAREA(true, "", path, kAliasNuevo, false));
   storage::WorkArea& wa = engine.Current();
   CreateTags(wa, path, MonthlyTags());
   // A voucher of locality 12, number 345, twice; another of locality 3.
@@ -67,7 +67,7 @@ TEST(CatalogoTest, RegisterOrdersMonthsByYearThenMonth) {
   const std::string path = dir.path().toStdString() + "/Archivos";
   storage::Engine engine;
   engine.DBCREATE(path, ArchivosFields());
-  ASSERT_TRUE(engine.DBUSEAREA(true, "", path, "Archivos", false));
+  ASSERT_TRUE(engine.DBUSEAREA(true, "", path, kAliasArchivos, false));
   storage::WorkArea& wa = engine.Current();
   CreateTags(wa, path, ArchivosTags());
   const int months[][2] = {{1, 2010}, {12, 2009}, {3, 2009}};

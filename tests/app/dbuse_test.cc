@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/setup/install.h"
+#include "app/tablas/catalogo.h"
 #include "app_test_util.h"
 #include "storage/path.h"
 #include "ui/dialog_seam.h"
@@ -23,18 +24,18 @@ class DbuseTest : public InstallationTest {
 TEST_F(DbuseTest, OpensEveryEntryWithItsIndexAndNamesEntriesByAlias) {
   ui::DialogSeam seam;
   std::vector<TableDesc> abase = {
-      {state_.CCAMINO + "Personal", "Personal", false, ""},
-      {state_.CCAMINO + "Archivos", "Buscoarch", true, state_.CCAMINO + "Archivos"},
-      {state_.CCAMINO + "Archivos", "Archivos", std::nullopt, state_.CCAMINO + "Archivos"}};
+      {state_.CCAMINO + "Personal", kAliasPersonal, false, ""},
+      {state_.CCAMINO + "Archivos", kAliasBuscoarch, true, state_.CCAMINO + "Archivos"},
+      {state_.CCAMINO + "Archivos", kAliasArchivos, std::nullopt, state_.CCAMINO + "Archivos"}};
   ASSERT_TRUE(DBUSE_(state_.engine, abase));
   EXPECT_TRUE(seam.shown().empty());
   EXPECT_EQ(abase[0].path, "Personal");
   EXPECT_EQ(abase[2].path, "Archivos");
-  EXPECT_EQ(state_.engine.SELECT(), state_.engine.SELECT("Archivos"));
-  EXPECT_EQ(state_.engine.Area("Archivos").ORDNAME(), "NOMBRE");
-  EXPECT_TRUE(state_.engine.Area("Archivos").shared());
-  EXPECT_FALSE(state_.engine.Area("Personal").shared());
-  EXPECT_EQ(state_.engine.Area("Personal").ORDNAME(), "");
+  EXPECT_EQ(state_.engine.SELECT(), state_.engine.SELECT(kAliasArchivos));
+  EXPECT_EQ(state_.engine.Area(kAliasArchivos).ORDNAME(), "NOMBRE");
+  EXPECT_TRUE(state_.engine.Area(kAliasArchivos).shared());
+  EXPECT_FALSE(state_.engine.Area(kAliasPersonal).shared());
+  EXPECT_EQ(state_.engine.Area(kAliasPersonal).ORDNAME(), "");
 }
 
 TEST_F(DbuseTest, MissingIndexFileStopsWithReorganiseMessageLeavingTablesOpen) {
@@ -42,8 +43,8 @@ TEST_F(DbuseTest, MissingIndexFileStopsWithReorganiseMessageLeavingTablesOpen) {
   ui::DialogSeam seam;
   seam.PressOnNext(Qt::Key_Return);
   std::vector<TableDesc> abase = {
-      {state_.CCAMINO + "Personal", "Personal", false, ""},
-      {state_.CCAMINO + "Archivos", "Buscoarch", true, state_.CCAMINO + "Archivos"}};
+      {state_.CCAMINO + "Personal", kAliasPersonal, false, ""},
+      {state_.CCAMINO + "Archivos", kAliasBuscoarch, true, state_.CCAMINO + "Archivos"}};
   EXPECT_FALSE(DBUSE_(state_.engine, abase));
   ASSERT_EQ(seam.shown().size(), 1u);
   EXPECT_EQ(seam.shown()[0].kind, ui::BoxKind::kStop);
@@ -52,23 +53,23 @@ TEST_F(DbuseTest, MissingIndexFileStopsWithReorganiseMessageLeavingTablesOpen) {
             QStringLiteral("Existe Un Error En El Siguiente Archivo \r\n\r\nBUSCOARCH\r\n\r\n"
                            "Por Lo Cual, Debe Ser Reorganizado\r\n\r\n"
                            "Con La Opción de Reorganizar Archivos"));
-  EXPECT_NE(state_.engine.SELECT("Personal"), 0);
-  EXPECT_NE(state_.engine.SELECT("Buscoarch"), 0);
+  EXPECT_NE(state_.engine.SELECT(kAliasPersonal), 0);
+  EXPECT_NE(state_.engine.SELECT(kAliasBuscoarch), 0);
 }
 
 TEST_F(DbuseTest, MissingCatalogueSaysWhereToCopyIt) {
   ui::DialogSeam seam;
   seam.PressOnNext(Qt::Key_Return);
   std::vector<TableDesc> abase = {
-      {state_.CCAMINO + "Personal", "Personal", false, ""},
-      {state_.CCAMINO + "Nomencla", "Nomencla", true, state_.CCAMINO + "Nomencla"}};
+      {state_.CCAMINO + "Personal", kAliasPersonal, false, ""},
+      {state_.CCAMINO + "Nomencla", kAliasNomencla, true, state_.CCAMINO + "Nomencla"}};
   EXPECT_FALSE(DBUSE_(state_.engine, abase));
   ASSERT_EQ(seam.shown().size(), 1u);
   EXPECT_EQ(seam.shown()[0].kind, ui::BoxKind::kStop);
   EXPECT_TRUE(seam.shown()[0].text.startsWith(
       QStringLiteral("No Se Encuentra El Archivo NOMENCLA.DBF\r\n")));
   EXPECT_TRUE(seam.shown()[0].text.endsWith(QStringLiteral("/Datos")));
-  EXPECT_EQ(state_.engine.SELECT("Nomencla"), 0);
+  EXPECT_EQ(state_.engine.SELECT(kAliasNomencla), 0);
 }
 
 TEST_F(DbuseTest, HeldTableOnThirdEntryClosesTheEarlierOnes) {
@@ -82,9 +83,9 @@ TEST_F(DbuseTest, HeldTableOnThirdEntryClosesTheEarlierOnes) {
     ui::DialogSeam seam;
     seam.PressOnNext(Qt::Key_Return);
     std::vector<TableDesc> abase = {
-        {state_.CCAMINO + "Personal", "Personal", true, ""},
+        {state_.CCAMINO + "Personal", kAliasPersonal, true, ""},
         {state_.CCAMINO + "Personal", "Otro", std::nullopt, ""},
-        {state_.CCAMINO + "Archivos", "Archivos", true, state_.CCAMINO + "Archivos"}};
+        {state_.CCAMINO + "Archivos", kAliasArchivos, true, state_.CCAMINO + "Archivos"}};
     abase.erase(abase.begin(), abase.end() - c.entries);
     EXPECT_FALSE(DBUSE_(state_.engine, abase));
     ASSERT_EQ(seam.shown().size(), 1u);
@@ -111,7 +112,7 @@ TEST(NombremesTest, NamesAndOutOfRange) {
 
 TEST_F(DbuseTest, LocalizaMovesToPrefixOrStaysPut) {
   storage::Engine& e = state_.engine;
-  ASSERT_TRUE(e.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "Archivos", false));
+  ASSERT_TRUE(e.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", kAliasArchivos, false));
   storage::WorkArea& wa = e.Current();
   wa.DBSETINDEX(state_.CCAMINO + "Archivos");
   for (const char* n : {"FACENE2009", "FACGRI2009", "FACSET2009"}) {

@@ -21,6 +21,7 @@
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/integridad/integridad.h"
+#include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "facturacion_fixture.h"
 
@@ -331,8 +332,8 @@ TEST_F(EnvioTest, MonthWithoutItsIndexKeepsTheRegisterOpen) {
     s.Click(muestra::kGeneraArchivo);
     EXPECT_TRUE(seam_.shown().back().text.startsWith(
         QStringLiteral("Existe Un Error En El Siguiente Archivo \r\n\r\nFACTU")));
-    EXPECT_EQ(state_.engine.Find("Factu"), nullptr);
-    EXPECT_NE(state_.engine.Find("Archivos"), nullptr);
+    EXPECT_EQ(state_.engine.Find(kAliasFactu), nullptr);
+    EXPECT_NE(state_.engine.Find(kAliasArchivos), nullptr);
     auto* list = s.dialog().WidgetOf(muestra::kLista);
     list->repaint();
     s.Click(muestra::kSalir);

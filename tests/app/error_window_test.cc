@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "app/setup/install.h"
+#include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "app_test_util.h"
 #include "storage/path.h"
@@ -43,7 +44,7 @@ TEST_F(ErrorWindowTest, MissingTableFileWritesErrorLogAndOffersRetryAndDefault) 
   {
     ui::Routine outer("FACTURACION");
     ui::Routine inner("BONOS");
-    std::vector<TableDesc> abase = {{state.CCAMINO + "Personal", "Personal", false, ""},
+    std::vector<TableDesc> abase = {{state.CCAMINO + "Personal", kAliasPersonal, false, ""},
                                     {state.CCAMINO + "Otra", "Otra", true, ""}};
     opened = DBUSE_(state.engine, abase);
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/practicas/permanentes.h"
+#include "app/tablas/catalogo.h"
 #include "practicas_fixture.h"
 #include "storage/block_file.h"
 
@@ -80,7 +81,7 @@ TEST_F(GraboTest, NewLineIsWrittenWholeWithItsCodeAndReplacesThePlaceholder) {
   EXPECT_EQ(Field(RecordOnDisk(2), "CRC"), ExpectedCrc(20000000, 930, 150, 420101));
   EXPECT_EQ(Field(RecordOnDisk(2), "CRC"),
             std::string("\x20\x40\x80\x01\x02\x04\x08\x10\x20\x40", 10));
-  storage::WorkArea& factu = state_.engine.Area("Factu");
+  storage::WorkArea& factu = state_.engine.Area(kAliasFactu);
   factu.DBGOTOP();
   EXPECT_EQ(factu.RECNO(), 2u);
 }
@@ -91,7 +92,7 @@ TEST_F(GraboTest, ChangeModeRewritesTheCurrentLineOnly) {
   LineaPractica segunda = Linea();
   segunda.nrobono = 5000;
   ASSERT_TRUE(GRABO(state_, true, segunda, lista));
-  storage::WorkArea& factu = state_.engine.Area("Factu");
+  storage::WorkArea& factu = state_.engine.Area(kAliasFactu);
   factu.DBGOTO(1);
   std::vector<LineaPractica> vacia(1);
   LineaPractica cambiada = Linea();

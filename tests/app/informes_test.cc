@@ -15,6 +15,7 @@
 #include "app/informes/detalle.h"
 #include "app/informes/encabezado.h"
 #include "app/informes/resumen.h"
+#include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "facturacion_fixture.h"
@@ -128,7 +129,7 @@ class InformesTest : public FacturacionFixture {
     const auto* t = page.Find(trimmed);
     return t ? t->text : QStringLiteral("?");
   }
-  bool FactuOpen() { return state_.engine.Find("Factu") != nullptr; }
+  bool FactuOpen() { return state_.engine.Find(kAliasFactu) != nullptr; }
 };
 
 using Detalle = InformesTest;
@@ -242,7 +243,7 @@ TEST_F(Detalle, NothingWithoutAMonthOrWhenThePrinterChoiceIsCancelled) {
   ASSERT_EQ(seam_.shown().size(), 1u);
   EXPECT_EQ(Preview(), nullptr);
   EXPECT_FALSE(FactuOpen());
-  EXPECT_NE(state_.engine.Find("Archivos"), nullptr);
+  EXPECT_NE(state_.engine.Find(kAliasArchivos), nullptr);
 }
 
 TEST_F(Detalle, AMonthFileHeldElsewhereLeavesTheRegisterOpen) {
@@ -255,8 +256,8 @@ TEST_F(Detalle, AMonthFileHeldElsewhereLeavesTheRegisterOpen) {
   EXPECT_EQ(seam_.shown().size(), 2u);
   EXPECT_EQ(Preview(), nullptr);
   EXPECT_FALSE(FactuOpen());
-  EXPECT_NE(state_.engine.Find("Archivos"), nullptr);
-  EXPECT_NE(state_.engine.Find("Personal"), nullptr);
+  EXPECT_NE(state_.engine.Find(kAliasArchivos), nullptr);
+  EXPECT_NE(state_.engine.Find(kAliasPersonal), nullptr);
 }
 
 Linea Resumida(double digito, double codigo, double cant, double importe) {
@@ -323,7 +324,7 @@ TEST_F(Resumen, TheSameCodeUnderTwoDigitsGivesTwoRowsAndAKnownCodeItsDescription
   Mes({Resumida(1, 10101, 1, 5), Resumida(0, 10101, 2, 0.1), Resumida(0, 10101, 1, 0.2)});
   storage::Engine other;
   ASSERT_TRUE(other.DBUSEAREA(true, "", state_.CCAMINO + "FACSET2009", "F", true));
-  std::vector<FilaResumen> filas = ArmoResumen(other.Current(), state_.engine.Area("Nomencla"));
+  std::vector<FilaResumen> filas = ArmoResumen(other.Current(), state_.engine.Area(kAliasNomencla));
   ASSERT_EQ(filas.size(), 2u);
   EXPECT_EQ(filas[0].clave, "0 10101");
   EXPECT_EQ(filas[0].descrip.trimmed(), QStringLiteral("CONSULTA MEDICA NIVEL 1 TIPO 0"));

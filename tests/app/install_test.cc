@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/tablas/catalogo.h"
 #include "app_test_util.h"
 #include "storage/cdx_file.h"
 #include "storage/path.h"
@@ -16,10 +17,10 @@ TEST_F(InstallTest, FirstRunCreatesFoldersPersonalAndArchivosWithItsTags) {
   EnsureInstallation(state);
   EXPECT_TRUE(QDir("../../Rudizoravudezoreru/Prestadores/Enviados").exists());
   storage::Engine& e = state.engine;
-  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Personal", "Personal", false));
+  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Personal", kAliasPersonal, false));
   EXPECT_EQ(e.Current().RECCOUNT(), 1u);
   EXPECT_EQ(e.Current().GetNumber("CODIGO"), 0);
-  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Archivos", "Archivos", false));
+  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Archivos", kAliasArchivos, false));
   e.Current().DBSETINDEX(state.CCAMINO + "Archivos");
   EXPECT_EQ(e.Current().RECCOUNT(), 0u);
   std::vector<std::string> tags;
@@ -30,11 +31,11 @@ TEST_F(InstallTest, FirstRunCreatesFoldersPersonalAndArchivosWithItsTags) {
   e.DBCLOSEALL();
 
   // A second run leaves what is there alone.
-  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Personal", "Personal", false));
+  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Personal", kAliasPersonal, false));
   e.Current().FieldPut("CODIGO", 12.0);
   e.DBCLOSEALL();
   EnsureInstallation(state);
-  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Personal", "Personal", false));
+  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Personal", kAliasPersonal, false));
   EXPECT_EQ(e.Current().GetNumber("CODIGO"), 12);
   e.DBCLOSEALL();
 
@@ -42,7 +43,7 @@ TEST_F(InstallTest, FirstRunCreatesFoldersPersonalAndArchivosWithItsTags) {
   storage::FERASE(state.CCAMINO + "Personal.dbf");
   e.DBCREATE(state.CCAMINO + "Personal", {{"CODIGO", 'N', 4, 0}, {"RAZON", 'C', 30, 0}});
   EnsureInstallation(state);
-  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Personal", "Personal", false));
+  ASSERT_TRUE(e.DBUSEAREA(true, "", state.CCAMINO + "Personal", kAliasPersonal, false));
   EXPECT_EQ(e.Current().RECCOUNT(), 1u);
   EXPECT_EQ(e.Current().GetNumber("CODIGO"), 0);
   EXPECT_TRUE(e.Areas().size() == 1u);

@@ -52,8 +52,8 @@ TEST(IntegridadTest, VerificationFindsTheLineWhoseCodeWasChanged) {
   const std::string path = dir.path().toStdString() + "/FACSET2009";
   storage::Engine engine;
   engine.DBCREATE(path, MonthlyFields());
-  ASSERT_TRUE(engine.DBUSEAREA(true, "", path, "Factu", false));
-  storage::WorkArea& factu = engine.Area("Factu");
+  ASSERT_TRUE(engine.DBUSEAREA(true, "", path, kAliasFactu, false));
+  storage::WorkArea& factu = engine.Area(kAliasFactu);
   ASSERT_TRUE(TieneCamposDeIntegridad(factu));
   for (double bono : {7.0, 8.0, 9.0}) {
     factu.DBAPPEND();

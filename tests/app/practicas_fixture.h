@@ -12,6 +12,7 @@
 
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
+#include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "facturacion_fixture.h"
 
@@ -36,12 +37,13 @@ class PracticasFixture : public FacturacionFixture {
   void OpenMonth() {
     OpenRegister();
     const std::string path = state_.CCAMINO + kMes;
-    std::vector<TableDesc> abase = {{path, "Factuaux", true, path}, {path, "Factu", true, path}};
+    std::vector<TableDesc> abase = {{path, kAliasFactuaux, true, path},
+                                    {path, kAliasFactu, true, path}};
     ASSERT_TRUE(DBUSE_(state_.engine, abase));
-    state_.engine.Area("Nomencla").ORDSETFOCUS("Codigo");
+    state_.engine.Area(kAliasNomencla).ORDSETFOCUS("Codigo");
   }
   void MarkSent() {
-    storage::WorkArea& a = state_.engine.Area("Archivos");
+    storage::WorkArea& a = state_.engine.Area(kAliasArchivos);
     ASSERT_TRUE(a.RLOCK());
     a.FieldPut("ENVIADO", true);
     a.DBUNLOCK();

@@ -6,6 +6,7 @@
 
 #include "app/bonos/bonos.h"
 #include "app/practicas/grabo.h"
+#include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "practicas_fixture.h"
 #include "ui/wbrowse.h"
@@ -260,7 +261,7 @@ TEST_F(PracticasTest, ChangeModeFromTheVoucherListMovesTheLine) {
   std::vector<LineaPractica> lista(1);
   ASSERT_TRUE(GRABO(state_, true, Guardada(5, 100, 3, 330101), lista));
   ASSERT_TRUE(GRABO(state_, true, Guardada(9, 200, 4, 420101), lista));
-  for (const char* alias : {"Factu", "Factuaux"}) {
+  for (const char* alias : {kAliasFactu, kAliasFactuaux}) {
     state_.engine.DBSELECTAREA(alias);
     state_.engine.DBCLOSEAREA();
   }

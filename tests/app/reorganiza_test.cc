@@ -67,7 +67,7 @@ class ReorganizaTest : public FacturacionFixture {
   bool AbreElMes() {
     storage::Engine e;
     const std::string path = state_.CCAMINO + "FACENE2009";
-    std::vector<TableDesc> abase = {{path, "Factu", true, path}};
+    std::vector<TableDesc> abase = {{path, kAliasFactu, true, path}};
     const size_t antes = seam_.shown().size();
     if (!Existe("FACENE2009.cdx")) seam_.PressOnNext(Qt::Key_Return);
     const bool ok = DBUSE_(e, abase);

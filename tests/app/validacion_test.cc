@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "app/tablas/catalogo.h"
 #include "catalogos_fixture.h"
 
 namespace app {
@@ -155,16 +156,16 @@ TEST_F(ValidacionTest, NomenclaFindsTheProcedureInForceOnTheDate) {
 }
 
 TEST_F(ValidacionTest, NomenclaMovesOnlyTheNomenclatorPointerAndKeepsItsOrder) {
-  storage::WorkArea& nomencla = Area("Nomencla");
+  storage::WorkArea& nomencla = Area(kAliasNomencla);
   nomencla.ORDSETFOCUS("Descrip");
   nomencla.DBGOTOP();
-  const uint32_t nomenaux = Area("Nomenaux").RECNO();
-  const uint32_t diagaux = Area("Diagaux").RECNO();
+  const uint32_t nomenaux = Area(kAliasNomenaux).RECNO();
+  const uint32_t diagaux = Area(kAliasDiagaux).RECNO();
   EXPECT_FALSE(Run([this](bool& f) { VALIDO_NOMENCLA(state_, 2, 10101, kOct5, f); }, false).lerror);
   EXPECT_EQ(nomencla.RECNO(), 5u);  // the entry found stays current
   EXPECT_EQ(nomencla.ORDNAME(), "DESCRIP");
-  EXPECT_EQ(Area("Nomenaux").RECNO(), nomenaux);
-  EXPECT_EQ(Area("Diagaux").RECNO(), diagaux);
+  EXPECT_EQ(Area(kAliasNomenaux).RECNO(), nomenaux);
+  EXPECT_EQ(Area(kAliasDiagaux).RECNO(), diagaux);
 }
 
 TEST_F(ValidacionTest, DiagFindsTheDiagnosisInForceOnTheDate) {
@@ -198,7 +199,7 @@ TEST_F(ValidacionTest, DiagFindsTheDiagnosisInForceOnTheDate) {
     EXPECT_EQ(o.message, c.message);
     EXPECT_EQ(o.lerror, c.lerror);
   }
-  EXPECT_EQ(Area("Diagaux").ORDNAME(), "CLAVE");
+  EXPECT_EQ(Area(kAliasDiagaux).ORDNAME(), "CLAVE");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/setup/install.h"
+#include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/hoy.h"
 #include "app_test_util.h"
@@ -24,8 +25,8 @@ class VeoArchivoTest : public InstallationTest {
     FijarHoy(storage::Date{2009, 11, 20});
     EnsureInstallation(state_);
     std::vector<TableDesc> abase = {
-        {state_.CCAMINO + "Archivos", "Buscoarch", true, state_.CCAMINO + "Archivos"},
-        {state_.CCAMINO + "Archivos", "Archivos", true, state_.CCAMINO + "Archivos"}};
+        {state_.CCAMINO + "Archivos", kAliasBuscoarch, true, state_.CCAMINO + "Archivos"},
+        {state_.CCAMINO + "Archivos", kAliasArchivos, true, state_.CCAMINO + "Archivos"}};
     ASSERT_TRUE(DBUSE_(state_.engine, abase));
   }
   void TearDown() override {
@@ -34,7 +35,7 @@ class VeoArchivoTest : public InstallationTest {
     InstallationTest::TearDown();
   }
   std::vector<std::string> Register() {
-    storage::WorkArea& a = state_.engine.Area("Archivos");
+    storage::WorkArea& a = state_.engine.Area(kAliasArchivos);
     std::vector<std::string> names;
     for (a.DBGOTOP(); !a.DBEOF(); a.DBSKIP()) names.push_back(a.GetText("NOMBRE"));
     return names;
@@ -57,7 +58,7 @@ TEST_F(VeoArchivoTest, CreatesTheMonthsTableIndexAndRegisterRecord) {
   other.Current().DBSETINDEX(Data("FACSET2009"));
   EXPECT_EQ(other.Current().ORDNAME(), "CLAVE");
 
-  storage::WorkArea& a = state_.engine.Area("Archivos");
+  storage::WorkArea& a = state_.engine.Area(kAliasArchivos);
   EXPECT_EQ(a.ORDNAME(), "FECHA");
   a.DBGOBOTTOM();
   EXPECT_EQ(a.GetText("NOMBRE"), "FACSET2009");
@@ -118,7 +119,7 @@ TEST_F(VeoArchivoTest, AFileThatCannotBeMadeLeavesNoHalfMonth) {
       QStringLiteral("No Se Pudo Crear El Archivo de Facturación FACMAR2009\r\n\r\n")));
   EXPECT_FALSE(QFile::exists(QString::fromStdString(Data("FACMAR2009.dbf"))));
   EXPECT_TRUE(Register().empty());
-  EXPECT_EQ(state_.engine.Find("Nuevo"), nullptr);
+  EXPECT_EQ(state_.engine.Find(kAliasNuevo), nullptr);
   // Once the obstacle is gone the month is made.
   QDir().rmdir(QString::fromStdString(Data("FACMAR2009.cdx")));
   lerror = false;

@@ -39,13 +39,13 @@ QStringList VoucherLine(storage::WorkArea& factu, storage::WorkArea& nomencla) {
 
 // Closes the month's work areas that are open, `Factu` first.
 void CloseMonth(storage::Engine& engine) {
-  for (const char* alias : {"Factu", "Factuaux"}) {
+  for (const char* alias : {kAliasFactu, kAliasFactuaux}) {
     if (engine.Find(alias) != nullptr) {
       engine.DBSELECTAREA(alias);
       engine.DBCLOSEAREA();
     }
   }
-  if (engine.Find("Archivos") != nullptr) engine.DBSELECTAREA("Archivos");
+  if (engine.Find(kAliasArchivos) != nullptr) engine.DBSELECTAREA(kAliasArchivos);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ void CloseMonth(storage::Engine& engine) {
 void BONOS(AppState& state) {
   ui::Routine routine("BONOS");
   storage::Engine& engine = state.engine;
-  storage::WorkArea& archivos = engine.Area("Archivos");
+  storage::WorkArea& archivos = engine.Area(kAliasArchivos);
   std::string nombre = archivos.DBEOF() ? std::string() : archivos.GetText("NOMBRE");
   nombre.erase(nombre.find_last_not_of(' ') + 1);
   if (nombre.empty()) return;
@@ -65,14 +65,15 @@ void BONOS(AppState& state) {
     return;
   }
   const std::string path = state.CCAMINO + nombre;
-  std::vector<TableDesc> abase = {{path, "Factuaux", true, path}, {path, "Factu", true, path}};
+  std::vector<TableDesc> abase = {{path, kAliasFactuaux, true, path},
+                                  {path, kAliasFactu, true, path}};
   if (!DBUSE_(engine, abase)) {
     CloseMonth(engine);
     return;
   }
-  storage::WorkArea& nomencla = engine.Area("Nomencla");
+  storage::WorkArea& nomencla = engine.Area(kAliasNomencla);
   nomencla.ORDSETFOCUS("Codigo");
-  storage::WorkArea& factu = engine.Area("Factu");
+  storage::WorkArea& factu = engine.Area(kAliasFactu);
   const storage::Value sent = archivos.FieldGet("ENVIADO");
   const bool enviado = std::holds_alternative<bool>(sent) && std::get<bool>(sent);
   auto no_enviado = [enviado] { return !enviado; };
@@ -83,7 +84,7 @@ void BONOS(AppState& state) {
   dlg.lHelpIcon = false;
   DefineCabecera(dlg, engine, font);
 
-  engine.DBSELECTAREA("Factu");
+  engine.DBSELECTAREA(kAliasFactu);
   auto* browse = new ui::TWBrowse(
       nullptr, &engine, [&factu, &nomencla] { return VoucherLine(factu, nomencla); },
       {QStringLiteral("Loc"), QStringLiteral("Nro.Bono"), QStringLiteral("Adhe."),
@@ -154,7 +155,7 @@ void BONOS(AppState& state) {
 
   // The register learns how many live lines the month has, also when
   // nothing changed.
-  engine.DBSELECTAREA("Factu");
+  engine.DBSELECTAREA(kAliasFactu);
   int64_t count = 0;
   factu.ORDSETFOCUS(0);
   for (factu.DBGOTOP(); !factu.DBEOF(); factu.DBSKIP()) {
@@ -169,7 +170,7 @@ void BONOS(AppState& state) {
 
 void BORRO_FACTU(AppState& state, bool esalta, double ncodloc) {
   if (!esalta && ncodloc == 0) return;
-  storage::WorkArea& factu = state.engine.Area("Factu");
+  storage::WorkArea& factu = state.engine.Area(kAliasFactu);
   const QString text =
       QStringLiteral("Elimina Este Registro de la Facturación: \r\n") +
       QString::fromStdString(ZeroFilled(factu.GetNumber("CODLOC"), 2)) + QStringLiteral("-") +

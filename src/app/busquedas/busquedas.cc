@@ -1,5 +1,6 @@
 #include "app/busquedas/busquedas.h"
 
+#include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
@@ -75,14 +76,14 @@ QString Texto(storage::WorkArea& area, const char* field) {
 
 }  // namespace
 
-int SELCOLORDIAGAUX(AppState& state) { return ColorDeBaja(state.engine.Area("Diagaux")); }
+int SELCOLORDIAGAUX(AppState& state) { return ColorDeBaja(state.engine.Area(kAliasDiagaux)); }
 
-int SELCOLORNOMENAUX(AppState& state) { return ColorDeBaja(state.engine.Area("Nomenaux")); }
+int SELCOLORNOMENAUX(AppState& state) { return ColorDeBaja(state.engine.Area(kAliasNomenaux)); }
 
 void BUSCO_DIAG(AppState& state, std::string& cdiag) {
   ui::Routine routine("BUSCO_DIAG");
   storage::Engine& engine = state.engine;
-  AreaDeTrabajo seleccion(engine, "Diagaux");
+  AreaDeTrabajo seleccion(engine, kAliasDiagaux);
   storage::WorkArea& diagaux = engine.Current();
   diagaux.DBGOTOP();
   diagaux.ORDSETFOCUS("Clave");
@@ -163,7 +164,7 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
   ui::Routine routine("BUSCO_NOMENCLA");
   storage::Engine& engine = state.engine;
   {
-    AreaDeTrabajo seleccion(engine, "Nomenaux");
+    AreaDeTrabajo seleccion(engine, kAliasNomenaux);
     storage::WorkArea& nomenaux = engine.Current();
     // The first entry in the order last chosen, then the code order.
     nomenaux.DBGOTOP();

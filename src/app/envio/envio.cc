@@ -26,11 +26,11 @@ constexpr size_t kAlteradasListadas = 15;
 
 // Closes `Factu` when it is open and makes the register current again.
 void CierraMes(storage::Engine& engine) {
-  if (engine.Find("Factu") != nullptr) {
-    engine.DBSELECTAREA("Factu");
+  if (engine.Find(kAliasFactu) != nullptr) {
+    engine.DBSELECTAREA(kAliasFactu);
     engine.DBCLOSEAREA();
   }
-  if (engine.Find("Archivos") != nullptr) engine.DBSELECTAREA("Archivos");
+  if (engine.Find(kAliasArchivos) != nullptr) engine.DBSELECTAREA(kAliasArchivos);
 }
 
 // True when `factu` has the 20 fields of a monthly billing file, in order.
@@ -94,7 +94,7 @@ bool EnviaAlteradas(const std::vector<LineaAlterada>& alteradas) {
 void ENVIO(AppState& state) {
   ui::Routine routine("ENVIO");
   storage::Engine& engine = state.engine;
-  storage::WorkArea& archivos = engine.Area("Archivos");
+  storage::WorkArea& archivos = engine.Area(kAliasArchivos);
   std::string nombre = archivos.DBEOF() ? std::string() : archivos.GetText("NOMBRE");
   nombre.erase(nombre.find_last_not_of(' ') + 1);
   if (nombre.empty()) return;
@@ -107,12 +107,12 @@ void ENVIO(AppState& state) {
   }
   const QString descrip = TablaTexto(archivos.GetText("DESCRIP"), cp).trimmed();
   const std::string path = state.CCAMINO + nombre;
-  std::vector<TableDesc> abase = {{path, "Factu", false, path}};
+  std::vector<TableDesc> abase = {{path, kAliasFactu, false, path}};
   if (!DBUSE_(engine, abase)) {
     CierraMes(engine);
     return;
   }
-  storage::WorkArea& factu = engine.Area("Factu");
+  storage::WorkArea& factu = engine.Area(kAliasFactu);
   if (!EstructuraMensual(factu)) {
     ui::MSGSTOP(QStringLiteral("El Archivo ") + descrip +
                     QStringLiteral("\r\n\r\nNo Tiene la Estructura de Un Archivo de Facturación"),
@@ -132,7 +132,7 @@ void ENVIO(AppState& state) {
     CierraMes(engine);
     return;
   }
-  storage::WorkArea& personal = engine.Area("Personal");
+  storage::WorkArea& personal = engine.Area(kAliasPersonal);
   const double codigo = personal.GetNumber("CODIGO");
   const double matricula = personal.GetNumber("MATRICULA");
   const std::string archivo = NombreEnvio(codigo, matricula, nombre, lineas);

@@ -1,12 +1,13 @@
 #include "app/facturacion/cabecera.h"
 
+#include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "ui/controls.h"
 
 namespace app {
 
 void DefineCabecera(ui::TDialog& dlg, storage::Engine& engine, const ui::TFont& font) {
-  const int codepage = engine.Area("Personal").codepage();
+  const int codepage = engine.Area(kAliasPersonal).codepage();
   const struct {
     int id;
     const char* field;
@@ -16,7 +17,7 @@ void DefineCabecera(ui::TDialog& dlg, storage::Engine& engine, const ui::TFont& 
   for (const auto& c : campos) {
     const char* field = c.field;
     ui::TSay::Define(
-        dlg, c.id, [&engine, field] { return engine.Area("Personal").FieldGet(field); },
+        dlg, c.id, [&engine, field] { return engine.Area(kAliasPersonal).FieldGet(field); },
         {.text_color = 0, .back_color = 15660461, .font = &font, .codepage = codepage});
   }
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+#include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "ui/controls.h"
@@ -42,20 +43,20 @@ void CONSULTAFECHAS(AppState& state) {
   storage::Engine& engine = state.engine;
   VerBorrados ver(engine);
   const std::string& d = state.CCAMINO;
-  std::vector<TableDesc> abase = {{d + "Personal", "Personal", false, ""},
-                                  {d + "Nomencla", "Nomencla", false, d + "Nomencla"},
-                                  {d + "Diagnos", "Diagnos", false, d + "Diagnos"}};
+  std::vector<TableDesc> abase = {{d + "Personal", kAliasPersonal, false, ""},
+                                  {d + "Nomencla", kAliasNomencla, false, d + "Nomencla"},
+                                  {d + "Diagnos", kAliasDiagnos, false, d + "Diagnos"}};
   if (!DBUSE_(engine, abase)) return;
-  if (engine.Area("Personal").GetNumber("CODIGO") == 0) {
+  if (engine.Area(kAliasPersonal).GetNumber("CODIGO") == 0) {
     ui::MSGSTOP(QStringLiteral("Primero, Debe Ingresar Los Datos Personales\r\n"
                                "Para Poder Utilizar Este Aplicativo"),
                 QStringLiteral("Atención !!"));
     return;
   }
-  storage::WorkArea& nomencla = engine.Area("Nomencla");
+  storage::WorkArea& nomencla = engine.Area(kAliasNomencla);
   nomencla.ORDSETFOCUS("Codigo");
   nomencla.DBGOBOTTOM();
-  storage::WorkArea& diagnos = engine.Area("Diagnos");
+  storage::WorkArea& diagnos = engine.Area(kAliasDiagnos);
   diagnos.ORDSETFOCUS("Clave");
   diagnos.DBGOBOTTOM();
 

@@ -12,7 +12,7 @@ namespace app {
 
 void ELIMINO_FACTURACION(AppState& state) {
   ui::Routine routine("ELIMINO_FACTURACION");
-  storage::WorkArea& archivos = state.engine.Area("Archivos");
+  storage::WorkArea& archivos = state.engine.Area(kAliasArchivos);
   std::string nombre = archivos.DBEOF() ? std::string() : archivos.GetText("NOMBRE");
   nombre.erase(nombre.find_last_not_of(' ') + 1);
   if (nombre.empty()) return;

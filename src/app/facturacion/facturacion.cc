@@ -8,6 +8,7 @@
 #include "app/informes/detalle.h"
 #include "app/informes/resumen.h"
 #include "app/reorganiza/reorganiza.h"
+#include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
@@ -41,13 +42,13 @@ QStringList RegisterLine(storage::WorkArea& a) {
 
 std::vector<TableDesc> TablasDelRegistro(const AppState& state) {
   const std::string& d = state.CCAMINO;
-  return {{d + "Personal", "Personal", false, ""},
-          {d + "Nomencla", "Nomencla", true, d + "Nomencla"},
-          {d + "Nomencla", "Nomenaux", true, d + "Nomencla"},
-          {d + "Diagnos", "Diagnos", true, d + "Diagnos"},
-          {d + "Diagnos", "Diagaux", true, d + "Diagnos"},
-          {d + "Archivos", "Buscoarch", true, d + "Archivos"},
-          {d + "Archivos", "Archivos", true, d + "Archivos"}};
+  return {{d + "Personal", kAliasPersonal, false, ""},
+          {d + "Nomencla", kAliasNomencla, true, d + "Nomencla"},
+          {d + "Nomencla", kAliasNomenaux, true, d + "Nomencla"},
+          {d + "Diagnos", kAliasDiagnos, true, d + "Diagnos"},
+          {d + "Diagnos", kAliasDiagaux, true, d + "Diagnos"},
+          {d + "Archivos", kAliasBuscoarch, true, d + "Archivos"},
+          {d + "Archivos", kAliasArchivos, true, d + "Archivos"}};
 }
 
 void FACTURACION(AppState& state) {
@@ -58,14 +59,14 @@ void FACTURACION(AppState& state) {
     engine.DBCLOSEALL();
     return;
   }
-  if (engine.Area("Personal").GetNumber("CODIGO") == 0) {
+  if (engine.Area(kAliasPersonal).GetNumber("CODIGO") == 0) {
     ui::MSGSTOP(QStringLiteral("Primero, Debe Ingresar Los Datos Personales\r\n"
                                "Para Poder Utilizar Este Aplicativo"),
                 QStringLiteral("Atención !!"));
     engine.DBCLOSEALL();
     return;
   }
-  engine.DBSELECTAREA("Archivos");
+  engine.DBSELECTAREA(kAliasArchivos);
   storage::WorkArea& archivos = engine.Current();
   archivos.ORDSETFOCUS("Fecha");
   archivos.DBGOTOP();

@@ -21,8 +21,8 @@ void Refuse(bool* lerror, const QString& text, const QString& caption) {
 
 // Removes what a failed creation left, ignoring files that were never made.
 void Undo(storage::Engine& engine, const std::string& path) {
-  if (engine.Find("Nuevo") != nullptr) {
-    engine.DBSELECTAREA("Nuevo");
+  if (engine.Find(kAliasNuevo) != nullptr) {
+    engine.DBSELECTAREA(kAliasNuevo);
     try {
       engine.DBCLOSEAREA();
     } catch (const storage::StorageError&) {
@@ -53,7 +53,7 @@ void VEOARCHIVO(AppState& state, int nmes, int nano, bool* lerror) {
     return;
   }
   const std::string cnombre = MonthlyBaseName(nmes, nano);
-  storage::WorkArea& busco = engine.Area("Buscoarch");
+  storage::WorkArea& busco = engine.Area(kAliasBuscoarch);
   busco.ORDSETFOCUS("Nombre");
   if (busco.DBSEEK(cnombre)) {
     Refuse(lerror,
@@ -66,13 +66,13 @@ void VEOARCHIVO(AppState& state, int nmes, int nano, bool* lerror) {
   // errors are caught here instead of going to the run-time error window,
   // everything made so far is removed and the user is told why.
   const std::string path = state.CCAMINO + cnombre;
-  storage::WorkArea& archivos = engine.Area("Archivos");
+  storage::WorkArea& archivos = engine.Area(kAliasArchivos);
   const int selected = engine.SELECT();
   auto handler = std::exchange(engine.context().error_handler, {});
   uint32_t appended = 0;
   try {
     engine.DBCREATE(path, MonthlyFields());
-    if (!engine.DBUSEAREA(true, "", path, "Nuevo", true)) {
+    if (!engine.DBUSEAREA(true, "", path, kAliasNuevo, true)) {
       throw storage::StorageError(storage::Error{storage::ErrorCode::kOpen, "DBUSEAREA", path,
                                                  "the new table cannot be opened"});
     }
@@ -107,7 +107,7 @@ void VEOARCHIVO(AppState& state, int nmes, int nano, bool* lerror) {
     }
     Undo(engine, path);
     engine.context().error_handler = std::move(handler);
-    if (selected != 0 && engine.Find("Archivos") != nullptr) engine.DBSELECTAREA(selected);
+    if (selected != 0 && engine.Find(kAliasArchivos) != nullptr) engine.DBSELECTAREA(selected);
     Refuse(lerror,
            QStringLiteral("No Se Pudo Crear El Archivo de Facturación ") +
                QString::fromLatin1(cnombre.c_str()) + QStringLiteral("\r\n\r\n") +

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/informes/encabezado.h"
+#include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
 #include "ui/error_window.h"
 #include "ui/picture.h"
@@ -46,7 +47,7 @@ void IMPRIMO(AppState& state) {
   if (nombre.empty()) return;
   if (ui::PRINTERSETUP() == 0) return;
   if (!AbroFactu(state, nombre, false)) return;
-  storage::WorkArea& factu = engine.Area("Factu");
+  storage::WorkArea& factu = engine.Area(kAliasFactu);
   const int cp = factu.codepage();
 
   // Amounts are summed in cents, so the total is right to the cent however

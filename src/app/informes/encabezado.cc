@@ -19,7 +19,7 @@ QString HoyTexto() { return QString::fromStdString(ui::DateText(Hoy())); }
 }  // namespace
 
 std::string MesActual(storage::Engine& engine) {
-  storage::WorkArea* archivos = engine.Find("Archivos");
+  storage::WorkArea* archivos = engine.Find(kAliasArchivos);
   if (archivos == nullptr || archivos->DBEOF()) return {};
   std::string nombre = archivos->GetText("NOMBRE");
   nombre.erase(nombre.find_last_not_of(' ') + 1);
@@ -30,37 +30,37 @@ bool AbroFactu(AppState& state, const std::string& nombre, bool con_indice) {
   storage::Engine& engine = state.engine;
   if (!IsMonthlyBaseName(nombre)) {
     // Only a name the system forms itself may reach the file system.
-    const int cp = engine.Area("Archivos").codepage();
+    const int cp = engine.Area(kAliasArchivos).codepage();
     ui::MSGSTOP(QStringLiteral("El Registro No Corresponde a Un Archivo de Facturación:\r\n") +
                     TablaTexto(nombre, cp),
                 QStringLiteral("Atención !!"));
     return false;
   }
   const std::string path = state.CCAMINO + nombre;
-  std::vector<TableDesc> abase = {{path, "Factu", false, con_indice ? path : std::string()}};
+  std::vector<TableDesc> abase = {{path, kAliasFactu, false, con_indice ? path : std::string()}};
   if (!DBUSE_(engine, abase)) {
     CierroFactu(engine);
     return false;
   }
-  engine.DBSELECTAREA("Factu");
+  engine.DBSELECTAREA(kAliasFactu);
   return true;
 }
 
 void CierroFactu(storage::Engine& engine) {
-  if (engine.Find("Factu") != nullptr) {
-    engine.DBSELECTAREA("Factu");
+  if (engine.Find(kAliasFactu) != nullptr) {
+    engine.DBSELECTAREA(kAliasFactu);
     engine.DBCLOSEAREA();
   }
-  if (engine.Find("Archivos") != nullptr) engine.DBSELECTAREA("Archivos");
+  if (engine.Find(kAliasArchivos) != nullptr) engine.DBSELECTAREA(kAliasArchivos);
 }
 
 QString DescripcionDelMes(storage::Engine& engine) {
-  storage::WorkArea& archivos = engine.Area("Archivos");
+  storage::WorkArea& archivos = engine.Area(kAliasArchivos);
   return TablaTexto(archivos.GetText("DESCRIP"), archivos.codepage()).trimmed();
 }
 
 ui::RptTexts LineasPrestador(storage::Engine& engine) {
-  storage::WorkArea& personal = engine.Area("Personal");
+  storage::WorkArea& personal = engine.Area(kAliasPersonal);
   const QString prestador =
       QStringLiteral("Prestador :") + QString::fromStdString(STR(personal.GetNumber("CODIGO"), 4)) +
       QStringLiteral(" - ") +

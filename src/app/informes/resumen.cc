@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/informes/encabezado.h"
+#include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
 #include "ui/error_window.h"
 #include "ui/meter.h"
@@ -57,7 +58,7 @@ void RESUMEN(AppState& state) {
   const std::string nombre = MesActual(engine);
   if (nombre.empty()) return;
   if (!AbroFactu(state, nombre, true)) return;
-  storage::WorkArea& factu = engine.Area("Factu");
+  storage::WorkArea& factu = engine.Area(kAliasFactu);
   int nregistros = 0;
   for (factu.DBGOTOP(); !factu.DBEOF(); factu.DBSKIP(1)) ++nregistros;
 
@@ -82,7 +83,7 @@ void GENERORESUMEN(AppState& state, int nregistros, ui::Meter* meter, QLabel* /*
   storage::Engine& engine = state.engine;
   if (meter != nullptr) meter->nTotal = nregistros;
   std::vector<FilaResumen> filas =
-      ArmoResumen(engine.Area("Factu"), engine.Area("Nomencla"), [meter](int leidas) {
+      ArmoResumen(engine.Area(kAliasFactu), engine.Area(kAliasNomencla), [meter](int leidas) {
         if (meter != nullptr) meter->Set(leidas);
         ui::SYSREFRESH();
       });

@@ -4,6 +4,7 @@
 #include <array>
 #include <variant>
 
+#include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "ui/controls.h"
@@ -49,12 +50,12 @@ bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::str
 
 void PERSONALES(AppState& state) {
   storage::Engine& engine = state.engine;
-  std::vector<TableDesc> abase = {{state.CCAMINO + "Personal", "Personal", false, ""}};
+  std::vector<TableDesc> abase = {{state.CCAMINO + "Personal", kAliasPersonal, false, ""}};
   if (!DBUSE_(engine, abase)) {
     engine.DBCLOSEALL();
     return;
   }
-  storage::WorkArea& personal = engine.Area("Personal");
+  storage::WorkArea& personal = engine.Area(kAliasPersonal);
 
   // Working copies of the record, in the form each field has in the table.
   std::array<double, kCampos.size()> numeros{};

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "app/integridad/integridad.h"
+#include "app/tablas/catalogo.h"
 #include "ui/error_window.h"
 #include "ui/msg_box.h"
 
@@ -33,7 +34,7 @@ std::array<std::string, 5> CompactarDiagnosticos(std::array<std::string, 5> d) {
 Grabado GrabarLinea(AppState& state, bool esalta, const LineaPractica& linea,
                     std::vector<LineaPractica>& lista) {
   storage::Engine& engine = state.engine;
-  storage::WorkArea& factu = engine.Area("Factu");
+  storage::WorkArea& factu = engine.Area(kAliasFactu);
   LineaPractica grabada = linea;
   grabada.diag = CompactarDiagnosticos(linea.diag);
 
@@ -62,7 +63,7 @@ Grabado GrabarLinea(AppState& state, bool esalta, const LineaPractica& linea,
   factu.FieldPut("MATPRESCRI", grabada.matprescri);
   static const char* const kDiagFields[] = {"DIAG1", "DIAG2", "DIAG3", "DIAG4", "DIAG5"};
   for (size_t i = 0; i < grabada.diag.size(); ++i) factu.FieldPut(kDiagFields[i], grabada.diag[i]);
-  storage::WorkArea& personal = engine.Area("Personal");
+  storage::WorkArea& personal = engine.Area(kAliasPersonal);
   factu.FieldPut("CODPRE", personal.GetNumber("CODIGO"));
   factu.FieldPut("MATPRE", personal.GetNumber("MATRICULA"));
   factu.FieldPutBytes(factu.FieldIndex("CRC"), CodigoIntegridad(grabada.nrobono, grabada.hora,

@@ -10,6 +10,7 @@
 #include "app/practicas/grabo.h"
 #include "app/practicas/linea_practica.h"
 #include "app/practicas/permanentes.h"
+#include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/texto.h"
 #include "app/validacion/validacion.h"
@@ -79,7 +80,7 @@ QStringList FilaGrabada(const LineaPractica& l, int codepage) {
 }
 
 bool Enviado(storage::Engine& engine) {
-  const storage::Value v = engine.Area("Archivos").FieldGet("ENVIADO");
+  const storage::Value v = engine.Area(kAliasArchivos).FieldGet("ENVIADO");
   return std::holds_alternative<bool>(v) && std::get<bool>(v);
 }
 
@@ -88,7 +89,7 @@ bool Enviado(storage::Engine& engine) {
 void SIGOBONOS(AppState& state, bool esalta) {
   ui::Routine routine("SIGOBONOS");
   storage::Engine& engine = state.engine;
-  storage::WorkArea& factu = engine.Area("Factu");
+  storage::WorkArea& factu = engine.Area(kAliasFactu);
   const int codepage = factu.codepage();
 
   LineaPractica linea = esalta ? LineaPractica{} : LineaDe(factu);

@@ -75,13 +75,13 @@ bool REORGANIZA_DETALLE(AppState& state, const std::string& nombre, ui::Meter* o
   const std::string path = state.CCAMINO + nombre;
   const std::string index = path + ".CDX";
   if (!BorraIndice(index)) return true;
-  std::vector<TableDesc> abase = {{path, "Factu", false, ""}};
+  std::vector<TableDesc> abase = {{path, kAliasFactu, false, ""}};
   if (!DBUSE_(engine, abase)) {
     engine.DBCLOSEALL();
     return false;
   }
   const bool completo = ConstruyeConProgreso(engine, index, MonthlyTags(), ometer, lend);
-  Cierra(engine, "Factu");
+  Cierra(engine, kAliasFactu);
   if (!completo) storage::FERASE(index);
   return true;
 }
@@ -90,19 +90,19 @@ bool REORGANIZA_ARCHIVOS(AppState& state, ui::Meter* ometer, QLabel*, QDialog*, 
   storage::Engine& engine = state.engine;
   const std::string path = state.CCAMINO + "Archivos";
   const std::string index = path + ".CDX";
-  Cierra(engine, "Buscoarch");
-  Cierra(engine, "Archivos");
+  Cierra(engine, kAliasBuscoarch);
+  Cierra(engine, kAliasArchivos);
   if (!BorraIndice(index)) return true;
-  std::vector<TableDesc> abase = {{path, "Archivos", false, ""}};
+  std::vector<TableDesc> abase = {{path, kAliasArchivos, false, ""}};
   if (!DBUSE_(engine, abase)) {
     engine.DBCLOSEALL();
     return false;
   }
   const bool completo = ConstruyeConProgreso(engine, index, ArchivosTags(), ometer, lend);
-  Cierra(engine, "Archivos");
+  Cierra(engine, kAliasArchivos);
   if (!completo) storage::FERASE(index);
-  std::vector<TableDesc> registro = {{path, "Buscoarch", true, path},
-                                     {path, "Archivos", true, path}};
+  std::vector<TableDesc> registro = {{path, kAliasBuscoarch, true, path},
+                                     {path, kAliasArchivos, true, path}};
   if (!DBUSE_(engine, registro)) {
     engine.DBCLOSEALL();
     return false;
@@ -112,16 +112,18 @@ bool REORGANIZA_ARCHIVOS(AppState& state, ui::Meter* ometer, QLabel*, QDialog*, 
 
 void REORGANIZA_OTROS(AppState& state) {
   storage::Engine& engine = state.engine;
-  for (const char* alias : {"Nomencla", "Nomenaux", "Diagnos", "Diagaux"}) Cierra(engine, alias);
-  ReorganizaCatalogo(engine, "Datos\\NOMENCLA.CDX", "Nomencla", "Datos\\Nomencla.Cdx",
+  for (const char* alias : {kAliasNomencla, kAliasNomenaux, kAliasDiagnos, kAliasDiagaux})
+    Cierra(engine, alias);
+  ReorganizaCatalogo(engine, "Datos\\NOMENCLA.CDX", kAliasNomencla, "Datos\\Nomencla.Cdx",
                      NomenclaTags());
-  ReorganizaCatalogo(engine, "Datos\\DIAGNOS.CDX", "Diagnos", "Datos\\Diagnos.Cdx", DiagnosTags());
+  ReorganizaCatalogo(engine, "Datos\\DIAGNOS.CDX", kAliasDiagnos, "Datos\\Diagnos.Cdx",
+                     DiagnosTags());
 }
 
 void REORGANIZA(AppState& state) {
   ui::Routine routine("REORGANIZA");
   storage::Engine& engine = state.engine;
-  storage::WorkArea* archivos = engine.Find("Archivos");
+  storage::WorkArea* archivos = engine.Find(kAliasArchivos);
   std::string nombre =
       archivos == nullptr || archivos->DBEOF() ? std::string() : archivos->GetText("NOMBRE");
   nombre.erase(nombre.find_last_not_of(' ') + 1);
@@ -161,9 +163,10 @@ void REORGANIZA(AppState& state) {
 void INDEXAPARTICULAR(AppState& state) {
   ui::Routine routine("INDEXAPARTICULAR");
   storage::Engine& engine = state.engine;
-  ReorganizaCatalogo(engine, "Datos\\NOMENCLA.CDX", "Nomencla", "Datos\\Nomencla.Cdx",
+  ReorganizaCatalogo(engine, "Datos\\NOMENCLA.CDX", kAliasNomencla, "Datos\\Nomencla.Cdx",
                      NomenclaTags());
-  ReorganizaCatalogo(engine, "Datos\\DIAGNOS.CDX", "Diagnos", "Datos\\Diagnos.Cdx", DiagnosTags());
+  ReorganizaCatalogo(engine, "Datos\\DIAGNOS.CDX", kAliasDiagnos, "Datos\\Diagnos.Cdx",
+                     DiagnosTags());
   engine.DBCLOSEALL();
   ui::MSGALERT(QStringLiteral("Proceso Finalizado"), kAtencion);
 }

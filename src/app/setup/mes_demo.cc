@@ -77,7 +77,7 @@ bool MesDeDemo(AppState& state, std::string* error) {
   bool refused = false;
   VEOARCHIVO(state, mes, ano, &refused);
   const std::string path = state.CCAMINO + nombre;
-  std::vector<TableDesc> factu = {{path, "Factu", true, path}};
+  std::vector<TableDesc> factu = {{path, kAliasFactu, true, path}};
   if (refused || !DBUSE_(engine, factu)) {
     engine.DBCLOSEALL();
     *error = "cannot create the month " + nombre;
@@ -87,7 +87,8 @@ bool MesDeDemo(AppState& state, std::string* error) {
   // Four procedures in force of each of the first three kinds of service.
   using Practica = std::pair<double, double>;
   std::vector<Practica> practicas;
-  for (const Practica& p : EnVigencia<Practica>(engine, "Nomencla", 1000, [](storage::WorkArea& n) {
+  for (const Practica& p :
+       EnVigencia<Practica>(engine, kAliasNomencla, 1000, [](storage::WorkArea& n) {
          return Practica{n.GetNumber("DIGITO"), n.GetNumber("CODIGO")};
        })) {
     const auto same = std::count_if(practicas.begin(), practicas.end(),
@@ -95,7 +96,7 @@ bool MesDeDemo(AppState& state, std::string* error) {
     if (p.first <= 2 && same < 4) practicas.push_back(p);
   }
   const std::vector<std::string> diagnosticos = EnVigencia<std::string>(
-      engine, "Diagnos", 10, [](storage::WorkArea& d) { return d.GetText("CLAVE"); });
+      engine, kAliasDiagnos, 10, [](storage::WorkArea& d) { return d.GetText("CLAVE"); });
   if (practicas.empty() || diagnosticos.empty()) {
     engine.DBCLOSEALL();
     *error = "the catalogues hold no entry in force";
@@ -135,7 +136,7 @@ bool MesDeDemo(AppState& state, std::string* error) {
   }
 
   // As closing the voucher list does: the register record counts the lines.
-  storage::WorkArea& archivos = engine.Area("Archivos");
+  storage::WorkArea& archivos = engine.Area(kAliasArchivos);
   archivos.ORDSETFOCUS("Nombre");
   if (archivos.DBSEEK(nombre, false) && archivos.RLOCK()) {
     archivos.FieldPut("BONOS", static_cast<double>(n));

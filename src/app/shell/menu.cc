@@ -19,6 +19,7 @@
 #include "app/personales/personales.h"
 #include "app/reorganiza/reorganiza.h"
 #include "app/setup/install.h"
+#include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "storage/codepage.h"
 #include "storage/path.h"
@@ -176,12 +177,12 @@ bool Shell::Start() {
   storage::FERASE("Enviados\\a");
   EnsureInstallation(state_);
 
-  std::vector<TableDesc> abase = {{state_.CCAMINO + "Personal", "Personal", false, ""}};
+  std::vector<TableDesc> abase = {{state_.CCAMINO + "Personal", kAliasPersonal, false, ""}};
   if (!DBUSE_(state_.engine, abase)) {
     state_.engine.DBCLOSEALL();
     return false;
   }
-  storage::WorkArea& personal = state_.engine.Area("Personal");
+  storage::WorkArea& personal = state_.engine.Area(kAliasPersonal);
   state_.CNOMBRE_PRESTADOR = personal.GetText("RAZON");
   state_.engine.DBCLOSEALL();
 

@@ -20,6 +20,19 @@ class WorkArea;
 
 namespace app {
 
+// Aliases the system opens its tables under.  The file names may be spelt
+// the same; these name work areas only.
+inline constexpr char kAliasPersonal[] = "Personal";
+inline constexpr char kAliasArchivos[] = "Archivos";    // the billing files register
+inline constexpr char kAliasBuscoarch[] = "Buscoarch";  // the register again, for look-ups
+inline constexpr char kAliasNomencla[] = "Nomencla";
+inline constexpr char kAliasNomenaux[] = "Nomenaux";  // the nomenclator again, for look-ups
+inline constexpr char kAliasDiagnos[] = "Diagnos";
+inline constexpr char kAliasDiagaux[] = "Diagaux";    // the diagnoses again, for look-ups
+inline constexpr char kAliasFactu[] = "Factu";        // the month open in the screens
+inline constexpr char kAliasFactuaux[] = "Factuaux";  // the month again, for the voucher list
+inline constexpr char kAliasNuevo[] = "Nuevo";        // a month being created
+
 struct TagDef {
   const char* name;        // as stored: "Clave", "Nombre", ...
   const char* expression;  // as written: "STR(CODLOC,4)+STR(NROBONO,8)"

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
 #include "ui/msg_box.h"
 #include "ui/picture.h"
@@ -91,7 +92,7 @@ void VALIDO_NOMENCLA(AppState& state, double ndigito, double ncodigo, const stor
     Refuse(QStringLiteral("Código de Practica Es Igual a Cero"), lerror);
     return;
   }
-  storage::WorkArea& nomencla = state.engine.Area("Nomencla");
+  storage::WorkArea& nomencla = state.engine.Area(kAliasNomencla);
   const std::string key = STR(ndigito, 1) + STR(ncodigo, 6);
   // A digit or code too wide for its place turns into asterisks; such a key
   // names no procedure, even in a catalogue whose own codes overflow it.
@@ -120,7 +121,7 @@ void VALIDO_DIAG(AppState& state, const std::string& cdiag, int nposicion,
                 QStringLiteral("Atención !!"));
     return;
   }
-  storage::WorkArea& diagaux = state.engine.Area("Diagaux");
+  storage::WorkArea& diagaux = state.engine.Area(kAliasDiagaux);
   // The whole 4-character code, so that a short one does not match as a prefix.
   std::string key = cdiag;
   if (key.size() < 4) key.resize(4, ' ');
