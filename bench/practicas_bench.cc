@@ -30,6 +30,7 @@
 #include "app/practicas/practicas.h"
 #include "app/setup/install.h"
 #include "app/tablas/catalogo.h"
+#include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/hoy.h"
 #include "app/validacion/validacion.h"
@@ -161,23 +162,23 @@ void StoreSequence(benchmark::State& st) {
     window->activateWindow();
     (void)QTest::qWaitForWindowActive(window, 2000);
     for (int box = 1; box <= 11; ++box) {
-      if (box != 2) Press(d, app::kIdPracCaja1 + box - 1);
+      if (box != 2) Press(d, app::practicas::kCaja1 + box - 1);
     }
-    Press(d, app::kIdPracCodLoc);
+    Press(d, app::practicas::kCodLoc);
     for (const char* text : {"12", "1", "", "05102009", "930", "150", "", "", "", "a001", "", "",
                              "", "", "3", "1000", "1"}) {
       TypeAndTab(d, QString::fromLatin1(text));
     }
     for (auto _ : st) {
       st.PauseTiming();
-      Press(d, app::kIdPracNroBono);
+      Press(d, app::practicas::kNroBono);
       TypeAndTab(d, QString::number(1 + rng() % 99999999));
-      Press(d, app::kIdPracCant);
+      Press(d, app::practicas::kCant);
       QTest::keyClicks(d.FocusWidget(), "1");
       st.ResumeTiming();
       QTest::keyClick(d.FocusWidget(), Qt::Key_Tab);
       window->repaint();
-      if (d.FocusControl() != d.Find(app::kIdPracCodLoc)) {
+      if (d.FocusControl() != d.Find(app::practicas::kCodLoc)) {
         st.SkipWithError("the line was not stored");
         break;
       }
