@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_dir.h"
 #include "storage/engine.h"
 
 namespace {
@@ -64,20 +65,9 @@ Line MakeLine(const std::vector<FieldDef>& fields, int i) {
   return l;
 }
 
-// Folder for the benchmark's files, removed at exit.
-struct Workdir {
-  fs::path dir;
-  Workdir() {
-    std::string tmpl = (fs::temp_directory_path() / "dbf_bench_XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  ~Workdir() { fs::remove_all(dir); }
-  std::string operator/(const char* name) const { return (dir / name).string(); }
-};
-
-const Workdir& Dir() {
-  static const Workdir w;
-  return w;
+const bench::BenchDir& Dir() {
+  static const bench::BenchDir dir("dbf_bench");
+  return dir;
 }
 
 void AppendOurs(const std::string& path, int count, bool mark_deleted) {

@@ -21,6 +21,7 @@
 #include "app/envio/archivo_envio.h"
 #include "app/integridad/integridad.h"
 #include "app/tablas/catalogo.h"
+#include "bench_dir.h"
 #include "storage/engine.h"
 
 namespace {
@@ -31,19 +32,9 @@ constexpr int kRecords = 109998;
 constexpr int kDeletedEvery = 11;
 constexpr int kLines = kRecords - kRecords / kDeletedEvery;
 
-struct Workdir {
-  fs::path dir;
-  Workdir() {
-    std::string tmpl = (fs::temp_directory_path() / "envio_bench_XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  ~Workdir() { fs::remove_all(dir); }
-  std::string operator/(const char* name) const { return (dir / name).string(); }
-};
-
-const Workdir& Dir() {
-  static const Workdir w;
-  return w;
+const bench::BenchDir& Dir() {
+  static const bench::BenchDir dir("envio_bench");
+  return dir;
 }
 
 // The month every iteration starts from: FIXTURE.dbf with FIXTURE.cdx.
