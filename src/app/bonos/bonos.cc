@@ -1,6 +1,7 @@
 #include "app/bonos/bonos.h"
 
 #include "app/facturacion/cabecera.h"
+#include "app/facturacion/mes_actual.h"
 #include "app/practicas/practicas.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
@@ -54,16 +55,8 @@ void BONOS(AppState& state) {
   ui::Routine routine("BONOS");
   storage::Engine& engine = state.engine;
   storage::WorkArea& archivos = engine.Area(kAliasArchivos);
-  std::string nombre = archivos.DBEOF() ? std::string() : archivos.GetText("NOMBRE");
-  nombre.erase(nombre.find_last_not_of(' ') + 1);
-  if (nombre.empty()) return;
-  if (!IsMonthlyBaseName(nombre)) {
-    // Only a name the system forms itself may reach the file system.
-    ui::MSGSTOP(QStringLiteral("El Registro No Corresponde a Un Archivo de Facturación:\r\n") +
-                    TablaTexto(nombre, archivos.codepage()),
-                QStringLiteral("Atención !!"));
-    return;
-  }
+  const std::string nombre = MesActual(engine);
+  if (nombre.empty() || !NombreDeMesValido(engine, nombre)) return;
   const std::string path = state.CCAMINO + nombre;
   std::vector<TableDesc> abase = {{path, kAliasFactuaux, true, path},
                                   {path, kAliasFactu, true, path}};

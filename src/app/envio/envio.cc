@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/envio/archivo_envio.h"
+#include "app/facturacion/mes_actual.h"
 #include "app/integridad/integridad.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
@@ -95,16 +96,9 @@ void ENVIO(AppState& state) {
   ui::Routine routine("ENVIO");
   storage::Engine& engine = state.engine;
   storage::WorkArea& archivos = engine.Area(kAliasArchivos);
-  std::string nombre = archivos.DBEOF() ? std::string() : archivos.GetText("NOMBRE");
-  nombre.erase(nombre.find_last_not_of(' ') + 1);
-  if (nombre.empty()) return;
+  const std::string nombre = MesActual(engine);
+  if (nombre.empty() || !NombreDeMesValido(engine, nombre)) return;
   const int cp = archivos.codepage();
-  if (!IsMonthlyBaseName(nombre)) {
-    ui::MSGSTOP(QStringLiteral("El Registro No Corresponde a Un Archivo de Facturación:\r\n") +
-                    TablaTexto(nombre, cp),
-                kAtencion);
-    return;
-  }
   const QString descrip = TablaTexto(archivos.GetText("DESCRIP"), cp).trimmed();
   const std::string path = state.CCAMINO + nombre;
   std::vector<TableDesc> abase = {{path, kAliasFactu, false, path}};

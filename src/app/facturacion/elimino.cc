@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "app/facturacion/mes_actual.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
 #include "storage/path.h"
@@ -13,18 +14,10 @@ namespace app {
 void ELIMINO_FACTURACION(AppState& state) {
   ui::Routine routine("ELIMINO_FACTURACION");
   storage::WorkArea& archivos = state.engine.Area(kAliasArchivos);
-  std::string nombre = archivos.DBEOF() ? std::string() : archivos.GetText("NOMBRE");
-  nombre.erase(nombre.find_last_not_of(' ') + 1);
-  if (nombre.empty()) return;
+  const std::string nombre = MesActual(state.engine);
+  if (nombre.empty() || !NombreDeMesValido(state.engine, nombre)) return;
   const int cp = archivos.codepage();
   const QString atencion = QStringLiteral("Atención !!");
-  if (!IsMonthlyBaseName(nombre)) {
-    // Only a name the system forms itself may reach the file system.
-    ui::MSGSTOP(QStringLiteral("El Registro No Corresponde a Un Archivo de Facturación:\r\n") +
-                    TablaTexto(nombre, cp),
-                atencion);
-    return;
-  }
   const QString descrip = TablaTexto(archivos.GetText("DESCRIP"), cp).trimmed();
   if (!ui::MSGNOYES(
           QStringLiteral("Esta Seguro de Querer ELIMINAR Todos Los Archivos de \r\n\r\n") + descrip,

@@ -3,6 +3,7 @@
 #include <QTime>
 #include <vector>
 
+#include "app/facturacion/mes_actual.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/hoy.h"
@@ -18,24 +19,9 @@ QString HoyTexto() { return QString::fromStdString(ui::DateText(Hoy())); }
 
 }  // namespace
 
-std::string MesActual(storage::Engine& engine) {
-  storage::WorkArea* archivos = engine.Find(kAliasArchivos);
-  if (archivos == nullptr || archivos->DBEOF()) return {};
-  std::string nombre = archivos->GetText("NOMBRE");
-  nombre.erase(nombre.find_last_not_of(' ') + 1);
-  return nombre;
-}
-
 bool AbroFactu(AppState& state, const std::string& nombre, bool con_indice) {
   storage::Engine& engine = state.engine;
-  if (!IsMonthlyBaseName(nombre)) {
-    // Only a name the system forms itself may reach the file system.
-    const int cp = engine.Area(kAliasArchivos).codepage();
-    ui::MSGSTOP(QStringLiteral("El Registro No Corresponde a Un Archivo de Facturación:\r\n") +
-                    TablaTexto(nombre, cp),
-                QStringLiteral("Atención !!"));
-    return false;
-  }
+  if (!NombreDeMesValido(engine, nombre)) return false;
   const std::string path = state.CCAMINO + nombre;
   std::vector<TableDesc> abase = {{path, kAliasFactu, false, con_indice ? path : std::string()}};
   if (!DBUSE_(engine, abase)) {

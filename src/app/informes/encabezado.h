@@ -10,16 +10,13 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/facturacion/mes_actual.h"
 #include "ui/report.h"
 
 namespace app {
 
 // The document name both reports print under.
 inline const QString kDocumentoFacturacion = QStringLiteral("Listado De Facturación");
-
-// The month current in the register: NOMBRE without trailing blanks, empty
-// when the register has no current record.
-std::string MesActual(storage::Engine& engine);
 
 // Opens the month `nombre` under `Factu` (exclusive; with its index when
 // `con_indice`) and selects it.  A name the system does not form is refused

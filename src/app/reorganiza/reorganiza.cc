@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "app/facturacion/mes_actual.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
@@ -124,21 +125,13 @@ void REORGANIZA(AppState& state) {
   ui::Routine routine("REORGANIZA");
   storage::Engine& engine = state.engine;
   storage::WorkArea* archivos = engine.Find(kAliasArchivos);
-  std::string nombre =
-      archivos == nullptr || archivos->DBEOF() ? std::string() : archivos->GetText("NOMBRE");
-  nombre.erase(nombre.find_last_not_of(' ') + 1);
+  const std::string nombre = MesActual(engine);
   if (nombre.empty()) {
     ui::WQOUT({QStringLiteral("KKJ")});
     return;
   }
+  if (!NombreDeMesValido(engine, nombre)) return;
   const int cp = archivos->codepage();
-  if (!IsMonthlyBaseName(nombre)) {
-    // Only a name the system forms itself may reach the file system.
-    ui::MSGSTOP(QStringLiteral("El Registro No Corresponde a Un Archivo de Facturación:\r\n") +
-                    TablaTexto(nombre, cp),
-                kAtencion);
-    return;
-  }
   const QString descrip = TablaTexto(archivos->GetText("DESCRIP"), cp);
   if (!ui::MSGYESNO(QStringLiteral("Desea Reorganizar El Archivo\r\n") + descrip +
                         QStringLiteral("\r\nDel Sistema de Facturación"),
