@@ -9,25 +9,38 @@
 #include <algorithm>
 #include <cstring>
 
+#include "storage/write_seam.h"
+
 namespace storage {
+
+namespace {
+
+bool IsRegular(int fd, int* os_error) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    *os_error = errno;
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) return true;
+  *os_error = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
+  return false;
+}
+
+}  // namespace
 
 BlockFile::~BlockFile() { Close(); }
 
 bool BlockFile::Open(const std::string& path, bool writable, int* os_error) {
   Close();
-  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // Non-blocking, so that a FIFO or device named like a table does not
+  // stall the open; anything but a regular file is refused before a byte is
+  // read from it.
+  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     *os_error = errno;
     return false;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    *os_error = errno;
-    ::close(fd);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *os_error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (!IsRegular(fd, os_error)) {
     ::close(fd);
     return false;
   }
@@ -39,9 +52,18 @@ bool BlockFile::Open(const std::string& path, bool writable, int* os_error) {
 
 bool BlockFile::Create(const std::string& path, int* os_error) {
   Close();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A process stopped by the write seam creates nothing: it goes on with a
+  // nameless scratch file.
+  const bool pass = write_seam::Pass();
+  int fd = pass ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666)
+                : ::open("/tmp", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
   if (fd < 0) {
     *os_error = errno;
+    return false;
+  }
+  if (!IsRegular(fd, os_error) || ::ftruncate(fd, 0) != 0) {
+    if (*os_error == 0) *os_error = errno;
+    ::close(fd);
     return false;
   }
   fd_ = fd;
@@ -55,6 +77,22 @@ void BlockFile::Close() {
   fd_ = -1;
   cached_ = false;
   slots_.clear();
+}
+
+void BlockFile::Swap(BlockFile& other) {
+  std::swap(fd_, other.fd_);
+  std::swap(writable_, other.writable_);
+  std::swap(path_, other.path_);
+  std::swap(last_error_, other.last_error_);
+  std::swap(cached_, other.cached_);
+  std::swap(size_, other.size_);
+  std::swap(slots_, other.slots_);
+}
+
+bool BlockFile::RenameTo(const std::string& to, int* os_error) {
+  if (!RenameFile(path_, to, os_error)) return false;
+  path_ = to;
+  return true;
 }
 
 bool BlockFile::SetCached(bool cached) {
@@ -79,6 +117,10 @@ bool BlockFile::SetCached(bool cached) {
 
 bool BlockFile::WriteBack(Slot* s) {
   if (s->dirty_hi <= s->dirty_lo) return true;
+  if (!write_seam::Pass()) {
+    s->dirty_lo = s->dirty_hi = 0;
+    return true;
+  }
   uint64_t base = static_cast<uint64_t>(s->block) * kBlockSize;
   size_t lo = s->dirty_lo, hi = s->dirty_hi;
   while (lo < hi) {
@@ -162,6 +204,7 @@ bool BlockFile::ReadExact(uint64_t offset, void* dst, size_t n) {
 bool BlockFile::Write(uint64_t offset, const void* src, size_t n) {
   const uint8_t* in = static_cast<const uint8_t*>(src);
   if (!cached_) {
+    if (!write_seam::Pass()) return true;
     size_t done = 0;
     while (done < n) {
       ssize_t r = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
@@ -216,7 +259,7 @@ bool BlockFile::Flush() {
 
 bool BlockFile::Truncate(uint64_t size) {
   if (!Flush()) return false;
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+  if (write_seam::Pass() && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
     last_error_ = errno;
     return false;
   }
@@ -233,6 +276,15 @@ bool BlockFile::Truncate(uint64_t size) {
         }
       }
     }
+  }
+  return true;
+}
+
+bool BlockFile::Sync() {
+  if (!Flush()) return false;
+  if (write_seam::Pass() && ::fsync(fd_) != 0) {
+    last_error_ = errno;
+    return false;
   }
   return true;
 }
@@ -289,6 +341,29 @@ bool BlockFile::LockedElsewhere(uint64_t byte, bool exclusive) {
   struct flock fl = MakeLock(byte, exclusive ? F_WRLCK : F_RDLCK);
   if (fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
+}
+
+bool RenameFile(const std::string& from, const std::string& to, int* os_error) {
+  if (!write_seam::Pass()) return true;
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    *os_error = errno;
+    return false;
+  }
+  // Make the new name last: sync the folder that holds it.
+  const size_t slash = to.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : to.substr(0, slash + 1);
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    if (write_seam::Pass()) ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+bool RemoveFile(const std::string& path) {
+  if (!write_seam::Pass()) return true;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 }  // namespace storage

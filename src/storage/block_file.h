@@ -27,15 +27,22 @@ class BlockFile {
   BlockFile(const BlockFile&) = delete;
   BlockFile& operator=(const BlockFile&) = delete;
 
-  // Opens an existing file.  On failure returns false and sets *os_error.
+  // Opens an existing regular file without blocking (a FIFO or device is
+  // refused with ENOTSUP, a folder with EISDIR, before anything is read).  On
+  // failure returns false and sets *os_error.
   bool Open(const std::string& path, bool writable, int* os_error);
-  // Creates (or empties) a file for reading and writing.
+  // Creates (or empties) a regular file for reading and writing.
   bool Create(const std::string& path, int* os_error);
   // Closes without flushing: call Flush first when the cache holds changes.
   void Close();
   bool is_open() const { return fd_ >= 0; }
   bool writable() const { return writable_; }
   const std::string& path() const { return path_; }
+
+  // Trades places with `other`: open file, cache and name.
+  void Swap(BlockFile& other);
+  // Renames the open file to `to` (see RenameFile); its name becomes `to`.
+  bool RenameTo(const std::string& to, int* os_error);
 
   // Switches the block cache on or off; switching off flushes first.
   bool SetCached(bool cached);
@@ -48,6 +55,8 @@ class BlockFile {
   bool Write(uint64_t offset, const void* src, size_t n);
   // Writes cached changes to the file.
   bool Flush();
+  // Flushes and asks the system to put the file's contents on disk.
+  bool Sync();
   // Sets the file's length (the cache is flushed first).
   bool Truncate(uint64_t size);
   // Current length, counting writes still in the cache.
@@ -87,6 +96,12 @@ class BlockFile {
   uint64_t size_ = 0;  // logical size while cached
   std::vector<Slot> slots_;
 };
+
+// Renames `from` to `to` (replacing it) and syncs the folder of `to`.  False
+// with *os_error on failure.
+bool RenameFile(const std::string& from, const std::string& to, int* os_error);
+// Removes a file; true when it is gone (or was not there).
+bool RemoveFile(const std::string& path);
 
 // Lock bytes used by tables and indexes, far beyond any real file length.
 inline constexpr uint64_t kOpenLockByte = 0x100000000ULL;    // shared: read lock; exclusive: write

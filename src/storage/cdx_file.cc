@@ -138,6 +138,10 @@ void CdxFile::Flush() {
   if (file_.is_open() && !file_.Flush()) Fail(ErrorCode::kWrite, "cannot write index file");
 }
 
+void CdxFile::Sync() {
+  if (file_.is_open() && !file_.Sync()) Fail(ErrorCode::kWrite, "cannot write index file");
+}
+
 void CdxFile::Close() {
   if (!file_.is_open()) return;
   bool ok = file_.Flush();

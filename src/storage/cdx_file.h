@@ -210,6 +210,8 @@ class CdxFile {
 
   // Writes cached blocks (exclusive use).
   void Flush();
+  // Flushes and has the system put the file on disk.
+  void Sync();
   // Flushes and closes; later calls do nothing.
   void Close();
 

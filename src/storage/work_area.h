@@ -77,6 +77,9 @@ class WorkArea {
   bool FOUND() const { return found_; }
   uint32_t RECNO() const { return recno_; }
   uint32_t RECCOUNT();
+  // The record count the header stated when the table was opened, before it
+  // was reconciled with the records the file holds.
+  uint32_t stated_count() const { return stated_count_; }
   bool DELETED() const { return !eof_ && buf_[0] == '*'; }
 
   // Changes.
@@ -195,7 +198,7 @@ class WorkArea {
   bool CursorSkip(CdxTag* tag, const CdxFile* file, int direction);
   CdxFile* FileOf(const BoundTag* t) const;
   std::string CurrentKey(const BoundTag& t) const;
-  void RebuildTags();
+  void RebuildTags(const Index* skip);
   template <typename F>
   auto Guard(const char* op, F&& f) -> decltype(f());
 
@@ -205,6 +208,9 @@ class WorkArea {
   BlockFile file_;
   TableHeader header_;
   uint32_t count_ = 0;
+  uint32_t stated_count_ = 0;
+  uint32_t header_seen_ = 0;     // header count last reconciled (shared) ...
+  uint32_t header_trusted_ = 0;  // ... and the records it came to
   uint32_t recno_ = 1;
   bool eof_ = true;
   bool bof_ = false;
@@ -233,6 +239,13 @@ class WorkArea {
 // cannot be written (nothing is left behind then).
 void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fields,
                  uint8_t codepage_mark = 0);
+
+// Checks that a new file may be written at `resolved` (nothing there, or a
+// regular file that no work area holds open) and runs `create`, which returns
+// false with an errno in its argument.  Failures are raised as kCreate for
+// `op`; returns true when `create` succeeded.
+bool PrepareTarget(Context* ctx, const char* op, const std::string& resolved,
+                   const std::function<bool(int*)>& create);
 
 }  // namespace storage
 
