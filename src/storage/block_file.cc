@@ -242,6 +242,15 @@ bool BlockFile::Write(uint64_t offset, const void* src, size_t n) {
   return true;
 }
 
+bool BlockFile::WriteThrough(uint64_t offset, const void* src, size_t n) {
+  if (!cached_) return Write(offset, src, n);
+  if (!Write(offset, src, n)) return false;
+  cached_ = false;
+  bool ok = Write(offset, src, n);
+  cached_ = true;
+  return ok;
+}
+
 bool BlockFile::Flush() {
   if (!cached_) return true;
   // Write blocks in file order so that a growing file is extended without

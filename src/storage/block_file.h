@@ -53,6 +53,9 @@ class BlockFile {
   // Reads exactly n bytes; false on short read or error.
   bool ReadExact(uint64_t offset, void* dst, size_t n);
   bool Write(uint64_t offset, const void* src, size_t n);
+  // Writes at once, past the cache (which is kept in step): for a mark that
+  // must reach the file before any cached change does.
+  bool WriteThrough(uint64_t offset, const void* src, size_t n);
   // Writes cached changes to the file.
   bool Flush();
   // Flushes and asks the system to put the file's contents on disk.

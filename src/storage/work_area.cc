@@ -421,6 +421,15 @@ void WorkArea::CheckWritable(const char* op) {
 
 void WorkArea::WriteRecord() {
   if (!dirty_ || !file_.is_open()) return;
+  // Shared: the record and its keys change under the index files' locks, so
+  // that a reader holding them sees both before or both after.
+  std::vector<std::unique_ptr<CdxFile::Guard>> held;
+  if (options_.shared) {
+    for (auto& index : indexes_) {
+      held.push_back(Guard(
+          "DBCOMMIT", [&] { return std::make_unique<CdxFile::Guard>(index->file.get(), true); }));
+    }
+  }
   while (!file_.Write(RecordOffset(recno_), buf_.data(), buf_.size())) {
     Error e{ErrorCode::kWrite,  "DBCOMMIT", file_.path(), "Write error",
             file_.last_error(), true,       false};
@@ -429,6 +438,9 @@ void WorkArea::WriteRecord() {
   dirty_ = false;
   changed_ = true;
   UpdateKeys();
+  for (auto& g : held) {
+    if (g) g->Commit();
+  }
 }
 
 void WorkArea::WriteHeader() {
@@ -476,6 +488,9 @@ void WorkArea::WriteHeader() {
 }
 
 void WorkArea::DBCOMMIT() {
+  // The table goes first: after a kill in between, the index lags the table
+  // (its covered count tells by how much, and the next open adds the
+  // missing keys) but never knows a record the table does not hold.
   WriteRecord();
   WriteHeader();
   for (auto& index : indexes_) Guard("DBCOMMIT", [&] { index->file->Flush(); });
@@ -674,6 +689,11 @@ void WorkArea::DBPACK() {
         cdx->CreateTag(bound.tag->name(), bound.tag->expression(), bound.expr.key_length(), keys[t],
                        order);
         std::string().swap(keys[t]);
+      }
+      {
+        CdxFile::Guard change(cdx.get(), true);
+        cdx->SetCovered(kept);
+        change.Commit();
       }
       cdx->Sync();
       cdx->Close();
@@ -1024,7 +1044,8 @@ WorkArea::Index* WorkArea::AttachIndex(const std::string& resolved, bool create)
     if (SameFile(index->file->path(), resolved)) return index.get();
   }
   std::unique_ptr<CdxFile> file;
-  if (FILE(resolved)) {
+  const bool existed = FILE(resolved);
+  if (existed) {
     file = CdxFile::Open(resolved, !options_.readonly, options_.shared);
   } else if (create) {
     file = CdxFile::Create(resolved, options_.shared);
@@ -1036,8 +1057,43 @@ WorkArea::Index* WorkArea::AttachIndex(const std::string& resolved, bool create)
   auto index = std::make_unique<Index>();
   index->file = std::move(file);
   BindTags(index.get());
+  if (existed) CatchUp(index.get());
   indexes_.push_back(std::move(index));
   return indexes_.back().get();
+}
+
+void WorkArea::CatchUp(Index* index) {
+  // Records an append counted but whose keys never went in (the process was
+  // killed in between) get their keys now, so that no tag silently misses a
+  // record of the table.  A record still locked elsewhere is an append under
+  // way: its own process adds the keys.
+  CdxFile* file = index->file.get();
+  std::optional<uint32_t> covered = file->covered();
+  RefreshCount();
+  if (!covered || *covered >= count_ || index->tags.empty()) return;
+  if (options_.readonly || !file->writable()) {
+    throw StorageError(Error{ErrorCode::kCorruption, "DBUSEAREA", file->path(),
+                             "Index file lacks the keys of records " +
+                                 std::to_string(*covered + 1) + " to " + std::to_string(count_) +
+                                 "; open the table for writing or rebuild the index",
+                             0, false, true});
+  }
+  CdxFile::Guard change(file, true);
+  uint32_t done = file->covered().value_or(count_);
+  std::vector<uint8_t> rec(buf_.size());
+  std::string key;
+  for (uint32_t r = done + 1; r <= count_; ++r) {
+    if (options_.shared && file_.LockedElsewhere(kRecordLockBase + r, true)) break;
+    if (!file_.ReadExact(RecordOffset(r), rec.data(), rec.size())) break;
+    std::string_view bytes(reinterpret_cast<const char*>(rec.data()), rec.size());
+    for (BoundTag& t : index->tags) {
+      t.expr.Evaluate(bytes, &key);
+      t.tag->Insert(key, r);
+    }
+    done = r;
+  }
+  file->SetCovered(done);
+  change.Commit();
 }
 
 void WorkArea::BindTags(Index* index) {
@@ -1090,6 +1146,12 @@ void WorkArea::UpdateKeys() {
           if (!change) change.emplace(index->file.get(), true);
           if (!key_pending_) t.tag->Remove(old_key, recno_);
           t.tag->Insert(new_key, recno_);
+        }
+        if (change && key_pending_) {
+          // An appended record: the index now covers it, and with it every
+          // record before it when they were covered already.
+          std::optional<uint32_t> covered = index->file->covered();
+          if (covered && *covered + 1 == recno_) index->file->SetCovered(recno_);
         }
         if (change) change->Commit();
       });
@@ -1326,10 +1388,17 @@ void WorkArea::ORDCREATE(std::string_view index_path, std::string_view tag,
   SortEntries(expr.key_length(), &keys, &recnos);
 
   std::string resolved = ResolvePath(index_path, ".cdx");
+  const bool whole = recnos.size() == count_;
   CdxTag* built = Guard("ORDCREATE", [&]() -> CdxTag* {
     Index* index = AttachIndex(resolved, true);
     CdxTag* t = index->file->CreateTag(tag, expression, expr.key_length(), keys, recnos);
     BindTags(index);
+    if (whole && index->tags.size() == 1) {
+      // The file's only tag knows every record.
+      CdxFile::Guard change(index->file.get(), true);
+      index->file->SetCovered(count_);
+      change.Commit();
+    }
     return t;
   });
   if (built == nullptr) return;

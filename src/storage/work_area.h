@@ -16,6 +16,14 @@
 // cached and the header is written on commit and close, followed by the
 // end-of-file byte with the file cut after it.
 //
+// Kills: an append writes the record and the count first and its keys
+// afterwards, and DBCOMMIT writes the table before the index, so that a
+// process killed in between leaves an index that lags its table and never
+// one ahead of it.  The index file says how many records it covers; opening
+// the table adds the keys of the records beyond that (a read-only open
+// refuses the index instead).  Pack, copy and create write whole new files
+// and rename them into place.
+//
 // Failures are raised through the Context (see error.h).
 #ifndef PRESTADORES_STORAGE_WORK_AREA_H_
 #define PRESTADORES_STORAGE_WORK_AREA_H_
@@ -189,6 +197,7 @@ class WorkArea {
   // Index support.
   Index* AttachIndex(const std::string& resolved, bool create);
   void BindTags(Index* index);
+  void CatchUp(Index* index);  // keys of records the index does not cover yet
   void UpdateKeys();
   bool LoadVisible(uint32_t recno);  // loads and tells whether it is visible
   void TagFirst(int direction);      // first (+1) or last (-1) visible entry

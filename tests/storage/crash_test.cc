@@ -31,6 +31,7 @@ class CrashTest : public ::testing::Test {
   // A table "T" with tags ID = STR(ID,8) and NAME, records 1..n with ID i
   // and NAME "N<i>", every third one marked deleted.
   void MakeTable(int n) {
+    std::filesystem::remove(dir / "T.CDX");
     Engine db;
     db.DBCREATE("T.DBF", {{"ID", 'N', 8, 0}, {"NAME", 'C', 10, 0}});
     ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", false));
@@ -52,12 +53,13 @@ class CrashTest : public ::testing::Test {
     testutil::WriteFile(dir / "T.CDX", index_);
   }
 
-  // Opens "T" and checks that every tag holds one entry per record with the
+  // Opens "T" (shared, for writing, so that the open may bring the index up
+  // to date) and checks that every tag holds one entry per record with the
   // record's key, and returns the IDs of the live records in natural order.
   std::vector<int> OpenAndCheck() {
     Engine db;
     db.settings().deleted_hidden = false;
-    EXPECT_TRUE(db.DBUSEAREA(true, "", "T", "", true, true));
+    EXPECT_TRUE(db.DBUSEAREA(true, "", "T"));
     auto& t = db.Current();
     auto indexes = t.Indexes();
     EXPECT_EQ(indexes.size(), 1u);
@@ -169,6 +171,73 @@ TEST_F(CrashTest, CopyAndCreateCutAtAnyWriteLeaveTheOldTargetOrTheWholeNewOne) {
         break;
       }
     }
+  }
+}
+
+// Appends acknowledged one by one (each written and unlocked) and appends in
+// exclusive use acknowledged by a commit every few records.
+TEST_F(CrashTest, AppendCutAtAnyWriteKeepsEveryAcknowledgedRecordAndNoKeylessOne) {
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    MakeTable(20);
+    const std::vector<int> before = LiveIds(20);
+    int refused = 0, clean = 0;
+    for (int64_t cut = 0;; ++cut) {
+      SCOPED_TRACE("cut after " + std::to_string(cut) + " writes");
+      Restore();
+      int acknowledged = 0;
+      {
+        Engine db;
+        ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", shared));
+        auto& t = db.Current();
+        seam::StopAfter(cut);
+        try {
+          for (int i = 1; i <= 6; ++i) {
+            t.DBAPPEND();
+            t.FieldPut("ID", double(100 + i));
+            t.FieldPut("NAME", "A" + std::to_string(i));
+            if (shared) {
+              t.DBUNLOCK();
+            } else if (i % 3 == 0) {
+              t.DBCOMMIT();
+            }
+            if (!seam::Stopped() && (shared || i % 3 == 0)) acknowledged = i;
+          }
+          db.DBCLOSEALL();
+          if (!shared && !seam::Stopped()) acknowledged = 6;
+        } catch (const storage::StorageError&) {
+          // Only a process already "killed" may trip over what it left.
+          if (!seam::Stopped()) throw;
+        }
+      }
+      const bool finished = !seam::Stopped();
+      seam::Reset();
+      std::vector<int> ids;
+      try {
+        ids = OpenAndCheck();
+        ++clean;
+      } catch (const storage::StorageError& e) {
+        // A change to the index cut half way: refused, to be rebuilt.
+        EXPECT_EQ(e.error().code, storage::ErrorCode::kCorruption);
+        EXPECT_NE(e.error().description.find("rebuild"), std::string::npos);
+        ++refused;
+        std::filesystem::remove(dir / "T.CDX");
+        Engine db;
+        ASSERT_TRUE(db.DBUSEAREA(true, "", "T"));
+        for (auto& t = db.Current(); !t.DBEOF(); t.DBSKIP()) {
+          ids.push_back(static_cast<int>(t.GetNumber("ID")));
+        }
+      }
+      ASSERT_GE(ids.size(), before.size() + acknowledged);
+      EXPECT_TRUE(std::equal(before.begin(), before.end(), ids.begin()));
+      for (int i = 1; i <= acknowledged; ++i) EXPECT_EQ(ids[before.size() + i - 1], 100 + i);
+      // Beyond them at most what the cut interrupted: one record in shared
+      // use, up to the uncommitted ones in exclusive use.
+      EXPECT_LE(ids.size(), before.size() + (shared ? acknowledged + 1 : 6));
+      if (finished) break;
+    }
+    EXPECT_GT(clean, 0);
+    RecordProperty(shared ? "refused_shared" : "refused_exclusive", refused);
   }
 }
 
