@@ -496,6 +496,21 @@ void WorkArea::DBCOMMIT() {
   for (auto& index : indexes_) Guard("DBCOMMIT", [&] { index->file->Flush(); });
 }
 
+bool WorkArea::HoldAppends(int max_ms) {
+  if (!options_.shared) return true;
+  if (!file_.LockWait(kAppendLockByte, true, max_ms)) return false;
+  RefreshCount();
+  return true;
+}
+
+void WorkArea::ReleaseAppends() {
+  if (options_.shared) file_.Unlock(kAppendLockByte);
+}
+
+bool WorkArea::LockedElsewhere(uint32_t recno) {
+  return options_.shared && file_.LockedElsewhere(kRecordLockBase + recno, true);
+}
+
 void WorkArea::ReleaseLocks() {
   for (uint32_t r : locks_) file_.Unlock(kRecordLockBase + r);
   locks_.clear();

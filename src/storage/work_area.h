@@ -102,6 +102,14 @@ class WorkArea {
   void DBRECALL();
   // Writes the record, the header and the attached index files.
   void DBCOMMIT();
+  // Keeps every other work area and process from appending (shared use),
+  // waiting at most `max_ms` for an append under way; with the index files'
+  // read locks (CdxFile::Guard) it gives a view of a live table that does
+  // not change.  False when the wait ran out.
+  bool HoldAppends(int max_ms);
+  void ReleaseAppends();
+  // True when another work area or process holds the lock of `recno`.
+  bool LockedElsewhere(uint32_t recno);
   // Exclusive only: drops deleted records, renumbers, cuts the file.
   void DBPACK();
   // From the first visible record to end of file, runs `action` on every

@@ -4,12 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "storage/engine.h"
 
 namespace {
 
@@ -267,6 +270,49 @@ TEST_F(DbftoolTest, IndexesAreBuiltListedSeekedCheckedAndKeptInStep) {
   Result bad = Run({"seek", "FACSET2009", "NOTAG", "1"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("no tag NOTAG"), std::string::npos);
+}
+
+// check tells a header count above the records, and never reports a
+// problem that is only another process's append under way.
+TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
+  Ok({"create", "T", "ID:N:8", "NAME:C:10"});
+  Ok({"index", "T", "ID", "STR(ID,8)"});
+  Ok({"index", "T", "NAME", "NAME"});
+  Ok({"append", "T", "-"}, "ID,NAME\n1,a\n2,b\n");
+  std::string bytes = ReadFile(dir_ / "T.dbf");
+  bytes[4] = 9;
+  bytes.pop_back();
+  bytes += std::string(7 * 19, '\0');
+  WriteFile(dir_ / "T.dbf", bytes);
+  Result r = Run({"check", "T"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("header counts 9 records; the file holds 2"), std::string::npos) << r.out;
+  EXPECT_EQ(Ok({"check", "T"}), "ok\n");  // the open put the count right
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    storage::Engine db;
+    bool ok = db.DBUSEAREA(true, "", (dir_ / "T").string());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (int i = 0; ok && std::chrono::steady_clock::now() < until; ++i) {
+      auto& t = db.Current();
+      t.DBAPPEND();
+      if (db.NETERR()) continue;
+      t.FieldPut("ID", double(100 + i));
+      t.FieldPut("NAME", std::string(1, static_cast<char>('a' + i % 26)));
+      t.DBUNLOCK();
+    }
+    _exit(ok ? 0 : 1);
+  }
+  int checks = 0;
+  for (int status = 0; waitpid(child, &status, WNOHANG) == 0; ++checks) {
+    Result live = Run({"check", "T"});
+    EXPECT_EQ(live.status, 0) << live.out << live.err;
+    EXPECT_EQ(live.out, "ok\n");
+  }
+  EXPECT_GT(checks, 2);
+  EXPECT_EQ(Ok({"check", "T"}), "ok\n");
 }
 
 }  // namespace
