@@ -134,9 +134,14 @@ class CdxTag {
   struct Step;
   using Path = std::vector<Step>;
   template <typename Pred>
-  bool FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits);
+  bool FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
+                 const CdxNode* parent = nullptr, size_t slot = 0);
   template <typename Pred>
-  bool FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits);
+  bool FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
+                const CdxNode* parent = nullptr, size_t slot = 0);
+  // Throws kCorruption when `child`, read from `page` through entry `slot`
+  // of `parent`, holds entries outside the range that entry gives it.
+  void CheckChild(const CdxNode* parent, size_t slot, uint32_t page, const CdxNode& child) const;
   void Place(Cursor* c, std::shared_ptr<const CdxNode> leaf, size_t index) const;
   static std::optional<CdxEntry> EntryAt(bool found, const Cursor& c);
   struct ScanState;

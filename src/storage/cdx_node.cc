@@ -292,6 +292,12 @@ bool DecodeCdxNode(const uint8_t* in, int key_length, uint8_t pad, CdxNode* node
       p += kl + 8;
     }
   }
+  // Only a root may be empty: the tree drops a node once its last entry
+  // goes.  No entry names record 0 (or page 0 of the tag directory).
+  if (n == 0 && !node->root()) return Fail(why, "empty node below the root");
+  for (size_t i = 0; i < n; ++i) {
+    if (node->recnos[i] == 0) return Fail(why, "record number 0");
+  }
   for (size_t i = 1; i < n; ++i) {
     if (CompareCdxEntry(node->key(i - 1), node->recnos[i - 1], node->key(i), node->recnos[i]) >=
         0) {

@@ -1226,9 +1226,21 @@ bool WorkArea::CursorSkip(CdxTag* tag, const CdxFile* file, int direction) {
   return placed;
 }
 
+void WorkArea::CheckEntry(const CdxFile* file, uint32_t recno) {
+  if (recno <= count_) return;
+  RefreshCount();
+  if (recno <= count_) return;
+  throw StorageError(Error{ErrorCode::kCorruption, "DBSKIP", file->path(),
+                           "index file damaged (record " + std::to_string(recno) +
+                               " beyond the table's " + std::to_string(count_) +
+                               " records), rebuild it",
+                           0, false, false});
+}
+
 bool WorkArea::CursorLand(CdxTag* tag, const CdxFile* file, bool placed, int direction) {
   cursor_tag_ = nullptr;
   while (placed) {
+    CheckEntry(file, cursor_.recno());
     if (LoadVisible(cursor_.recno())) {
       cursor_tag_ = tag;
       cursor_recno_ = recno_;
@@ -1477,6 +1489,7 @@ bool WorkArea::DBSEEK(std::string_view key, std::optional<bool> soft) {
     bool placed = tag->SeekGE(k, &cursor_);
     // Matches whose records are deleted are passed over for the next one.
     while (placed && cursor_.key().substr(0, k.size()) == k) {
+      CheckEntry(file, cursor_.recno());
       if (LoadVisible(cursor_.recno())) {
         found_ = true;
         cursor_tag_ = tag;

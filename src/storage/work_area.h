@@ -214,6 +214,9 @@ class WorkArea {
   bool CursorLand(CdxTag* tag, const CdxFile* file, bool placed, int direction);
   bool CursorSkip(CdxTag* tag, const CdxFile* file, int direction);
   CdxFile* FileOf(const BoundTag* t) const;
+  // Throws kCorruption naming `file` when an entry's record is not in the
+  // table.
+  void CheckEntry(const CdxFile* file, uint32_t recno);
   std::string CurrentKey(const BoundTag& t) const;
   void RebuildTags(const Index* skip);
   template <typename F>
