@@ -767,6 +767,17 @@ void WorkArea::__DBCOPY(std::string_view target, const std::vector<std::string>&
       source_index.push_back(FieldIndex(n));
     }
   }
+  if (target.empty() || target.back() == '/' || target.back() == '\\') {
+    Error e{ErrorCode::kArgument,
+            "__DBCOPY",
+            std::string(target),
+            "No target table name",
+            0,
+            false,
+            true};
+    ctx_->Raise(e);
+    return;
+  }
   std::string resolved = ResolvePath(target, ".dbf");
   if (resolved == file_.path() || SameFile(resolved, file_.path())) {
     Error e{ErrorCode::kCreate,
@@ -977,6 +988,19 @@ void WorkArea::FieldPut(std::string_view name, const Value& value) {
     case 'D':
       if (auto* d = std::get_if<Date>(&value); d != nullptr && d->valid()) {
         text = d->ToDbf();
+        // A date field from elsewhere narrower than a date: cutting the
+        // digits would store another date, so nothing is stored.
+        if (f->width < static_cast<int>(text.size())) {
+          Error e{ErrorCode::kDataWidth,
+                  "FIELDPUT",
+                  file_.path(),
+                  "Data width error: " + alias_ + "->" + f->name,
+                  0,
+                  false,
+                  true};
+          ctx_->Raise(e);
+          return;
+        }
       } else {
         return type_error();
       }

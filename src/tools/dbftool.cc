@@ -1,5 +1,6 @@
 // dbftool: looks at and changes DBF tables through the table layer, for
 // support work and for tests.  Run "dbftool --help" for the commands.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -141,6 +142,9 @@ std::string ReadInput(const std::string& name) {
   if (name == "-") {
     return std::string(std::istreambuf_iterator<char>(std::cin), {});
   }
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec))
+    throw ToolError(name + ": is a folder, not a CSV file");
   std::ifstream in(name, std::ios::binary);
   if (!in) throw ToolError(name + ": cannot read the file");
   std::ostringstream s;

@@ -239,6 +239,11 @@ void Pack(const std::string& table) {
 }
 
 void Copy(const std::string& table, const std::string& target, bool replace) {
+  struct stat st;
+  if (target.empty() || target.back() == '/' || target.back() == '\\' ||
+      (::stat(storage::ResolvePath(target).c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    throw ToolError(target + ": is a folder; name the target table");
+  }
   if (!replace && Exists(target)) {
     throw ToolError(target + ": file exists (use --force to replace it)");
   }

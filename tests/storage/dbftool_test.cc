@@ -315,4 +315,41 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   EXPECT_EQ(Ok({"check", "T"}), "ok\n");
 }
 
+// Arguments that name the wrong kind of thing are refused with a message
+// that says so, and nothing is written.
+TEST_F(DbftoolTest, FoldersAndNarrowDatesAreRefusedClearly) {
+  Ok({"create", "T", "ID:N:8"});
+  Ok({"append", "T", "-"}, "ID\n1\n");
+  fs::create_directory(dir_ / "folder");
+  // A table from elsewhere with a date field three bytes wide.
+  std::string narrow = ReadFile(dir_ / "T.dbf");
+  narrow[32 + 11] = 'D';
+  narrow[32 + 16] = 3;
+  narrow[10] = 4;  // record length 1 + 3
+  narrow.resize(32 + 32 + 2);
+  narrow += " 20 ";
+  narrow[4] = 1;
+  WriteFile(dir_ / "narrow.dbf", narrow + "\x1A");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string says;
+  } cases[] = {
+      {{"copy", "T", "folder/"}, "", "is a folder"},
+      {{"copy", "T", "folder"}, "", "is a folder"},
+      {{"append", "T", "folder"}, "", "is a folder, not a CSV file"},
+      {{"append", "narrow", "-"}, "ID\n20240101\n", "does not fit a date field of width 3"},
+      {{"replace", "narrow", "1", "ID=20240101"}, "", "does not fit a date field of width 3"},
+  };
+  const std::string before = ReadFile(dir_ / "narrow.dbf");
+  for (const Case& c : cases) {
+    Result r = Run(c.args, c.input);
+    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[2];
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "folder.dbf"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+  EXPECT_EQ(ReadFile(dir_ / "narrow.dbf"), before);
+}
+
 }  // namespace
