@@ -24,9 +24,14 @@ Commands:
   create TABLE SPEC... [--force]  new table; SPEC is NAME:TYPE:WIDTH[:DEC],
                                   TYPE one of C N F D L (D, L need no WIDTH);
                                   an existing file is kept unless --force
-  append TABLE CSV                appends the records of a CSV file ('-' for
+  append TABLE CSV [--shared] [--commit-every N]
+                                  appends the records of a CSV file ('-' for
                                   standard input); opens the table exclusive
-                                  and checks every value before writing any
+                                  (shared with --shared) and checks every
+                                  value before writing any; with
+                                  --commit-every, commits every N records and
+                                  prints "committed COUNT" after each commit
+                                  (COUNT: records appended so far)
   dump TABLE [--all] [--tag NAME] the records as CSV on standard output; with
                                   --all, deleted records too; with --tag, in
                                   that tag's order instead of record order
@@ -97,7 +102,7 @@ struct Args {
       std::string a = argv[i];
       if (!options_done && a == "--") {
         options_done = true;
-      } else if (!options_done && (a == "--file" || a == "--tag")) {
+      } else if (!options_done && (a == "--file" || a == "--tag" || a == "--commit-every")) {
         if (i + 1 >= argc) throw UsageError(a + " needs a value");
         options.push_back(a);
         values.emplace_back(a, argv[++i]);
@@ -170,8 +175,18 @@ const Command kCommands[] = {
      }},
     {"append",
      [](const Args& a) {
-       a.Expect(2, 2);
-       dbftool::Append(a.positional[0], ReadInput(a.positional[1]));
+       a.Expect(2, 2, {"--shared", "--commit-every"});
+       dbftool::AppendOptions options;
+       options.shared = a.Has("--shared");
+       if (a.Has("--commit-every")) {
+         const std::string n = a.Value("--commit-every");
+         if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos ||
+             std::stoi(n) == 0) {
+           throw UsageError("--commit-every needs a whole number above 0");
+         }
+         options.commit_every = std::stoi(n);
+       }
+       dbftool::Append(a.positional[0], ReadInput(a.positional[1]), options, std::cout);
      }},
     {"dump",
      [](const Args& a) {

@@ -352,4 +352,29 @@ TEST_F(DbftoolTest, FoldersAndNarrowDatesAreRefusedClearly) {
   EXPECT_EQ(ReadFile(dir_ / "narrow.dbf"), before);
 }
 
+// Appends that tell each commit, for driving kills from outside; two shared
+// appenders at once both get every record in.
+TEST_F(DbftoolTest, AppendTellsEachCommitAndSharesTheTable) {
+  Ok({"create", "T", "ID:N:8", "NAME:C:10"});
+  Ok({"index", "T", "ID", "STR(ID,8)"});
+  EXPECT_EQ(Ok({"append", "T", "-", "--commit-every", "2"}, "ID,NAME\n1,a\n2,b\n3,c\n"),
+            "committed 2\ncommitted 3\n");
+  std::string csv = "ID,NAME\n";
+  for (int i = 10; i < 400; ++i) csv += std::to_string(i) + ",x\n";
+  WriteFile(dir_ / "rows.csv", csv);
+  std::string cmd = "cd " + ShellQuote(dir_) + " && (" + ShellQuote(DBFTOOL_PATH) +
+                    " append T rows.csv --shared --commit-every 7 >a.out & " +
+                    ShellQuote(DBFTOOL_PATH) +
+                    " append T rows.csv --shared --commit-every 1 >b.out; wait)";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(ReadFile(dir_ / "a.out").substr(0, 12), "committed 7\n");
+  EXPECT_NE(ReadFile(dir_ / "b.out").find("committed 390\n"), std::string::npos);
+  EXPECT_EQ(Ok({"check", "T"}), "ok\n");
+  Result info = Run({"info", "T"});
+  EXPECT_NE(info.out.find("records: 783\n"), std::string::npos) << info.out;
+  for (const char* bad : {"0", "x", ""}) {
+    EXPECT_EQ(Run({"append", "T", "-", "--commit-every", bad}, "ID\n1\n").status, 2) << bad;
+  }
+}
+
 }  // namespace
