@@ -1084,6 +1084,17 @@ WorkArea::Index* WorkArea::AttachIndex(const std::string& resolved, bool create)
   }
   std::unique_ptr<CdxFile> file;
   const bool existed = FILE(resolved);
+  if (existed && options_.readonly && !options_.shared) {
+    // A cached reader would not see keys added after its open: bring the
+    // file up to date first through a shared reader.
+    std::unique_ptr<CdxFile> probe = CdxFile::Open(resolved, false, true);
+    Index ahead;
+    ahead.file = std::move(probe);
+    for (CdxTag* t : ahead.file->Tags()) {
+      ahead.tags.push_back(BoundTag{t, KeyExpr::Parse(t->expression(), header_.fields)});
+    }
+    CatchUp(&ahead);
+  }
   if (existed) {
     file = CdxFile::Open(resolved, !options_.readonly, options_.shared);
   } else if (create) {
@@ -1110,13 +1121,33 @@ void WorkArea::CatchUp(Index* index) {
   std::optional<uint32_t> covered = file->covered();
   RefreshCount();
   if (!covered || *covered >= count_ || index->tags.empty()) return;
-  if (options_.readonly || !file->writable()) {
+  if (file->writable()) {
+    CatchUp(file, index->tags);
+    return;
+  }
+  // A read-only opener adds them through an open of its own for writing,
+  // when it may write the file; else the index is refused.
+  std::unique_ptr<CdxFile> writer;
+  try {
+    writer = CdxFile::Open(file->path(), true, true);
+  } catch (const StorageError&) {
+  }
+  if (writer == nullptr) {
     throw StorageError(Error{ErrorCode::kCorruption, "DBUSEAREA", file->path(),
                              "Index file lacks the keys of records " +
                                  std::to_string(*covered + 1) + " to " + std::to_string(count_) +
                                  "; open the table for writing or rebuild the index",
                              0, false, true});
   }
+  std::vector<BoundTag> tags;
+  for (CdxTag* t : writer->Tags()) {
+    tags.push_back(BoundTag{t, KeyExpr::Parse(t->expression(), header_.fields)});
+  }
+  CatchUp(writer.get(), tags);
+  writer->Close();
+}
+
+void WorkArea::CatchUp(CdxFile* file, std::vector<BoundTag>& tags) {
   CdxFile::Guard change(file, true);
   uint32_t done = file->covered().value_or(count_);
   std::vector<uint8_t> rec(buf_.size());
@@ -1125,7 +1156,7 @@ void WorkArea::CatchUp(Index* index) {
     if (options_.shared && file_.LockedElsewhere(kRecordLockBase + r, true)) break;
     if (!file_.ReadExact(RecordOffset(r), rec.data(), rec.size())) break;
     std::string_view bytes(reinterpret_cast<const char*>(rec.data()), rec.size());
-    for (BoundTag& t : index->tags) {
+    for (BoundTag& t : tags) {
       t.expr.Evaluate(bytes, &key);
       t.tag->Insert(key, r);
     }

@@ -206,6 +206,7 @@ class WorkArea {
   Index* AttachIndex(const std::string& resolved, bool create);
   void BindTags(Index* index);
   void CatchUp(Index* index);  // keys of records the index does not cover yet
+  void CatchUp(CdxFile* file, std::vector<BoundTag>& tags);
   void UpdateKeys();
   bool LoadVisible(uint32_t recno);  // loads and tells whether it is visible
   void TagFirst(int direction);      // first (+1) or last (-1) visible entry
