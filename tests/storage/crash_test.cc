@@ -241,4 +241,31 @@ TEST_F(CrashTest, AppendCutAtAnyWriteKeepsEveryAcknowledgedRecordAndNoKeylessOne
   }
 }
 
+// Killed between an append's record and its keys: whatever opens the table
+// next, for writing or only for reading, finds the record through the tags.
+TEST_F(CrashTest, AnyOpenAddsTheKeysAKilledAppendLeftOut) {
+  for (bool readonly : {false, true}) {
+    SCOPED_TRACE(readonly ? "read-only" : "for writing");
+    MakeTable(10);
+    {
+      Engine db;
+      ASSERT_TRUE(db.DBUSEAREA(true, "", "T"));
+      db.Current().DBAPPEND();  // record 11 and the count are written
+      seam::StopAfter(0);
+      db.Current().FieldPut("ID", double(77));
+      db.DBCLOSEALL();
+    }
+    seam::Reset();
+    Engine db;
+    ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", true, readonly));
+    auto& t = db.Current();
+    EXPECT_EQ(t.RECCOUNT(), 11u);
+    t.ORDSETFOCUS("ID");
+    EXPECT_TRUE(t.DBSEEK("       0"));  // the blank record, by its blank key
+    EXPECT_EQ(t.RECNO(), 11u);
+    db.DBCLOSEALL();
+    EXPECT_EQ(OpenAndCheck().size(), LiveIds(10).size() + 1);
+  }
+}
+
 }  // namespace
