@@ -38,17 +38,22 @@ rebuild_index() {
   "$tool" index T NAME NAME >/dev/null
 }
 
-# What a kill left: the table opens (looked at without its index), and the
-# index is clean or refused.
+# What a kill left: the table opens (without its index when the index is
+# refused; the first open also settles a pack cut short), and the index is
+# clean or refused.
 look() {
-  mv T.cdx T.cdx.aside
   if "$tool" info T >/dev/null 2>info.err; then
     opened=$((opened + 1))
   else
-    open_failed=$((open_failed + 1))
-    echo "kill $1: the table does not open: $(cat info.err)" >&2
+    mv T.cdx T.cdx.aside
+    if grep -qi rebuild info.err && "$tool" info T >/dev/null 2>info.err; then
+      opened=$((opened + 1))
+    else
+      open_failed=$((open_failed + 1))
+      echo "kill $1: the table does not open: $(cat info.err)" >&2
+    fi
+    mv T.cdx.aside T.cdx
   fi
-  mv T.cdx.aside T.cdx
   if "$tool" check T >check.out 2>check.err; then
     clean=$((clean + 1))
   elif grep -qi rebuild check.err check.out; then

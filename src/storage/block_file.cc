@@ -77,6 +77,7 @@ void BlockFile::Close() {
   fd_ = -1;
   cached_ = false;
   slots_.clear();
+  map_.clear();
 }
 
 void BlockFile::Swap(BlockFile& other) {
@@ -87,6 +88,7 @@ void BlockFile::Swap(BlockFile& other) {
   std::swap(cached_, other.cached_);
   std::swap(size_, other.size_);
   std::swap(slots_, other.slots_);
+  std::swap(map_, other.map_);
 }
 
 bool BlockFile::RenameTo(const std::string& to, int* os_error) {
@@ -100,6 +102,7 @@ bool BlockFile::SetCached(bool cached) {
   if (!cached) {
     bool ok = Flush();
     slots_.clear();
+    map_.clear();
     cached_ = false;
     return ok;
   }
@@ -110,7 +113,7 @@ bool BlockFile::SetCached(bool cached) {
   }
   size_ = static_cast<uint64_t>(st.st_size);
   slots_.clear();
-  slots_.resize(kSlots);
+  map_.assign(kFirstMap, 0);
   cached_ = true;
   return true;
 }
@@ -141,7 +144,25 @@ bool BlockFile::WriteBack(Slot* s) {
 }
 
 BlockFile::Slot* BlockFile::Load(int64_t block) {
-  Slot& s = slots_[static_cast<size_t>(block) % kSlots];
+  if (static_cast<uint64_t>(block) >= map_.size() && map_.size() < kSlots) {
+    // Spread over a larger map: a slot's place only ever splits in two, so
+    // no two slots meet in it.
+    size_t size = map_.size();
+    while (size <= static_cast<uint64_t>(block) && size < kSlots) size *= 2;
+    map_.assign(size, 0);
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      if (slots_[i].block >= 0) {
+        map_[static_cast<size_t>(slots_[i].block) % size] = static_cast<int32_t>(i + 1);
+      }
+    }
+    // Slots left without a block keep no place; they are not reused.
+  }
+  int32_t& at = map_[static_cast<size_t>(block) % map_.size()];
+  if (at == 0) {
+    slots_.emplace_back();
+    at = static_cast<int32_t>(slots_.size());
+  }
+  Slot& s = slots_[static_cast<size_t>(at) - 1];
   if (s.block == block) return &s;
   if (!WriteBack(&s)) return nullptr;
   if (!s.data) s.data.reset(new uint8_t[kBlockSize]);

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,9 +85,12 @@ class BlockFile {
   };
   // Small blocks serve records read in index order (all over the file), one
   // page each; many of them keep a large table's working set (up to 64 MiB,
-  // allocated as blocks are first used).
+  // allocated as blocks are first used).  Block b lives in the slot that
+  // map_[b % map_.size()] names (1-based; 0: none yet), so that a small file
+  // costs only the slots it uses.
   static constexpr size_t kBlockSize = 4 * 1024;
   static constexpr size_t kSlots = 16384;
+  static constexpr size_t kFirstMap = 64;  // the map grows with the file up to kSlots
 
   Slot* Load(int64_t block);
   bool WriteBack(Slot* s);
@@ -96,8 +100,9 @@ class BlockFile {
   std::string path_;
   int last_error_ = 0;
   bool cached_ = false;
-  uint64_t size_ = 0;  // logical size while cached
-  std::vector<Slot> slots_;
+  uint64_t size_ = 0;         // logical size while cached
+  std::deque<Slot> slots_;    // slots in use, never moved
+  std::vector<int32_t> map_;  // while cached: a power of two entries, up to kSlots
 };
 
 // Renames `from` to `to` (replacing it) and syncs the folder of `to`.  False
