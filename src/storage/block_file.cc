@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "storage/write_seam.h"
 
@@ -77,7 +78,7 @@ void BlockFile::Close() {
   fd_ = -1;
   cached_ = false;
   slots_.clear();
-  map_.clear();
+  ReleaseArenas();
 }
 
 void BlockFile::Swap(BlockFile& other) {
@@ -88,7 +89,8 @@ void BlockFile::Swap(BlockFile& other) {
   std::swap(cached_, other.cached_);
   std::swap(size_, other.size_);
   std::swap(slots_, other.slots_);
-  std::swap(map_, other.map_);
+  std::swap(arenas_, other.arenas_);
+  std::swap(arena_used_, other.arena_used_);
 }
 
 bool BlockFile::RenameTo(const std::string& to, int* os_error) {
@@ -102,7 +104,7 @@ bool BlockFile::SetCached(bool cached) {
   if (!cached) {
     bool ok = Flush();
     slots_.clear();
-    map_.clear();
+    ReleaseArenas();
     cached_ = false;
     return ok;
   }
@@ -113,7 +115,8 @@ bool BlockFile::SetCached(bool cached) {
   }
   size_ = static_cast<uint64_t>(st.st_size);
   slots_.clear();
-  map_.assign(kFirstMap, 0);
+  ReleaseArenas();
+  slots_.resize(kFirstSlots);
   cached_ = true;
   return true;
 }
@@ -127,7 +130,7 @@ bool BlockFile::WriteBack(Slot* s) {
   uint64_t base = static_cast<uint64_t>(s->block) * kBlockSize;
   size_t lo = s->dirty_lo, hi = s->dirty_hi;
   while (lo < hi) {
-    ssize_t n = ::pwrite(fd_, s->data.get() + lo, hi - lo, static_cast<off_t>(base + lo));
+    ssize_t n = ::pwrite(fd_, s->data + lo, hi - lo, static_cast<off_t>(base + lo));
     if (n < 0) {
       if (errno == EINTR) continue;
       last_error_ = errno;
@@ -143,35 +146,68 @@ bool BlockFile::WriteBack(Slot* s) {
   return true;
 }
 
-BlockFile::Slot* BlockFile::Load(int64_t block) {
-  if (static_cast<uint64_t>(block) >= map_.size() && map_.size() < kSlots) {
-    // Spread over a larger map: a slot's place only ever splits in two, so
-    // no two slots meet in it.
-    size_t size = map_.size();
-    while (size <= static_cast<uint64_t>(block) && size < kSlots) size *= 2;
-    map_.assign(size, 0);
-    for (size_t i = 0; i < slots_.size(); ++i) {
-      if (slots_[i].block >= 0) {
-        map_[static_cast<size_t>(slots_[i].block) % size] = static_cast<int32_t>(i + 1);
+namespace {
+
+// Arenas of closed caches, kept for the next one: memory fresh from the
+// system costs a page fault per page on first use, which would cost more
+// than the reads that fill it.  Bounded; guarded for callers on several
+// threads.
+std::mutex spare_mutex;
+std::vector<std::unique_ptr<uint8_t[]>> spare_arenas;
+constexpr size_t kMaxSpareArenas = 64;  // 16 MiB
+
+}  // namespace
+
+uint8_t* BlockFile::NewBlock() {
+  // Blocks come from arenas of many at a time: one allocation instead of
+  // one per block, given back whole when the cache goes.
+  if (arena_used_ == kArenaBlocks || arenas_.empty()) {
+    std::unique_ptr<uint8_t[]> arena;
+    {
+      std::lock_guard<std::mutex> lock(spare_mutex);
+      if (!spare_arenas.empty()) {
+        arena = std::move(spare_arenas.back());
+        spare_arenas.pop_back();
       }
     }
-    // Slots left without a block keep no place; they are not reused.
+    if (!arena) arena.reset(new uint8_t[kArenaBlocks * kBlockSize]);
+    arenas_.push_back(std::move(arena));
+    arena_used_ = 0;
   }
-  int32_t& at = map_[static_cast<size_t>(block) % map_.size()];
-  if (at == 0) {
-    slots_.emplace_back();
-    at = static_cast<int32_t>(slots_.size());
+  return arenas_.back().get() + kBlockSize * arena_used_++;
+}
+
+void BlockFile::ReleaseArenas() {
+  std::lock_guard<std::mutex> lock(spare_mutex);
+  for (auto& arena : arenas_) {
+    if (spare_arenas.size() < kMaxSpareArenas) spare_arenas.push_back(std::move(arena));
   }
-  Slot& s = slots_[static_cast<size_t>(at) - 1];
+  arenas_.clear();
+  arena_used_ = 0;
+}
+
+BlockFile::Slot* BlockFile::Load(int64_t block) {
+  if (static_cast<uint64_t>(block) >= slots_.size() && slots_.size() < kSlots) {
+    // More slots as the file grows: a block's slot only ever splits in two,
+    // so no two blocks meet in the larger table.
+    size_t size = slots_.size();
+    while (size <= static_cast<uint64_t>(block) && size < kSlots) size *= 2;
+    std::vector<Slot> grown(size);
+    for (Slot& old : slots_) {
+      if (old.block >= 0) grown[static_cast<size_t>(old.block) % size] = std::move(old);
+    }
+    slots_.swap(grown);
+  }
+  Slot& s = slots_[static_cast<size_t>(block) % slots_.size()];
   if (s.block == block) return &s;
   if (!WriteBack(&s)) return nullptr;
-  if (!s.data) s.data.reset(new uint8_t[kBlockSize]);
+  if (s.data == nullptr) s.data = NewBlock();
   uint64_t base = static_cast<uint64_t>(block) * kBlockSize;
   size_t have = 0;
   if (base < size_) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockSize, size_ - base));
     while (have < want) {
-      ssize_t n = ::pread(fd_, s.data.get() + have, want - have, static_cast<off_t>(base + have));
+      ssize_t n = ::pread(fd_, s.data + have, want - have, static_cast<off_t>(base + have));
       if (n < 0) {
         if (errno == EINTR) continue;
         last_error_ = errno;
@@ -182,7 +218,7 @@ BlockFile::Slot* BlockFile::Load(int64_t block) {
       have += static_cast<size_t>(n);
     }
   }
-  std::memset(s.data.get() + have, 0, kBlockSize - have);
+  std::memset(s.data + have, 0, kBlockSize - have);
   s.block = block;
   return &s;
 }
@@ -211,7 +247,7 @@ bool BlockFile::Read(uint64_t offset, void* dst, size_t n, size_t* got) {
     if (s == nullptr) return false;
     size_t in = static_cast<size_t>(pos % kBlockSize);
     size_t take = std::min(n - *got, kBlockSize - in);
-    std::memcpy(out + *got, s->data.get() + in, take);
+    std::memcpy(out + *got, s->data + in, take);
     *got += take;
   }
   return true;
@@ -249,7 +285,7 @@ bool BlockFile::Write(uint64_t offset, const void* src, size_t n) {
     if (s == nullptr) return false;
     size_t at = static_cast<size_t>(pos % kBlockSize);
     size_t take = std::min(n - done, kBlockSize - at);
-    std::memcpy(s->data.get() + at, in + done, take);
+    std::memcpy(s->data + at, in + done, take);
     if (s->dirty_hi <= s->dirty_lo) {
       s->dirty_lo = at;
       s->dirty_hi = at + take;
@@ -302,7 +338,7 @@ bool BlockFile::Truncate(uint64_t size) {
         uint64_t base = static_cast<uint64_t>(s.block) * kBlockSize;
         if (base + kBlockSize > size) {
           size_t keep = static_cast<size_t>(size - base);
-          std::memset(s.data.get() + keep, 0, kBlockSize - keep);
+          std::memset(s.data + keep, 0, kBlockSize - keep);
         }
       }
     }

@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,18 +80,21 @@ class BlockFile {
   struct Slot {
     int64_t block = -1;
     size_t dirty_lo = 0, dirty_hi = 0;  // dirty byte range inside the block
-    std::unique_ptr<uint8_t[]> data;
+    uint8_t* data = nullptr;            // kBlockSize bytes in one of arenas_
   };
   // Small blocks serve records read in index order (all over the file), one
   // page each; many of them keep a large table's working set (up to 64 MiB,
-  // allocated as blocks are first used).  Block b lives in the slot that
-  // map_[b % map_.size()] names (1-based; 0: none yet), so that a small file
-  // costs only the slots it uses.
+  // allocated as blocks are first used).
   static constexpr size_t kBlockSize = 4 * 1024;
   static constexpr size_t kSlots = 16384;
-  static constexpr size_t kFirstMap = 64;  // the map grows with the file up to kSlots
+  // Slots of a file just cached; the table doubles as blocks further in are
+  // used, up to kSlots.
+  static constexpr size_t kFirstSlots = 64;
 
   Slot* Load(int64_t block);
+  uint8_t* NewBlock();
+  void ReleaseArenas();  // arenas back to the spares (slots must be cleared)
+  static constexpr size_t kArenaBlocks = 64;
   bool WriteBack(Slot* s);
 
   int fd_ = -1;
@@ -100,9 +102,10 @@ class BlockFile {
   std::string path_;
   int last_error_ = 0;
   bool cached_ = false;
-  uint64_t size_ = 0;         // logical size while cached
-  std::deque<Slot> slots_;    // slots in use, never moved
-  std::vector<int32_t> map_;  // while cached: a power of two entries, up to kSlots
+  uint64_t size_ = 0;  // logical size while cached
+  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<uint8_t[]>> arenas_;
+  size_t arena_used_ = 0;  // blocks handed out from the last arena
 };
 
 // Renames `from` to `to` (replacing it) and syncs the folder of `to`.  False
