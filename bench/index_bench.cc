@@ -29,7 +29,8 @@ using storage::WorkArea;
 
 const fs::path& Dir() {
   static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("prestadores-index-bench-" + std::to_string(getpid()));
+    fs::path d =
+        fs::temp_directory_path() / ("prestadores-index-bench-" + std::to_string(getpid()));
     fs::create_directories(d);
     return d;
   }();
@@ -65,7 +66,9 @@ std::string Key(const Row& r) {
 
 std::string TablePath(int64_t n) { return (Dir() / ("NOM" + std::to_string(n) + ".DBF")).string(); }
 std::string IndexPath(int64_t n) { return (Dir() / ("NOM" + std::to_string(n) + ".CDX")).string(); }
-std::string SqlPath(int64_t n) { return (Dir() / ("nom" + std::to_string(n) + ".sqlite")).string(); }
+std::string SqlPath(int64_t n) {
+  return (Dir() / ("nom" + std::to_string(n) + ".sqlite")).string();
+}
 
 void Exec(sqlite3* db, const char* sql) {
   char* err = nullptr;
@@ -76,10 +79,21 @@ void Exec(sqlite3* db, const char* sql) {
   }
 }
 
-sqlite3* OpenSql(int64_t n) {
+// The default set-up keeps SQLite's default page cache (2 MiB), which at
+// 1,000,000 records leaves most pages to the file system.  The tuned one is
+// what an engineer tuning it would do: a page cache that holds the whole
+// database and memory-mapped reads.
+void Tune(sqlite3* db, bool tuned) {
+  Exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;");
+  if (tuned) {
+    Exec(db, "PRAGMA cache_size=-1048576; PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY;");
+  }
+}
+
+sqlite3* OpenSql(int64_t n, bool tuned = false) {
   sqlite3* db = nullptr;
   sqlite3_open(SqlPath(n).c_str(), &db);
-  Exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;");
+  Tune(db, tuned);
   return db;
 }
 
@@ -90,7 +104,8 @@ void EnsureFixture(int64_t n) {
   done[n] = true;
   {
     Engine db;
-    db.DBCREATE(TablePath(n), {{"DIGITO", 'N', 1, 0}, {"CODIGO", 'N', 6, 0}, {"DESCRIP", 'C', 60, 0}});
+    db.DBCREATE(TablePath(n),
+                {{"DIGITO", 'N', 1, 0}, {"CODIGO", 'N', 6, 0}, {"DESCRIP", 'C', 60, 0}});
     db.DBUSEAREA(true, "", TablePath(n), "NOM", false);
     WorkArea& t = db.Current();
     for (int64_t i = 0; i < n; ++i) {
@@ -144,10 +159,10 @@ void BM_BuildTag_Ours(benchmark::State& state, const char* tag, const char* expr
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_BuildTag_Sqlite(benchmark::State& state, const char* columns) {
+void BuildTagSqlite(benchmark::State& state, const char* columns, bool tuned) {
   const int64_t n = state.range(0);
   EnsureFixture(n);
-  sqlite3* db = OpenSql(n);
+  sqlite3* db = OpenSql(n, tuned);
   std::string create = std::string("CREATE INDEX scratch ON nom(") + columns + ")";
   for (auto _ : state) {
     state.PauseTiming();
@@ -191,11 +206,11 @@ void BM_Seek_Ours(benchmark::State& state, bool shared) {
   state.SetItemsProcessed(state.iterations() * kSeeks);
 }
 
-void BM_Seek_Sqlite(benchmark::State& state) {
+void SeekSqlite(benchmark::State& state, bool tuned) {
   const int64_t n = state.range(0);
   EnsureFixture(n);
   std::vector<Row> rows = SeekRows(n);
-  sqlite3* db = OpenSql(n);
+  sqlite3* db = OpenSql(n, tuned);
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(db, "SELECT descrip FROM nom WHERE digito=?1 AND codigo=?2 LIMIT 1", -1, &q,
                      nullptr);
@@ -247,7 +262,7 @@ void BM_Append_Ours(benchmark::State& state, bool shared) {
   state.SetItemsProcessed(state.iterations() * kAppends);
 }
 
-void BM_Append_Sqlite(benchmark::State& state) {
+void AppendSqlite(benchmark::State& state, bool tuned) {
   std::string path = (Dir() / "app.sqlite").string();
   for (auto _ : state) {
     state.PauseTiming();
@@ -256,9 +271,10 @@ void BM_Append_Sqlite(benchmark::State& state) {
     fs::remove(path + "-shm");
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    Exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;");
-    Exec(db, "CREATE TABLE nom(digito INTEGER, codigo INTEGER, descrip TEXT);"
-             "CREATE INDEX codigo ON nom(digito, codigo); CREATE INDEX descrip ON nom(descrip)");
+    Tune(db, tuned);
+    Exec(db,
+         "CREATE TABLE nom(digito INTEGER, codigo INTEGER, descrip TEXT);"
+         "CREATE INDEX codigo ON nom(digito, codigo); CREATE INDEX descrip ON nom(descrip)");
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO nom VALUES(?,?,?)", -1, &ins, nullptr);
     state.ResumeTiming();
@@ -299,12 +315,13 @@ void BM_Scan_Ours(benchmark::State& state, bool shared) {
   state.SetItemsProcessed(rows);
 }
 
-void BM_Scan_Sqlite(benchmark::State& state) {
+void ScanSqlite(benchmark::State& state, bool tuned) {
   const int64_t n = state.range(0);
   EnsureFixture(n);
-  sqlite3* db = OpenSql(n);
+  sqlite3* db = OpenSql(n, tuned);
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(db, "SELECT codigo, descrip FROM nom ORDER BY digito, codigo", -1, &q, nullptr);
+  sqlite3_prepare_v2(db, "SELECT codigo, descrip FROM nom ORDER BY digito, codigo", -1, &q,
+                     nullptr);
   int64_t rows = 0;
   for (auto _ : state) {
     double sum = 0;
@@ -324,20 +341,34 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_CAPTURE(BM_BuildTag_Ours, codigo, "Codigo", "STR(DIGITO,1)+STR(CODIGO,6)")
-    ->Apply(Sizes);
+// Each SQLite row twice: default set-up and tuned (see Tune).
+void BM_BuildTag_Sqlite(benchmark::State& s, const char* c) { BuildTagSqlite(s, c, false); }
+void BM_BuildTag_SqliteTuned(benchmark::State& s, const char* c) { BuildTagSqlite(s, c, true); }
+void BM_Seek_Sqlite(benchmark::State& s) { SeekSqlite(s, false); }
+void BM_Seek_SqliteTuned(benchmark::State& s) { SeekSqlite(s, true); }
+void BM_Append_Sqlite(benchmark::State& s) { AppendSqlite(s, false); }
+void BM_Append_SqliteTuned(benchmark::State& s) { AppendSqlite(s, true); }
+void BM_Scan_Sqlite(benchmark::State& s) { ScanSqlite(s, false); }
+void BM_Scan_SqliteTuned(benchmark::State& s) { ScanSqlite(s, true); }
+
+BENCHMARK_CAPTURE(BM_BuildTag_Ours, codigo, "Codigo", "STR(DIGITO,1)+STR(CODIGO,6)")->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_BuildTag_Sqlite, codigo, "digito, codigo")->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_BuildTag_SqliteTuned, codigo, "digito, codigo")->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_BuildTag_Ours, descrip, "Descrip", "DESCRIP")->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_BuildTag_Sqlite, descrip, "descrip")->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_BuildTag_SqliteTuned, descrip, "descrip")->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Seek_Ours, exclusive, false)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Seek_Ours, shared, true)->Apply(Sizes);
 BENCHMARK(BM_Seek_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_Seek_SqliteTuned)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Append_Ours, exclusive, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Append_Ours, shared, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Append_SqliteTuned)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Scan_Ours, exclusive, false)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Scan_Ours, shared, true)->Apply(Sizes);
 BENCHMARK(BM_Scan_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_Scan_SqliteTuned)->Apply(Sizes);
 
 }  // namespace
 

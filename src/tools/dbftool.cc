@@ -11,6 +11,7 @@
 #include "storage/error.h"
 #include "tools/index_commands.h"
 #include "tools/table_commands.h"
+#include "tools/verify_command.h"
 
 namespace {
 
@@ -46,6 +47,12 @@ Commands:
   check TABLE                     verifies every tag of the structural index
                                   against the table; prints ok or each
                                   problem, exit 1 on any problem
+  verify TABLE                    computes again the integrity code (CRC) of
+                                  every live line of a monthly billing table
+                                  or submission file; prints each line whose
+                                  CRC differs (record, locality, voucher,
+                                  stored and expected code in hex) and the
+                                  counts, exit 1 when any line differs
   replace TABLE RECNO FIELD=VALUE...  sets fields of one record
   delete TABLE RECNO              marks a record deleted
   pack TABLE                      drops deleted records (exclusive)
@@ -212,6 +219,11 @@ const Command kCommands[] = {
      [](const Args& a) {
        a.Expect(1, 1);
        if (!dbftool::Check(a.positional[0], std::cout)) throw CheckFailed();
+     }},
+    {"verify",
+     [](const Args& a) {
+       a.Expect(1, 1);
+       if (!dbftool::Verify(a.positional[0], std::cout)) throw CheckFailed();
      }},
     {"replace",
      [](const Args& a) {

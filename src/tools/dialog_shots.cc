@@ -1,8 +1,12 @@
 // dialog_shots OUTDIR: builds a demo installation in a temporary folder,
 // opens the system's screens one after the other and saves a picture of each
 // into OUTDIR (PERSONALES.png, MUESTRA.png, GENERA.png, MUESTRABUSCA.png,
-// ACERCADE.png).  Run it under a real X server (xvfb-run -a) to look at the
-// screens as the desktop draws them.
+// BUSCADIAG.png, BUSCANOMENCLA.png, PRACTICAS.png, PRACTICAS_CAMBIO.png,
+// MUESTRABUSCA_CARGADO.png, ENVIO.png, CONSULTAFECHAS.png, the demo month's
+// reports with IMPRESORA.png, DETALLE.png, RESUMEN.png, IMPRIMIR.png and
+// GUARDAR_PDF.png, ACERCADE.png, MSGNOYES.png and PRINTERSETUP.png).  Run it
+// under a real X server (xvfb-run -a) to look at the screens as the desktop
+// draws them.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -12,17 +16,26 @@
 
 #include "app/app_state.h"
 #include "app/bonos/bonos.h"
+#include "app/busquedas/busquedas.h"
+#include "app/envio/envio.h"
+#include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/personales/personales.h"
 #include "app/setup/install.h"
+#include "app/setup/mes_demo.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/hoy.h"
 #include "ui/acercade.h"
 #include "ui/dialog.h"
 #include "ui/dialog_seam.h"
 #include "ui/get.h"
+#include "ui/msg_box.h"
+#include "ui/preview.h"
+#include "ui/printer.h"
+#include "ui/translations.h"
 #include "ui/wbrowse.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -43,10 +56,29 @@ void ShotNext(ui::DialogSeam& seam, const QString& name, std::function<void()> t
   });
 }
 
+// Types `fields` into the current dialog from the control with the focus
+// on, each followed by Tab unless the full field moved on by itself; an
+// empty text is just Tab.
+void TypeFields(const QStringList& fields) {
+  ui::TDialog* d = ui::TDialog::Current();
+  for (const QString& text : fields) {
+    QWidget* at = d->FocusWidget();
+    QTest::keyClicks(at, text);
+    if (d->FocusWidget() == at) QTest::keyClick(at, Qt::Key_Tab);
+  }
+}
+
+void Press(int id) {
+  QWidget* w = ui::TDialog::Current()->WidgetOf(id);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(3, w->height() / 2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
+  ui::SETBALLOON(true);  // as the program's start-up does: its style sheet changes the look
+  ui::InstallQtSpanish();
   if (argc != 2) {
     std::fprintf(stderr, "usage: dialog_shots OUTDIR\n");
     return 2;
@@ -54,22 +86,17 @@ int main(int argc, char** argv) {
   out_dir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   QDir().mkpath(out_dir);
   QTemporaryDir root;
+  // The file dialog starts in the documents folder of this home, not the
+  // user's.
+  qputenv("HOME", root.path().toLocal8Bit());
+  QDir().mkpath(root.path() + "/Documents");
   if (!app::SetupDemo(root.path().toStdString())) return 1;
   QDir::setCurrent(root.path() + "/Rudizoravudezoreru/Prestadores");
 
   app::AppState state;
   ui::DialogSeam seam;
-  ShotNext(seam, "PERSONALES", [] {
-    ui::TDialog* d = ui::TDialog::Current();
-    QTest::keyClicks(d->FocusWidget(), "25");
-    QTest::keyClick(d->FocusWidget(), Qt::Key_Tab);
-    QTest::keyClicks(d->FocusWidget(), "123456");
-    QTest::keyClick(d->FocusWidget(), Qt::Key_Tab);
-    QTest::keyClicks(d->FocusWidget(), "gomez carlos alberto");
-    QTest::keyClick(d->FocusWidget(), Qt::Key_Tab);
-    d->Find(500)->SetFocus();
-    QTest::keyClick(d->FocusWidget(), Qt::Key_Space);
-  });
+  // The demo installation brings its provider data.
+  ShotNext(seam, "PERSONALES");
   app::PERSONALES(state);
 
   const storage::Date today = app::Hoy();
@@ -78,8 +105,43 @@ int main(int argc, char** argv) {
       [&] {
         ShotNext(seam, "GENERA");
         app::GENERA(state);
-        ShotNext(seam, "MUESTRABUSCA");
+        ShotNext(seam, "MUESTRABUSCA", [&] {
+          // Two vouchers typed in the entry form, locality, voucher and date
+          // kept from line to line.
+          ShotNext(seam, "PRACTICAS", {}, [&] {
+            for (int box : {301, 302, 304}) Press(box);
+            Press(104);
+            const QString fecha = QStringLiteral("1012%1").arg(today.year - 1);
+            TypeFields({"12", "4711", "", fecha, "930", "1500", "", "", "", "a001", "", "", "", "",
+                        "0", "10101", "1"});
+            TypeFields({"", "", "", "", "945", "80.5", "", "", "", "b020", "a001", "", "", "", "0",
+                        "10202", "2"});
+          });
+          Press(500);
+          ShotNext(seam, "PRACTICAS_CAMBIO");
+          Press(510);
+        });
         app::BONOS(state);
+        ShotNext(seam, "MUESTRABUSCA_CARGADO", {}, [] {
+          qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(600))->GoTop();
+        });
+        app::BONOS(state);
+        std::string cdiag(4, ' ');
+        ShotNext(seam, "BUSCADIAG");
+        app::BUSCO_DIAG(state, cdiag);
+        // The procedure look-up after a description search.
+        double ndigito = 0;
+        double ncodigo = 10101;
+        ShotNext(seam, "BUSCANOMENCLA", {}, [] {
+          ui::TDialog* d = ui::TDialog::Current();
+          d->Find(103)->SetFocus();
+          QTest::keyClicks(d->FocusWidget(), "gl");
+        });
+        app::BUSCO_NOMENCLA(state, ndigito, ncodigo, storage::Date{});
+        // The demo lines carry no integrity code: the submission lists them
+        // and asks first.
+        ShotNext(seam, "ENVIO");
+        app::ENVIO(state);
       },
       [&] {
         app::VEOARCHIVO(state, 1, today.year);
@@ -103,7 +165,51 @@ int main(int argc, char** argv) {
         qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(600))->GoTop();
       });
   app::FACTURACION(state);
+  ShotNext(seam, "CONSULTAFECHAS");
+  app::CONSULTAFECHAS(state);
+
+  // The demo month's two reports, the printer choice and the PDF file.
+  auto shot_preview = [](const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* p = qobject_cast<ui::TPreview*>(w); p && p->isVisible()) {
+        (void)QTest::qWaitForWindowExposed(p, 2000);
+        QTest::qWait(300);
+        p->grab().save(out_dir + "/" + name + ".png");
+        std::printf("%s\n", qPrintable(out_dir + "/" + name + ".png"));
+        return p;
+      }
+    }
+    return static_cast<ui::TPreview*>(nullptr);
+  };
+  seam.ActOnNext([&](QDialog*) {
+    storage::WorkArea& archivos = state.engine.Area("Archivos");
+    archivos.ORDSETFOCUS("Nombre");
+    archivos.DBSEEK(app::MonthlyBaseName(app::MesDemo(), today.year), false);
+    archivos.ORDSETFOCUS("Fecha");
+    ui::TDialog* d = ui::TDialog::Current();
+    ShotNext(seam, "IMPRESORA",
+             [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+    QTest::mouseClick(d->WidgetOf(530), Qt::LeftButton);
+    if (ui::TPreview* p = shot_preview("DETALLE")) {
+      // Printed on "Archivo PDF": the pages, then the file (not saved here).
+      ShotNext(seam, "IMPRIMIR",
+               [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+      ShotNext(seam, "GUARDAR_PDF");
+      p->action("print")->trigger();
+      delete p;
+    }
+    seam.PressOnNext(Qt::Key_Return);
+    QTest::mouseClick(d->WidgetOf(560), Qt::LeftButton);
+    delete shot_preview("RESUMEN");
+    d->End();
+  });
+  app::FACTURACION(state);
   ShotNext(seam, "ACERCADE");
   ui::MUESTROACERCADE(QString::fromStdString(state.CVERSION));
+  // Boxes and dialogs whose buttons come from the toolkit and from Qt.
+  ShotNext(seam, "MSGNOYES");
+  ui::MSGNOYES(QStringLiteral("Cancela el Programa ?"), QStringLiteral("Seleccione"));
+  ShotNext(seam, "PRINTERSETUP");
+  ui::PRINTERSETUP();
   return seam.unanswered() == 0 ? 0 : 1;
 }

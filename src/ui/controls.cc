@@ -174,6 +174,7 @@ void TSay::Refresh() {
     e->setCursorPosition(0);
   } else if (auto* l = qobject_cast<QLabel*>(widget())) {
     l->setText(t);
+    WidenToText(l, tmpl().style);
   }
 }
 
@@ -197,6 +198,9 @@ TCheckBox::TCheckBox(TDialog& dialog, int id, Accessor accessor)
     if (accessor_.set) accessor_.set(on);
   });
   SetWidget(box, nullptr);
+  // The free fonts standing in for the templates' fonts are a little wider:
+  // the box grows to the right to its text instead of cutting it.
+  if (box->sizeHint().width() > box->width()) box->resize(box->sizeHint().width(), box->height());
 }
 
 void TCheckBox::Refresh() {

@@ -105,7 +105,10 @@ void Control::SetWidget(QWidget* w, const QFont* font) {
   widget_ = w;
   w->setParent(dialog_.window_);
   w->setGeometry(dialog_.units_.ToPixels(tmpl_.rect));
-  if (font) w->setFont(*font);
+  // Every control carries its font itself: under an application style sheet
+  // (the balloon tool tips) a child no longer inherits the dialog's font and
+  // would fall back to the wider default face, cutting its text.
+  w->setFont(font ? *font : dialog_.font_);
   // Mouse clicks reach the focus through the dialog (see FocusFilter), so
   // that the field being left is validated before the focus moves.
   const Qt::FocusPolicy policy = tmpl_.TabStop() ? Qt::TabFocus : Qt::NoFocus;
@@ -188,12 +191,6 @@ Control* TDialog::FocusControl() const {
   return s < 0 ? nullptr : slots_[s].element;
 }
 
-namespace {
-
-// The free fonts standing in for the templates' fonts are a little wider, so
-// a fixed text may not fit the rectangle drawn for it: the label grows to its
-// text from the side its alignment anchors (left, centre or right) instead of
-// cutting it.
 void WidenToText(QLabel* label, ControlStyle style) {
   const int need = label->fontMetrics().horizontalAdvance(label->text()) + 2;
   QRect r = label->geometry();
@@ -208,8 +205,6 @@ void WidenToText(QLabel* label, ControlStyle style) {
   }
   label->setGeometry(r);
 }
-
-}  // namespace
 
 void TDialog::CreateTemplateWidgets() {
   for (Slot& s : slots_) {
@@ -256,6 +251,7 @@ void TDialog::CreateTemplateWidgets() {
         break;
     }
     w->setParent(window_);
+    w->setFont(font_);  // see Control::SetWidget
     w->setGeometry(units_.ToPixels(t.rect));
     if (t.cls == ControlClass::kStatic) WidenToText(static_cast<QLabel*>(w), t.style);
     w->setFocusPolicy(t.TabStop() ? Qt::TabFocus : Qt::NoFocus);
@@ -357,21 +353,40 @@ bool TDialog::LeaveField(TGet* get, LeaveKey key, int target_slot) {
   if (closing_) return false;
   if (!ok) {
     requested_focus_ = nullptr;
-    FocusRaw(get->widget());
+    Reenter(get);
     last_key_ = LeaveKey::kNone;
     return false;
   }
   EvaluateWhens();
+  QWidget* target = nullptr;
   if (QWidget* w = requested_focus_) {
     requested_focus_ = nullptr;
-    FocusRaw(w);
+    target = w;
   } else if (Control* jump = get->oJump) {
     get->oJump = nullptr;
-    FocusRaw(jump->widget());
-  } else {
+    target = jump->widget();
+  }
+  if (!target) {
     move_on();
+  } else if (target == get->widget()) {
+    Reenter(get);
+  } else {
+    FocusRaw(target);
   }
   return true;
+}
+
+void TDialog::Reenter(TGet* get) {
+  // Giving the focus to the field that already holds it would run no entry
+  // step: the caret would stay where it was and the next key would not
+  // clear the value.  A text field starts again at its first position too:
+  // what was typed there has just been refused.
+  get->text_caret_ = get->mask().First();
+  if (window_->focusWidget() == get->widget()) {
+    get->Enter();
+  } else {
+    FocusRaw(get->widget());
+  }
 }
 
 bool TDialog::FocusSlot(int slot) {

@@ -14,7 +14,10 @@
 // nothing else.  After an acceptance the focus goes where the validation sent
 // it with SetFocus, else to the field's oJump, else by the key used (Up and
 // Shift+Tab back, Down, Enter and Tab on) or where the click put it; a move
-// made inside a validation validates nothing.  Focus going to another window (a message box,
+// made inside a validation validates nothing.  A field that keeps the focus
+// (refused, or sent back to itself) is entered afresh: the buffer shows the
+// variable again, the caret goes to its first position and a number's first
+// key clears it.  Focus going to another window (a message box,
 // another dialog) or the dialog closing runs no validation.  Escape and the close box store the
 // edit field's text (a valid date only) and close with result 2. Enabling conditions are evaluated
 // at opening, after every successful validation and, for a push button, when it is pressed.
@@ -32,6 +35,7 @@
 #include "ui/screen_font.h"
 
 class QDialog;
+class QLabel;
 class QWidget;
 
 namespace ui {
@@ -171,6 +175,9 @@ class TDialog {
   // Leaves the edit field `get` as the focus moves: by `key` or towards
   // `target_slot`.  False when the field keeps the focus.
   bool LeaveField(TGet* get, LeaveKey key, int target_slot);
+  // Gives `get` the focus as if it were entered afresh, also when it holds
+  // the focus already.
+  void Reenter(TGet* get);
   // Moves the focus to `slot` as a click or SetFocus does.
   bool FocusSlot(int slot);
   void EscapeClose();
@@ -194,6 +201,12 @@ class TDialog {
   QWidget* requested_focus_ = nullptr;  // set by SetFocus during a validation
   LeaveKey last_key_ = LeaveKey::kNone;
 };
+
+// The free fonts standing in for the templates' fonts are a little wider, so
+// a fixed text may not fit the rectangle drawn for it: the label grows to its
+// text from the side its alignment anchors (left, centre or right) instead of
+// cutting it.  It never shrinks.
+void WidenToText(QLabel* label, ControlStyle style);
 
 }  // namespace ui
 

@@ -37,8 +37,14 @@ void DialogSeam::PressOnNext(int key) {
 }
 
 void DialogSeam::ClickOnNext(const QString& text) {
-  ActOnNext([text](QDialog* d) {
-    if (QAbstractButton* b = FindButton(d, text)) b->click();
+  ActOnNext([this, text](QDialog* d) {
+    if (QAbstractButton* b = FindButton(d, text)) {
+      b->click();
+      return;
+    }
+    // No such button: counted as unanswered and closed, never left waiting.
+    ++unanswered_;
+    d->done(QDialog::Rejected);
   });
 }
 

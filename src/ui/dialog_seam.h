@@ -45,7 +45,8 @@ class DialogSeam {
   // Queues a key press (and release) sent to the next dialog.
   void PressOnNext(int key);
   // Queues a click on the next dialog's button whose text is `text`
-  // (mnemonic '&' included, e.g. "&Cancel").
+  // (mnemonic '&' included, e.g. "&Cancelar").  A dialog without such a
+  // button is closed and counted as unanswered.
   void ClickOnNext(const QString& text);
 
   const std::vector<ShownDialog>& shown() const { return shown_; }

@@ -237,7 +237,8 @@ TGet::TGet(TDialog& dialog, int id, Accessor accessor, GetOptions options)
                            options.codepage)),
       valid_(std::move(options.valid)),
       change_(std::move(options.change)),
-      name_(std::move(options.name)) {
+      name_(std::move(options.name)),
+      retype_(options.retype) {
   when = std::move(options.when);
   edit_ = new Edit(*this);
   edit_->setAlignment(tmpl().style == ControlStyle::kRight ? Qt::AlignRight : Qt::AlignLeft);
@@ -255,6 +256,9 @@ void TGet::Init() { Refresh(); }
 
 void TGet::Refresh() {
   const QString shown = mask_.Format(accessor_.get());
+  // A text replaced by the screen is entered again from its start, not from
+  // where the caret left the old one.
+  if (shown != edit_->text() && dialog().FocusWidget() != edit_) text_caret_ = mask_.First();
   const int caret = edit_->cursorPosition();
   edit_->setText(shown);
   edit_->setCursorPosition(std::min(caret, static_cast<int>(shown.size())));
@@ -282,10 +286,12 @@ void TGet::ClearBadDate() {
 }
 
 void TGet::Enter() {
-  const int caret = mask_.kind() == MaskKind::kText ? text_caret_ : mask_.First();
+  const bool as_number =
+      mask_.kind() == MaskKind::kNumber || (mask_.kind() == MaskKind::kText && retype_);
+  const int caret = mask_.kind() == MaskKind::kText && !retype_ ? text_caret_ : mask_.First();
   started_ = mask_.Format(accessor_.get());
   Put(started_, caret);
-  clear_first_ = mask_.kind() == MaskKind::kNumber;
+  clear_first_ = as_number;
 }
 
 void TGet::Leave() {

@@ -6,7 +6,8 @@
 // refuses is ignored silently.
 //
 // Entering a number or date field puts the caret on its first position, a
-// text field where it was last left.  In a number the first accepted key
+// text field where it was last left (at its start when the screen has
+// replaced its text since).  In a number the first accepted key
 // clears the old value (unless the caret was moved with the arrow keys
 // first), "." or "," jump to the decimals, and the number is right-aligned
 // again when the field is left.  Typing past the last position moves on as
@@ -48,6 +49,9 @@ struct GetOptions {
   int width = 0;
   int decimals = 0;
   int codepage = 850;  // of the text variables' bytes
+  // A text entered as a number is: the caret on its first position and the
+  // first key replacing the whole text.  For codes, which are typed whole.
+  bool retype = false;
 };
 
 class TGet : public Control {
@@ -105,6 +109,7 @@ class TGet : public Control {
   QString name_;
   QString started_;
   bool clear_first_ = false;
+  bool retype_ = false;
   int text_caret_ = 0;
   Edit* edit_ = nullptr;
 };

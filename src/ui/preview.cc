@@ -19,6 +19,7 @@
 
 #include "ui/beep.h"
 #include "ui/preview_print.h"
+#include "ui/printer.h"
 #include "ui/tprinter.h"
 
 namespace ui {
@@ -161,7 +162,10 @@ TPreview::TPreview(std::shared_ptr<TPrinter> device) : device_(std::move(device)
     Refresh();
   });
   bar->addSeparator();
-  add("print", PrinterIcon(), QStringLiteral("Imprimir"), [this] { Print(); });
+  // Printing from the keyboard as well: Ctrl+P.
+  add("print", PrinterIcon(), QStringLiteral("Imprimir (Ctrl+P)"), [this] {
+    Print();
+  })->setShortcut(QKeySequence::Print);
   add("exit", s->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Salir"),
       [this] { close(); });
   bar->addSeparator();
@@ -301,11 +305,11 @@ void TPreview::SetZoom(bool on, QPointF at) {
 
 void TPreview::Print() {
   if (PageCount() == 1) {
-    PrintPages(device_.get(), 1, 1);
+    PrintRange(this, device_.get(), PageRange{1, 1, {}});
     return;
   }
-  if (auto range = AskPageRange(this, page_ + 1, PageCount())) {
-    PrintPages(device_.get(), range->from, range->to);
+  if (auto range = AskPageRange(this, page_ + 1, PageCount(), PrinterNameOf(device_->printer()))) {
+    PrintRange(this, device_.get(), *range);
   }
 }
 

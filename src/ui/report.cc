@@ -52,6 +52,8 @@ void TReport::Create(QPrinter* chosen) {
   if (aFont.empty()) aFont.push_back(RptFont{});
   if (aPen.empty()) aPen.push_back(RptPen{});
   fonts_.clear();
+  width_cache_.clear();
+  width_metrics_ = nullptr;
   for (const RptFont& f : aFont) fonts_.push_back(std::make_unique<PrinterFont>(f, printer));
   pens_.clear();
   for (const RptPen& p : aPen) pens_.push_back(PrinterPenWidth(p, printer));
@@ -138,6 +140,7 @@ TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condi
       return nullptr;
     }
   }
+  if (!cFile.isEmpty()) device_->SetFile(cFile);
   RunWithProgress(this);
   // From here on the pages belong to the preview window alone.
   auto* preview = new TPreview(std::move(device_));
@@ -247,22 +250,40 @@ void TReport::PrintLine() {
   if (nRow >= nBottomRow) EndPage();
 }
 
-void TReport::CutText(const QFontMetrics& fm, QString* text, int width, RptAlign align) const {
-  while (!text->isEmpty() && fm.horizontalAdvance(*text) > width) {
+int TReport::TextWidth(const QFontMetrics& fm, const QString& text) const {
+  // Measuring shapes the text, the dearest step of laying out a line; the
+  // values of a column repeat (localities, dates, codes), so their widths
+  // are kept, for one font at a time and up to a bound.
+  if (&fm != width_metrics_ || width_cache_.size() > 8192) {
+    width_cache_.clear();
+    width_metrics_ = &fm;
+  }
+  auto it = width_cache_.constFind(text);
+  if (it != width_cache_.constEnd()) return *it;
+  const int w = fm.horizontalAdvance(text);
+  width_cache_.insert(text, w);
+  return w;
+}
+
+int TReport::CutText(const QFontMetrics& fm, QString* text, int width, RptAlign align) const {
+  int w = text->isEmpty() ? 0 : TextWidth(fm, *text);
+  while (!text->isEmpty() && w > width) {
     if (align == RptAlign::kRight) {
       text->remove(0, 1);
     } else {
       text->chop(1);
     }
+    w = text->isEmpty() ? 0 : fm.horizontalAdvance(*text);
   }
+  return w;
 }
 
 void TReport::DrawInBox(const QFontMetrics& fm, int left, int width, int top, QString text,
                         RptAlign align) {
   width = std::min(width, clip_right_ - left);
   if (width <= 0 || text.isEmpty()) return;
-  CutText(fm, &text, width, align);
-  int w = fm.horizontalAdvance(text);
+  const int w = CutText(fm, &text, width, align);
+  if (text.isEmpty()) return;
   int x = left;
   if (align == RptAlign::kRight) x = left + width - w;
   if (align == RptAlign::kCenter) x = left + (width - w) / 2;

@@ -32,6 +32,7 @@
 #ifndef PRESTADORES_UI_REPORT_H_
 #define PRESTADORES_UI_REPORT_H_
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <any>
@@ -74,6 +75,7 @@ class TReport {
   std::vector<RptPen> aPen;
   std::vector<std::unique_ptr<TRColumn>> aColumns;
   QString cName;          // document name
+  QString cFile;          // name a PDF file is offered under; empty: cName
   bool lCreated = false;  // false: the report produces nothing
 
   // Set by the program between RPTBEGIN and Activate.
@@ -144,7 +146,11 @@ class TReport {
   void Advance();
   void DrawRule(int kind);
   void SayTotals();
-  void CutText(const QFontMetrics& fm, QString* text, int width, RptAlign align) const;
+  // Width of `text` in `fm`, remembered for texts seen before.
+  int TextWidth(const QFontMetrics& fm, const QString& text) const;
+  // Cuts `text` until it fits `width` (from the left when right-aligned) and
+  // returns its width.
+  int CutText(const QFontMetrics& fm, QString* text, int width, RptAlign align) const;
   void DrawInBox(const QFontMetrics& fm, int left, int width, int top, QString text,
                  RptAlign align);
 
@@ -155,6 +161,8 @@ class TReport {
   RptCondition for_, while_;
   RptAction start_, end_;
   bool lines_on_page_ = false;
+  mutable QHash<QString, int> width_cache_;  // see TextWidth
+  mutable const QFontMetrics* width_metrics_ = nullptr;
   int clip_right_ = 0;  // columns are cut here when the report is too wide
 };
 

@@ -35,6 +35,7 @@ TEST(IntegridadTest, IntegrityTextBoundsAndWhatMovesTheCode) {
       {10000000, 0, 0, 0, "**********"},   {9999999, 0, 0.99, 0, "9999999.99"},
       {0, 0, -999999.98, 0, "-999999.98"}, {0, 0, -999999.99, 0, "**********"},
       {0, 0, 0.1, 0.2, "      0.30"},      {1000, 930, 5, 600, "   2535.00"},
+      {0, 0, 0, 0, "      0.00"},          {0, 0, -0.05, 0, "     -0.05"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TextoIntegridad(c.nrobono, c.hora, c.importe, c.codigo), c.text) << c.text;

@@ -24,9 +24,21 @@ std::string TextoIntegridad(double nrobono, double hora, double importe, double 
                        std::round(importe * 100) + std::round(codigo * 100);
   // -999,999.99 would fit in ten characters, but the rule gives asterisks
   // from there down, as it does from 10,000,000.00 up.
-  if (cents <= -99999999.0) return std::string(10, '*');
-  std::string text;
-  storage::FormatNumber(cents / 100.0, 10, 2, &text);
+  if (!std::isfinite(cents) || cents <= -99999999.0 || cents >= 1e9) return std::string(10, '*');
+  // The whole cents written digit by digit from the right: this runs once
+  // per line whenever a month is checked, and formatting through the C
+  // library was the larger part of that cost.
+  const long long whole = std::llround(cents);
+  unsigned long long rest = whole < 0 ? -static_cast<unsigned long long>(whole) : whole;
+  std::string text(10, ' ');
+  int pos = 9;
+  for (int k = 0; k < 2; ++k, rest /= 10) text[pos--] = static_cast<char>('0' + rest % 10);
+  text[pos--] = '.';
+  do {
+    text[pos--] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (whole < 0) text[pos] = '-';
   return text;
 }
 

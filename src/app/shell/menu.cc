@@ -12,9 +12,12 @@
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
+#include <algorithm>
 
+#include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
 #include "app/personales/personales.h"
+#include "app/reorganiza/reorganiza.h"
 #include "app/setup/install.h"
 #include "app/utiles/dbuse.h"
 #include "storage/codepage.h"
@@ -40,8 +43,10 @@ long FillBlueColorValue(int n) { return 33325L + 65536L * (261 - n); }
 QColor FillBlueColor(long value) {
   int red = static_cast<int>(value & 0xFF);
   int green = static_cast<int>((value >> 8) & 0xFF);
+  // Bands above 255 and below 0 (from band 262 on, on a tall screen) show
+  // as the nearest blue that exists.
   long blue = value >> 16;
-  return QColor(red, green, static_cast<int>(std::min(blue, 255L)));
+  return QColor(red, green, static_cast<int>(std::clamp(blue, 0L, 255L)));
 }
 
 void FILLBLUE(QPainter& p, const QRect& client) {
@@ -59,9 +64,6 @@ void SALIR(AppState& state) {
 
 namespace {
 
-// The actions whose screens come with later work do nothing yet.
-void Later() {}
-
 void RetitleAfterPersonal(AppState& state) {
   if (!state.OWND) return;
   state.OWND->setWindowTitle(TitleText(state));
@@ -73,11 +75,7 @@ void RetitleAfterPersonal(AppState& state) {
 QMenuBar* BUILDMENU(AppState& state) {
   auto* bar = new QMenuBar;
   auto top = [bar](const QString& caption, const char* bitmap) {
-    QMenu* m = bar->addMenu(caption);
-    // A menu bar shows an item's bitmap in place of its caption, so the
-    // top-level bitmaps are kept by name only.
-    m->menuAction()->setProperty("bitmap", QString::fromLatin1(bitmap));
-    return m;
+    return ui::MENUADDPULLDOWN(bar, caption, QString::fromLatin1(bitmap));
   };
   QMenu* info = top(QStringLiteral("    &Informacion"), "Info");
   ui::MENUADDITEM(
@@ -114,16 +112,17 @@ QMenuBar* BUILDMENU(AppState& state) {
       [&state] { FACTURACION(state); }, QStringLiteral("Edit"));
 
   QMenu* reorg = top(QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"), "Dbfsmal");
-  ui::MENUADDITEM(reorg, QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"),
-                  QStringLiteral("Reorganización de Archivos Enviados Por La Varenta"), Later,
-                  QStringLiteral("Dbfsmal"));
+  ui::MENUADDITEM(
+      reorg, QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"),
+      QStringLiteral("Reorganización de Archivos Enviados Por La Varenta"),
+      [&state] { INDEXAPARTICULAR(state); }, QStringLiteral("Dbfsmal"));
 
   QMenu* ayuda = top(QStringLiteral("     &Ayuda"), "Help");
   ui::MENUADDITEM(
       ayuda, QStringLiteral("&Consulta Fechas Ultimas Actualizaciones"),
       QStringLiteral(
           "Consulta Fechas de Ultimas Actualizaciones de Archivos Enviados Por La Varenta"),
-      Later, QStringLiteral("Veo"));
+      [&state] { CONSULTAFECHAS(state); }, QStringLiteral("Veo"));
   ui::MENUADDITEM(ayuda);
   ui::MENUADDITEM(ayuda, QStringLiteral("&Calculadora"),
                   QStringLiteral("Uso de Calculadora de Windows"), ui::StartCalculator,

@@ -1,0 +1,162 @@
+// The submission file of a month of 99,999 live lines, the most its name can
+// count (109,998 records, every eleventh deleted, entered out of voucher
+// order), against the same copy made with shapelib.  See README.md.
+//
+//   Envio_Ours        pack, copy in "Clave" order into a temporary file,
+//                     flush it to disk, read it back and check it, rename
+//   EnvioCopy_Ours    pack, copy in "Clave" order, flush, rename: no check
+//   Envio_Shapelib    the live records copied to a new file (record order)
+//
+// Each iteration starts from a fresh copy of the month and its index, made
+// outside the timing.  Items are the lines of the submission file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <shapefil.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/envio/archivo_envio.h"
+#include "app/integridad/integridad.h"
+#include "app/tablas/catalogo.h"
+#include "storage/engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRecords = 109998;
+constexpr int kDeletedEvery = 11;
+constexpr int kLines = kRecords - kRecords / kDeletedEvery;
+
+struct Workdir {
+  fs::path dir;
+  Workdir() {
+    std::string tmpl = (fs::temp_directory_path() / "envio_bench_XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+  }
+  ~Workdir() { fs::remove_all(dir); }
+  std::string operator/(const char* name) const { return (dir / name).string(); }
+};
+
+const Workdir& Dir() {
+  static const Workdir w;
+  return w;
+}
+
+// The month every iteration starts from: FIXTURE.dbf with FIXTURE.cdx.
+const std::string& Fixture() {
+  static const std::string path = [] {
+    std::string p = Dir() / "FIXTURE";
+    storage::Engine engine;
+    engine.DBCREATE(p, app::MonthlyFields());
+    engine.DBUSEAREA(true, "", p, "", false);
+    storage::WorkArea& wa = engine.Current();
+    for (int i = 1; i <= kRecords; ++i) {
+      const double nrobono = (i * 7919) % 10000000;
+      const double importe = (i % 5000) + (i % 100) / 100.0;
+      const double codigo = 420000 + i % 1000;
+      wa.DBAPPEND();
+      wa.FieldPut("CODLOC", static_cast<double>(i % 50));
+      wa.FieldPut("NROBONO", nrobono);
+      wa.FieldPut("BARRA", static_cast<double>(i % 10));
+      wa.FieldPut("FECHA", storage::Date{2009, 3, 1 + i % 28});
+      wa.FieldPut("HORA", 930.0);
+      wa.FieldPut("CANT", 1.0);
+      wa.FieldPut("DIGITO", 4.0);
+      wa.FieldPut("CODIGO", codigo);
+      wa.FieldPut("IMPORTE", importe);
+      wa.FieldPut("PORCENTAJE", 100.0);
+      wa.FieldPut("DIAG1", std::string("A01"));
+      wa.FieldPut("CODPRE", 25.0);
+      wa.FieldPut("MATPRE", 1234.0);
+      wa.FieldPut("CRC", app::CodigoIntegridad(nrobono, 930, importe, codigo));
+      if (i % kDeletedEvery == 0) wa.DBDELETE();
+    }
+    app::CreateTags(wa, p + ".cdx", app::MonthlyTags());
+    engine.DBCLOSEALL();
+    return p;
+  }();
+  return path;
+}
+
+// A fresh copy of the month as FACMAR2009, open exclusive under `Factu`.
+void FreshMonth(benchmark::State& state, storage::Engine& engine) {
+  state.PauseTiming();
+  const std::string month = Dir() / "FACMAR2009";
+  fs::copy_file(Fixture() + ".dbf", month + ".dbf", fs::copy_options::overwrite_existing);
+  fs::copy_file(Fixture() + ".cdx", month + ".cdx", fs::copy_options::overwrite_existing);
+  state.ResumeTiming();
+  engine.DBUSEAREA(true, "", month, "Factu", false);
+  engine.Current().DBSETINDEX(month);
+}
+
+void Pack(storage::WorkArea& factu) {
+  factu.DBPACK();
+  factu.DBCOMMIT();
+  factu.ORDSETFOCUS("Clave");
+}
+
+void BM_Envio_Ours(benchmark::State& state) {
+  const std::string name = app::NombreEnvio(25, 1234, "FACMAR2009", kLines);
+  for (auto _ : state) {
+    storage::Engine engine;
+    FreshMonth(state, engine);
+    storage::WorkArea& factu = engine.Current();
+    Pack(factu);
+    auto falla = app::EscribeEnvio(engine.context(), factu,
+                                   app::DatosEnvio{.carpeta = Dir() / "Enviados",
+                                                   .nombre = name,
+                                                   .lineas = kLines,
+                                                   .fecha = storage::Date{2009, 4, 2}});
+    if (falla) state.SkipWithError(falla->c_str());
+    engine.DBCLOSEALL();
+  }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_EnvioCopy_Ours(benchmark::State& state) {
+  const std::string temp = Dir() / "copia.tmp";
+  const std::string final_path = Dir() / "copia.dbf";
+  for (auto _ : state) {
+    storage::Engine engine;
+    FreshMonth(state, engine);
+    storage::WorkArea& factu = engine.Current();
+    Pack(factu);
+    factu.__DBCOPY(temp);
+    const int fd = ::open(temp.c_str(), O_RDONLY);
+    ::fsync(fd);
+    ::close(fd);
+    std::rename(temp.c_str(), final_path.c_str());
+    engine.DBCLOSEALL();
+  }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_Envio_Shapelib(benchmark::State& state) {
+  const std::string from = Fixture() + ".dbf";
+  const std::string to = Dir() / "copia_shp.dbf";
+  for (auto _ : state) {
+    DBFHandle in = DBFOpen(from.c_str(), "rb");
+    DBFHandle out = DBFCloneEmpty(in, to.c_str());
+    const int n = DBFGetRecordCount(in);
+    int written = 0;
+    for (int i = 0; i < n; ++i) {
+      if (DBFIsRecordDeleted(in, i)) continue;
+      DBFWriteTuple(out, written++, const_cast<char*>(DBFReadTuple(in, i)));
+    }
+    DBFClose(out);
+    DBFClose(in);
+  }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+BENCHMARK(BM_Envio_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvioCopy_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Envio_Shapelib)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in a release build and runs every comparison with
+# repetitions, then prints one table of medians: each of our rows beside the
+# peer doing the same work in the same run, with the ratio ours/peer in
+# items per second (above 1: ours is faster).  The machine's load average is
+# printed at the start and at the end; figures taken on a loaded machine are
+# not results.
+#
+#   scripts/bench.sh [--reps N] [--filter REGEX] [--only dbf|index|wbrowse|busquedas|envio|report]...
+#
+# Environment: BENCH_BUILD_DIR (default build-bench), BENCH_OUT (folder for
+# the raw JSON, default $BENCH_BUILD_DIR/results).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+reps=5
+filter=""
+only=()
+while (($#)); do
+  case "$1" in
+    --reps) reps="$2"; shift 2 ;;
+    --filter) filter="$2"; shift 2 ;;
+    --only) only+=("$2"); shift 2 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+((${#only[@]})) || only=(dbf index wbrowse busquedas envio report)
+
+build="${BENCH_BUILD_DIR:-build-bench}"
+out="${BENCH_OUT:-$build/results}"
+
+bash scripts/setup.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPRESTADORES_BENCH=ON \
+  -DPRESTADORES_SANITIZE=OFF >/dev/null
+targets=()
+for b in "${only[@]}"; do targets+=("${b}_bench"); done
+ninja -C "$build" "${targets[@]}" >/dev/null
+mkdir -p "$out"
+
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+echo "repetitions: $reps (medians shown)"
+
+gbench_args=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true
+  --benchmark_format=json)
+[ -n "$filter" ] && gbench_args+=(--benchmark_filter="$filter")
+
+for b in "${only[@]}"; do
+  case "$b" in
+    report)
+      : >"$out/report.txt"
+      for ((i = 0; i < reps; i++)); do
+        QT_QPA_PLATFORM=offscreen "$build/bin/report_bench" 2000 >>"$out/report.txt"
+      done
+      ;;
+    *)
+      QT_QPA_PLATFORM=offscreen "$build/bin/${b}_bench" "${gbench_args[@]}" \
+        --benchmark_out="$out/$b.json" --benchmark_out_format=json >/dev/null
+      ;;
+  esac
+done
+
+python3 - "$out" "${only[@]}" <<'PY'
+import json, os, re, statistics, sys
+
+out, kinds = sys.argv[1], sys.argv[2:]
+
+def rate(row):
+    if "items_per_second" in row:
+        return row["items_per_second"]
+    unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[row.get("time_unit", "ns")]
+    return 1.0 / (row["real_time"] * unit)
+
+def human(v):
+    for div, suffix in ((1e9, " G"), (1e6, " M"), (1e3, " k")):
+        if v >= div:
+            return f"{v / div:.3g}{suffix}"
+    return f"{v:.3g}"
+
+lines = []
+for kind in kinds:
+    path = os.path.join(out, kind + ".json")
+    if kind == "report":
+        path = os.path.join(out, "report.txt")
+        if not os.path.exists(path):
+            continue
+        text = open(path).read()
+        pages = [float(x) for x in re.findall(r"make pages\s+\S+ s\s+(\S+) pages/s", text)]
+        rss = [float(x) for x in re.findall(r"peak RSS\s+(\S+) MiB", text)]
+        if pages:
+            lines.append(("report", "make 2000 pages (pages/s; goal 500)",
+                          human(statistics.median(pages)), "", ""))
+            lines.append(("report", "peak RSS (MiB)", f"{statistics.median(rss):.1f}", "", ""))
+        continue
+    if not os.path.exists(path):
+        continue
+    data = json.load(open(path))
+    medians = {}
+    for row in data["benchmarks"]:
+        if row.get("aggregate_name") != "median":
+            continue
+        medians[row["run_name"]] = row
+    ours = {n: r for n, r in medians.items() if re.match(r"BM_\w+?_Ours", n.split("/")[0])}
+    paired = set(ours)
+    for name, row in ours.items():
+        head, *args = name.split("/")
+        base = head[: head.rindex("_Ours")]
+        peers = []
+        for pname, prow in medians.items():
+            phead, *pargs = pname.split("/")
+            if pname in ours or not phead.startswith(base + "_"):
+                continue
+            # The peer's arguments are ours less our variant (exclusive, shared).
+            it = iter(args)
+            if all(a in it for a in pargs):
+                peers.append((phead[len(base) + 1:], prow))
+                paired.add(pname)
+        if not peers:
+            lines.append((kind, name, human(rate(row)), "", ""))
+        for peer, prow in sorted(peers):
+            ratio = rate(row) / rate(prow)
+            lines.append((kind, name, human(rate(row)), f"{peer} {human(rate(prow))}",
+                          f"{ratio:.2f}"))
+    # Rows without a peer (screens against a small table of their own):
+    # time per operation.
+    for name, row in medians.items():
+        if name in paired:
+            continue
+        lines.append((kind, name, f'{row["real_time"]:.4g} {row.get("time_unit", "ns")}/op',
+                      "", ""))
+
+w = [max(len(str(l[i])) for l in lines + [("bench", "row", "ours/s", "peer/s", "ratio")])
+     for i in range(5)]
+header = ("bench", "row", "ours/s", "peer/s", "ratio")
+print(" | ".join(h.ljust(w[i]) for i, h in enumerate(header)))
+print("-+-".join("-" * x for x in w))
+for l in lines:
+    print(" | ".join(str(c).ljust(w[i]) if i < 2 else str(c).rjust(w[i]) for i, c in enumerate(l)))
+PY
+
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,389 @@
+#include "app/busquedas/busquedas.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+
+#include "app/validacion/validacion.h"
+#include "catalogos_fixture.h"
+#include "ui/beep.h"
+#include "ui/preview.h"
+#include "ui/report_test_device.h"
+#include "ui/wbrowse.h"
+
+namespace app {
+namespace {
+
+constexpr storage::Date kOct5{2009, 10, 5};
+
+class BusquedasTest : public CatalogosFixture {
+ protected:
+  void SetUp() override {
+    CatalogosFixture::SetUp();
+    ASSERT_TRUE(pages_.isValid());
+    qputenv("TEMP", pages_.path().toLocal8Bit());
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<ui::TPreview*>(w)) delete w;
+    }
+    qunsetenv("TEMP");
+    CatalogosFixture::TearDown();
+  }
+  // Text 199 shows `text` whole, in bold Arial of 12 pixels.
+  static void ExpectNotice(ScreenDriver& s, const QString& text) {
+    auto* l = qobject_cast<QLabel*>(s.dialog().WidgetOf(199));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->text(), text);
+    EXPECT_TRUE(l->font().bold());
+    EXPECT_EQ(l->font().pixelSize(), 12);
+    EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(text));
+  }
+  static ui::TWBrowse* List(ScreenDriver& s) {
+    return qobject_cast<ui::TWBrowse*>(s.dialog().WidgetOf(600));
+  }
+  static const std::vector<QStringList>& Rows(ScreenDriver& s) {
+    List(s)->viewport()->repaint();
+    return List(s)->PaintedRows();
+  }
+  // Column `col` of the painted rows.
+  static QStringList Column(ScreenDriver& s, int col) {
+    QStringList out;
+    for (const QStringList& row : Rows(s)) out << row[col].trimmed();
+    return out;
+  }
+  static QPoint Cell(ui::TWBrowse* b, int row, int col) {
+    return QPoint(b->ColumnLeft(col) + b->ColumnWidth(col) / 2,
+                  b->HeaderHeight() + row * b->RowHeight() + b->RowHeight() / 2);
+  }
+  static void ClickHeader(ScreenDriver& s, int col) {
+    ui::TWBrowse* b = List(s);
+    QTest::mouseClick(b->viewport(), Qt::LeftButton, {},
+                      QPoint(Cell(b, 0, col).x(), b->HeaderHeight() / 2));
+  }
+  static void ClickRow(ScreenDriver& s, int row) {
+    QTest::mouseClick(List(s)->viewport(), Qt::LeftButton, {}, Cell(List(s), row, 0));
+  }
+  static void DoubleClickRow(ScreenDriver& s, int row) {
+    ClickRow(s, row);
+    QTest::mouseDClick(List(s)->viewport(), Qt::LeftButton, {}, Cell(List(s), row, 0));
+  }
+  uint32_t Recno(const char* alias) { return Area(alias).RECNO(); }
+  // The texts of the open preview's pages, trimmed, in drawing order.
+  static QStringList PreviewTexts() {
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* preview = qobject_cast<ui::TPreview*>(w);
+      if (preview == nullptr) continue;
+      for (int i = 0; i < preview->device()->nPage(); ++i) {
+        ui::testing::PageDrawing page = ui::testing::ReadBack(*preview->device()->Page(i), 300,
+                                                              preview->device()->RecordedSize());
+        for (const auto& t : page.texts) out << t.text.trimmed();
+      }
+    }
+    return out;
+  }
+
+  QTemporaryDir pages_;
+};
+
+// Records of the test nomenclator, by code: 6 ELECTROCARDIOGRAMA, 2 CONSULTA
+// MEDICA, 3 GLUCEMIA (withdrawn), 5 GRANULOMA, 1 GRIPE CONTROL (withdrawal
+// to come), 4 ANALISIS DE ORINA, 7 TOMOGRAFIA.
+
+TEST_F(BusquedasTest, ProcedureDescriptionSearchFollowsEveryChangeOfTheText) {
+  OpenRegister();
+  const uint32_t nomencla = Recno("Nomencla");
+  OnNext([this, nomencla](ScreenDriver& s) {
+    EXPECT_EQ(s.dialog().window()->windowTitle(),
+              QStringLiteral("Consulta y Selección de Codigo de Nomenclador"));
+    ExpectNotice(s,
+                 QStringLiteral("Codigos Nomenclador Resaltados en Rojo,  No Se deben Utilizar"));
+    EXPECT_EQ(s.FocusId(), 101);
+    EXPECT_EQ(Column(s, 2).mid(0, 2), (QStringList{"ELECTROCARDIOGRAMA", "CONSULTA MEDICA"}));
+    s.Click(103);
+    struct Step {
+      int key;  // a character or a key code
+      uint32_t recno;
+    };
+    // G, GR, GRI; no description begins with GRIX; back to GRI; an empty
+    // text goes to the first description.
+    const Step steps[] = {{'g', 3},
+                          {'R', 5},
+                          {'I', 1},
+                          {'X', 1},
+                          {Qt::Key_Backspace, 1},
+                          {Qt::Key_Backspace, 5},
+                          {Qt::Key_Backspace, 3},
+                          {Qt::Key_Backspace, 4}};
+    for (const Step& st : steps) {
+      if (st.key < 128) {
+        s.Type(QString(QChar(st.key)));
+      } else {
+        s.Key(st.key);
+      }
+      EXPECT_EQ(Recno("Nomenaux"), st.recno) << st.key << " " << s.Text(103).toStdString();
+    }
+    EXPECT_EQ(Area("Nomenaux").ORDNAME(), "DESCRIP");
+    EXPECT_EQ(Recno("Nomencla"), nomencla);  // the check's cursor is not the list's
+    s.Type("GRI");
+    EXPECT_EQ(s.Text(103).trimmed(), QStringLiteral("GRI"));
+    EXPECT_EQ(Column(s, 2).first(), QStringLiteral("GRIPE CONTROL"));
+    s.Click(540);
+  });
+  double ndigito = 0;
+  double ncodigo = 420101;
+  BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
+  EXPECT_EQ(ndigito, 0);
+  EXPECT_EQ(ncodigo, 420101);
+  EXPECT_EQ(seam_.shown().size(), 1u);  // the look-up only
+  EXPECT_EQ(seam_.unanswered(), 0);
+}
+
+TEST_F(BusquedasTest, ProcedureHeadingsOrderTheListAndTheCodeHeadingBeeps) {
+  OpenRegister();
+  OnNext([this](ScreenDriver& s) {
+    ClickRow(s, 1);
+    ASSERT_EQ(Recno("Nomenaux"), 2u);
+    ui::ResetBeepCount();
+    ClickHeader(s, 1);
+    EXPECT_EQ(ui::BeepCount(), 1);
+    EXPECT_EQ(Area("Nomenaux").ORDNAME(), "CODIGO");
+    EXPECT_EQ(Recno("Nomenaux"), 2u);
+    ClickHeader(s, 2);
+    EXPECT_EQ(Area("Nomenaux").ORDNAME(), "DESCRIP");
+    EXPECT_EQ(Recno("Nomenaux"), 4u);
+    EXPECT_EQ(Column(s, 2).first(), QStringLiteral("ANALISIS DE ORINA"));
+    ClickHeader(s, 0);
+    EXPECT_EQ(Area("Nomenaux").ORDNAME(), "CODIGO");
+    EXPECT_EQ(Recno("Nomenaux"), 6u);
+    EXPECT_EQ(ui::BeepCount(), 1);
+    s.Click(540);
+  });
+  double ndigito = 6;
+  double ncodigo = 5;
+  BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
+  EXPECT_EQ(ncodigo, 5);
+}
+
+TEST_F(BusquedasTest, WithdrawnEntriesAreRedAndChosenLikeAnyOther) {
+  OpenRegister();
+  // An entry to be withdrawn in 2030: red, chosen by double click, and in
+  // force for a procedure of 2009.
+  OnNext([](ScreenDriver& s) {
+    Rows(s);
+    EXPECT_EQ(List(s)->PaintedColors(), (std::vector<uint32_t>{0, 0, 255, 0, 255, 0, 0}));
+    EXPECT_EQ(Rows(s)[4][1], QStringLiteral(" 20202"));
+    EXPECT_EQ(Rows(s)[4][0], QStringLiteral("2"));
+    DoubleClickRow(s, 4);
+  });
+  double ndigito = 0;
+  double ncodigo = 0;
+  BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
+  EXPECT_EQ(ndigito, 2);
+  EXPECT_EQ(ncodigo, 20202);
+  EXPECT_EQ(seam_.shown().size(), 1u);
+
+  // An entry withdrawn before the procedure, chosen with "&Acepta": the
+  // check's message, and both values back to 0.
+  seam_.Clear();
+  OnNext([](ScreenDriver& s) {
+    ClickRow(s, 2);
+    s.Click(500);
+  });
+  seam_.PressOnNext(Qt::Key_Return);
+  BUSCO_NOMENCLA(state_, ndigito, ncodigo, storage::Date{2009, 10, 20});
+  EXPECT_EQ(ndigito, 0);
+  EXPECT_EQ(ncodigo, 0);
+  ASSERT_EQ(seam_.shown().size(), 2u);
+  EXPECT_TRUE(seam_.shown()[1].text.startsWith(
+      QStringLiteral("Este Código Nomenclado Tiene Fecha de Prestación Posterior\r\n")));
+  EXPECT_TRUE(seam_.shown()[1].text.endsWith(QStringLiteral("15/10/2009")));
+
+  // "&Salir" while the caller's code is 0.
+  seam_.Clear();
+  ndigito = 4;
+  OnNext([](ScreenDriver& s) { s.Click(540); });
+  seam_.PressOnNext(Qt::Key_Return);
+  BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
+  ASSERT_EQ(seam_.shown().size(), 2u);
+  EXPECT_EQ(seam_.shown()[1].text, QStringLiteral("Código de Practica Es Igual a Cero"));
+  EXPECT_EQ(ndigito, 0);
+  EXPECT_EQ(ncodigo, 0);
+  EXPECT_EQ(seam_.unanswered(), 0);
+}
+
+TEST_F(BusquedasTest, ProcedureCodeSearchFindsOrRefusesAndClearsBothFields) {
+  OpenRegister();
+  OnNext([this](ScreenDriver& s) {
+    ClickHeader(s, 2);  // the search makes the code order controlling again
+    s.Click(101);
+    s.Type("2");  // a full field moves on
+    EXPECT_EQ(s.FocusId(), 102);
+    s.Type("10101");
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(Recno("Nomenaux"), 5u);
+    EXPECT_EQ(Area("Nomenaux").ORDNAME(), "CODIGO");
+    EXPECT_EQ(s.FocusId(), 101);
+    EXPECT_EQ(Column(s, 2).first(), QStringLiteral("GRANULOMA"));
+
+    s.Type("9");
+    s.Type("20202");
+    seam_.PressOnNext(Qt::Key_Return);
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(seam_.shown().back().text, QStringLiteral("Este Código de Nomenclador, NO Existe"));
+    EXPECT_EQ(s.FocusId(), 102);
+    EXPECT_EQ(s.Text(101).trimmed(), QStringLiteral("0"));
+    EXPECT_EQ(s.Text(102).trimmed(), QStringLiteral("0"));
+    EXPECT_EQ(Recno("Nomenaux"), 5u);
+    // A code of 0 is let through at once.
+    s.Key(Qt::Key_Tab);
+    EXPECT_EQ(s.FocusId(), 103);
+    s.Click(500);
+  });
+  double ndigito = 0;
+  double ncodigo = 0;
+  BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
+  EXPECT_EQ(ndigito, 2);
+  EXPECT_EQ(ncodigo, 10101);
+  EXPECT_EQ(seam_.unanswered(), 0);
+}
+
+TEST_F(BusquedasTest, ProcedureLookUpKeepsTheDescriptionOrderForItsNextOpening) {
+  OpenRegister();
+  OnNext([](ScreenDriver& s) {
+    ClickHeader(s, 2);
+    s.Click(540);
+  });
+  double ndigito = 0;
+  double ncodigo = 420101;
+  BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
+  EXPECT_EQ(Area("Nomenaux").ORDNAME(), "DESCRIP");
+  // The first entry by description heads the list, the rest by code.
+  OnNext([this](ScreenDriver& s) {
+    EXPECT_EQ(Area("Nomenaux").ORDNAME(), "CODIGO");
+    EXPECT_EQ(Column(s, 2).mid(0, 2), (QStringList{"ANALISIS DE ORINA", "TOMOGRAFIA"}));
+    s.Key(Qt::Key_Escape);
+  });
+  BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
+  EXPECT_EQ(ncodigo, 420101);
+  EXPECT_EQ(seam_.unanswered(), 0);
+}
+
+TEST_F(BusquedasTest, DiagnosisLookUpFindsCodesAndDescriptionsAndRestoresTheCodeOrder) {
+  OpenRegister();
+  OnNext([this](ScreenDriver& s) {
+    EXPECT_EQ(s.dialog().window()->windowTitle(),
+              QStringLiteral("Consulta y Selección de Diagnósticos"));
+    ExpectNotice(s, QStringLiteral("Diagnosticos Resaltados en Rojo,  No Se deben Utilizar"));
+    EXPECT_EQ(s.FocusId(), 600);
+    EXPECT_EQ(Column(s, 0), (QStringList{"A100", "B200", "G300", "H400"}));
+    EXPECT_EQ(List(s)->PaintedColors(), (std::vector<uint32_t>{0, 255, 255, 0}));
+    ClickHeader(s, 1);
+    EXPECT_EQ(Column(s, 1), (QStringList{"ASMA", "BRONQUITIS", "GRIPE", "HIPERTENSION"}));
+    EXPECT_EQ(Area("Diagaux").ORDNAME(), "DESCRIP");
+    ClickHeader(s, 0);
+    EXPECT_EQ(Area("Diagaux").ORDNAME(), "CLAVE");
+    ClickHeader(s, 1);
+
+    s.Click(101);
+    s.Type("b200");  // the mask makes it upper case; a full field moves on
+    EXPECT_EQ(Recno("Diagaux"), 2u);
+    EXPECT_EQ(Area("Diagaux").ORDNAME(), "CLAVE");
+    EXPECT_EQ(s.FocusId(), 101);
+    seam_.PressOnNext(Qt::Key_Return);
+    s.Key(Qt::Key_Home);
+    s.Type("Z999");
+    EXPECT_EQ(seam_.shown().back().text, QStringLiteral("Este Código de Diagnóstico NO Existe"));
+    EXPECT_EQ(s.FocusId(), 101);
+    EXPECT_EQ(s.Text(101), QStringLiteral("    "));
+    EXPECT_EQ(Recno("Diagaux"), 2u);
+
+    s.Click(102);
+    s.Type("HI");
+    EXPECT_EQ(Recno("Diagaux"), 4u);
+    EXPECT_EQ(Area("Diagaux").ORDNAME(), "DESCRIP");
+    s.Click(500);
+  });
+  std::string cdiag = "    ";
+  BUSCO_DIAG(state_, cdiag);
+  EXPECT_EQ(cdiag, "H400");
+  // The diagnosis check seeks under the controlling tag again.
+  EXPECT_EQ(Area("Diagaux").ORDNAME(), "CLAVE");
+  bool lerror = false;
+  VALIDO_DIAG(state_, "A100", 2, kOct5, lerror);
+  EXPECT_FALSE(lerror);
+
+  // A withdrawn diagnosis is chosen by double click; "&Salir" leaves the
+  // value as it was.
+  OnNext([](ScreenDriver& s) { DoubleClickRow(s, 1); });
+  BUSCO_DIAG(state_, cdiag);
+  EXPECT_EQ(cdiag, "B200");
+  OnNext([](ScreenDriver& s) { s.Click(540); });
+  BUSCO_DIAG(state_, cdiag);
+  EXPECT_EQ(cdiag, "B200");
+  EXPECT_EQ(seam_.unanswered(), 0);
+}
+
+TEST_F(BusquedasTest, AcceptingFromAnEmptyCatalogueGivesBlankAndZeroCodes) {
+  WriteCatalogues({}, {});
+  OpenRegister();
+  OnNext([](ScreenDriver& s) {
+    EXPECT_TRUE(Rows(s).empty());
+    s.Click(500);
+  });
+  std::string cdiag = "A100";
+  BUSCO_DIAG(state_, cdiag);
+  EXPECT_EQ(cdiag, "    ");
+  OnNext([](ScreenDriver& s) { s.Click(500); });
+  seam_.PressOnNext(Qt::Key_Return);
+  double ndigito = 3;
+  double ncodigo = 345678;
+  BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
+  EXPECT_EQ(ndigito, 0);
+  EXPECT_EQ(ncodigo, 0);
+  EXPECT_EQ(seam_.shown().back().text, QStringLiteral("Código de Practica Es Igual a Cero"));
+  EXPECT_EQ(seam_.unanswered(), 0);
+}
+
+TEST_F(BusquedasTest, PrintingListsTheCatalogueInTheOrderShownAndGoesBackToTheTop) {
+  OpenRegister();
+  OnNext([this](ScreenDriver& s) {
+    ClickHeader(s, 2);
+    ClickRow(s, 3);
+    ASSERT_EQ(Recno("Nomenaux"), 3u);
+    s.Click(530);
+    // Title, headings, then every row in description order from the first.
+    const QStringList texts = PreviewTexts();
+    const qsizetype title = texts.indexOf(QStringLiteral("Listado del Nomenclador de Varenta"));
+    ASSERT_GE(title, 0) << texts.join('|').toStdString();
+    EXPECT_EQ(texts.mid(title + 1, 3 + 3 * 7),
+              (QStringList{"Dígito", "Código", "Descripción",         //
+                           "3",      "345678", "ANALISIS DE ORINA",   //
+                           "0",      "420101", "CONSULTA MEDICA",     //
+                           "0",      "234567", "ELECTROCARDIOGRAMA",  //
+                           "1",      "123456", "GLUCEMIA",            //
+                           "2",      "10101",  "GRANULOMA",           //
+                           "2",      "20202",  "GRIPE CONTROL",       //
+                           "6",      "5",      "TOMOGRAFIA"}));
+    EXPECT_EQ(Recno("Nomenaux"), 4u);
+    s.Settle();
+    s.Click(540);
+  });
+  double ndigito = 0;
+  double ncodigo = 420101;
+  BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
+
+  OnNext([](ScreenDriver& s) {
+    s.Click(530);
+    EXPECT_TRUE(PreviewTexts().contains(QStringLiteral("Listado de Diagnósticos")));
+    s.Click(540);
+  });
+  std::string cdiag = "A100";
+  BUSCO_DIAG(state_, cdiag);
+  EXPECT_EQ(seam_.unanswered(), 0);
+}
+
+}  // namespace
+}  // namespace app
