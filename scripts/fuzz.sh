@@ -41,12 +41,12 @@ for target in "${targets[@]}"; do
     echo "fuzz: $target failed; reproducer in $artifacts/" >&2
     status=1
   fi
-  runs=$(awk -F': *' '/stat::number_of_executed_units/ { print $2 }' "$log")
-  rate=$(awk -F': *' '/stat::average_exec_per_sec/ { print $2 }' "$log")
-  counters=$(grep -o '([0-9]* inline 8-bit counters)' "$log" | head -1 | grep -o '[0-9]*' || true)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  counters=$(sed -n 's/.*(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -1)
+  cov=$(sed -n 's/.* cov: \([0-9]*\) .*/\1/p' "$log" | tail -1)
   pct=$(awk -v c="${cov:-0}" -v n="${counters:-0}" 'BEGIN { if (n > 0) printf "%.1f", 100 * c / n; else print "?" }')
-  summary+=("$target: ${runs:-?} inputs, ${rate:-?} inputs/s, coverage ${cov:-?} of ${counters:-?} counters (${pct} %)")
+  summary+=("$target: ${runs:-?} inputs, ${rate:-?} inputs/s, coverage ${cov:-?} of ${counters:-?} counters (${pct} %), load average $(cut -d' ' -f1 /proc/loadavg)")
 done
 printf '%s\n' "${summary[@]}"
 exit $status
