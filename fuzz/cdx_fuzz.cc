@@ -26,7 +26,9 @@ void UseTag(storage::CdxTag* t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/cdx_fuzz_" + std::to_string(getpid()) + ".cdx";
+  // A RAM-backed folder when there is one: no disk under each input.
+  static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                  "/cdx_fuzz_" + std::to_string(getpid()) + ".cdx";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(data, 1, size, f);

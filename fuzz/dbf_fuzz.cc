@@ -1,8 +1,8 @@
 // libFuzzer target for the table layer: the input bytes are written to a
-// table file, which is then opened shared and exclusive, walked both ways,
-// read field by field, dumped as dbftool dumps it, copied, and changed.
-// Every failure must be a storage::StorageError (or dbftool's own error);
-// anything else (a crash, a sanitizer report, a hang) is a finding.
+// table file (in a RAM-backed folder when there is one), which is then opened shared and exclusive,
+// walked both ways, read field by field, dumped as dbftool dumps it, copied, and changed. Every
+// failure must be a storage::StorageError (or dbftool's own error); anything else (a crash, a
+// sanitizer report, a hang) is a finding.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -22,15 +22,17 @@ struct Scratch {
   std::string copy;
 
   Scratch() {
-    const char* tmp = getenv("TMPDIR");
+    // A RAM-backed folder when there is one: no disk under each input.
+    const char* tmp = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : getenv("TMPDIR");
     std::string base = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dbf_fuzz_" +
                        std::to_string(getpid());
     table = base + ".dbf";
     copy = base + "_copy.dbf";
   }
   ~Scratch() {
-    std::remove(table.c_str());
-    std::remove(copy.c_str());
+    for (const std::string& f : {table, copy, table + ".new", copy + ".new"}) {
+      std::remove(f.c_str());
+    }
   }
 };
 

@@ -8,26 +8,40 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+
+#include "storage/write_seam.h"
 
 namespace storage {
+
+namespace {
+
+bool IsRegular(int fd, int* os_error) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    *os_error = errno;
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) return true;
+  *os_error = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
+  return false;
+}
+
+}  // namespace
 
 BlockFile::~BlockFile() { Close(); }
 
 bool BlockFile::Open(const std::string& path, bool writable, int* os_error) {
   Close();
-  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // Non-blocking, so that a FIFO or device named like a table does not
+  // stall the open; anything but a regular file is refused before a byte is
+  // read from it.
+  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     *os_error = errno;
     return false;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    *os_error = errno;
-    ::close(fd);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *os_error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (!IsRegular(fd, os_error)) {
     ::close(fd);
     return false;
   }
@@ -39,9 +53,18 @@ bool BlockFile::Open(const std::string& path, bool writable, int* os_error) {
 
 bool BlockFile::Create(const std::string& path, int* os_error) {
   Close();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A process stopped by the write seam creates nothing: it goes on with a
+  // nameless scratch file.
+  const bool pass = write_seam::Pass();
+  int fd = pass ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666)
+                : ::open("/tmp", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
   if (fd < 0) {
     *os_error = errno;
+    return false;
+  }
+  if (!IsRegular(fd, os_error) || ::ftruncate(fd, 0) != 0) {
+    if (*os_error == 0) *os_error = errno;
+    ::close(fd);
     return false;
   }
   fd_ = fd;
@@ -55,6 +78,25 @@ void BlockFile::Close() {
   fd_ = -1;
   cached_ = false;
   slots_.clear();
+  ReleaseArenas();
+}
+
+void BlockFile::Swap(BlockFile& other) {
+  std::swap(fd_, other.fd_);
+  std::swap(writable_, other.writable_);
+  std::swap(path_, other.path_);
+  std::swap(last_error_, other.last_error_);
+  std::swap(cached_, other.cached_);
+  std::swap(size_, other.size_);
+  std::swap(slots_, other.slots_);
+  std::swap(arenas_, other.arenas_);
+  std::swap(arena_used_, other.arena_used_);
+}
+
+bool BlockFile::RenameTo(const std::string& to, int* os_error) {
+  if (!RenameFile(path_, to, os_error)) return false;
+  path_ = to;
+  return true;
 }
 
 bool BlockFile::SetCached(bool cached) {
@@ -62,6 +104,7 @@ bool BlockFile::SetCached(bool cached) {
   if (!cached) {
     bool ok = Flush();
     slots_.clear();
+    ReleaseArenas();
     cached_ = false;
     return ok;
   }
@@ -72,17 +115,22 @@ bool BlockFile::SetCached(bool cached) {
   }
   size_ = static_cast<uint64_t>(st.st_size);
   slots_.clear();
-  slots_.resize(kSlots);
+  ReleaseArenas();
+  slots_.resize(kFirstSlots);
   cached_ = true;
   return true;
 }
 
 bool BlockFile::WriteBack(Slot* s) {
   if (s->dirty_hi <= s->dirty_lo) return true;
+  if (!write_seam::Pass()) {
+    s->dirty_lo = s->dirty_hi = 0;
+    return true;
+  }
   uint64_t base = static_cast<uint64_t>(s->block) * kBlockSize;
   size_t lo = s->dirty_lo, hi = s->dirty_hi;
   while (lo < hi) {
-    ssize_t n = ::pwrite(fd_, s->data.get() + lo, hi - lo, static_cast<off_t>(base + lo));
+    ssize_t n = ::pwrite(fd_, s->data + lo, hi - lo, static_cast<off_t>(base + lo));
     if (n < 0) {
       if (errno == EINTR) continue;
       last_error_ = errno;
@@ -98,17 +146,68 @@ bool BlockFile::WriteBack(Slot* s) {
   return true;
 }
 
+namespace {
+
+// Arenas of closed caches, kept for the next one: memory fresh from the
+// system costs a page fault per page on first use, which would cost more
+// than the reads that fill it.  Bounded; guarded for callers on several
+// threads.
+std::mutex spare_mutex;
+std::vector<std::unique_ptr<uint8_t[]>> spare_arenas;
+constexpr size_t kMaxSpareArenas = 64;  // 16 MiB
+
+}  // namespace
+
+uint8_t* BlockFile::NewBlock() {
+  // Blocks come from arenas of many at a time: one allocation instead of
+  // one per block, given back whole when the cache goes.
+  if (arena_used_ == kArenaBlocks || arenas_.empty()) {
+    std::unique_ptr<uint8_t[]> arena;
+    {
+      std::lock_guard<std::mutex> lock(spare_mutex);
+      if (!spare_arenas.empty()) {
+        arena = std::move(spare_arenas.back());
+        spare_arenas.pop_back();
+      }
+    }
+    if (!arena) arena.reset(new uint8_t[kArenaBlocks * kBlockSize]);
+    arenas_.push_back(std::move(arena));
+    arena_used_ = 0;
+  }
+  return arenas_.back().get() + kBlockSize * arena_used_++;
+}
+
+void BlockFile::ReleaseArenas() {
+  std::lock_guard<std::mutex> lock(spare_mutex);
+  for (auto& arena : arenas_) {
+    if (spare_arenas.size() < kMaxSpareArenas) spare_arenas.push_back(std::move(arena));
+  }
+  arenas_.clear();
+  arena_used_ = 0;
+}
+
 BlockFile::Slot* BlockFile::Load(int64_t block) {
-  Slot& s = slots_[static_cast<size_t>(block) % kSlots];
+  if (static_cast<uint64_t>(block) >= slots_.size() && slots_.size() < kSlots) {
+    // More slots as the file grows: a block's slot only ever splits in two,
+    // so no two blocks meet in the larger table.
+    size_t size = slots_.size();
+    while (size <= static_cast<uint64_t>(block) && size < kSlots) size *= 2;
+    std::vector<Slot> grown(size);
+    for (Slot& old : slots_) {
+      if (old.block >= 0) grown[static_cast<size_t>(old.block) % size] = std::move(old);
+    }
+    slots_.swap(grown);
+  }
+  Slot& s = slots_[static_cast<size_t>(block) % slots_.size()];
   if (s.block == block) return &s;
   if (!WriteBack(&s)) return nullptr;
-  if (!s.data) s.data.reset(new uint8_t[kBlockSize]);
+  if (s.data == nullptr) s.data = NewBlock();
   uint64_t base = static_cast<uint64_t>(block) * kBlockSize;
   size_t have = 0;
   if (base < size_) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockSize, size_ - base));
     while (have < want) {
-      ssize_t n = ::pread(fd_, s.data.get() + have, want - have, static_cast<off_t>(base + have));
+      ssize_t n = ::pread(fd_, s.data + have, want - have, static_cast<off_t>(base + have));
       if (n < 0) {
         if (errno == EINTR) continue;
         last_error_ = errno;
@@ -119,7 +218,7 @@ BlockFile::Slot* BlockFile::Load(int64_t block) {
       have += static_cast<size_t>(n);
     }
   }
-  std::memset(s.data.get() + have, 0, kBlockSize - have);
+  std::memset(s.data + have, 0, kBlockSize - have);
   s.block = block;
   return &s;
 }
@@ -148,7 +247,7 @@ bool BlockFile::Read(uint64_t offset, void* dst, size_t n, size_t* got) {
     if (s == nullptr) return false;
     size_t in = static_cast<size_t>(pos % kBlockSize);
     size_t take = std::min(n - *got, kBlockSize - in);
-    std::memcpy(out + *got, s->data.get() + in, take);
+    std::memcpy(out + *got, s->data + in, take);
     *got += take;
   }
   return true;
@@ -162,6 +261,7 @@ bool BlockFile::ReadExact(uint64_t offset, void* dst, size_t n) {
 bool BlockFile::Write(uint64_t offset, const void* src, size_t n) {
   const uint8_t* in = static_cast<const uint8_t*>(src);
   if (!cached_) {
+    if (!write_seam::Pass()) return true;
     size_t done = 0;
     while (done < n) {
       ssize_t r = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
@@ -185,7 +285,7 @@ bool BlockFile::Write(uint64_t offset, const void* src, size_t n) {
     if (s == nullptr) return false;
     size_t at = static_cast<size_t>(pos % kBlockSize);
     size_t take = std::min(n - done, kBlockSize - at);
-    std::memcpy(s->data.get() + at, in + done, take);
+    std::memcpy(s->data + at, in + done, take);
     if (s->dirty_hi <= s->dirty_lo) {
       s->dirty_lo = at;
       s->dirty_hi = at + take;
@@ -197,6 +297,15 @@ bool BlockFile::Write(uint64_t offset, const void* src, size_t n) {
   }
   size_ = std::max(size_, offset + n);
   return true;
+}
+
+bool BlockFile::WriteThrough(uint64_t offset, const void* src, size_t n) {
+  if (!cached_) return Write(offset, src, n);
+  if (!Write(offset, src, n)) return false;
+  cached_ = false;
+  bool ok = Write(offset, src, n);
+  cached_ = true;
+  return ok;
 }
 
 bool BlockFile::Flush() {
@@ -216,7 +325,7 @@ bool BlockFile::Flush() {
 
 bool BlockFile::Truncate(uint64_t size) {
   if (!Flush()) return false;
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+  if (write_seam::Pass() && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
     last_error_ = errno;
     return false;
   }
@@ -229,10 +338,19 @@ bool BlockFile::Truncate(uint64_t size) {
         uint64_t base = static_cast<uint64_t>(s.block) * kBlockSize;
         if (base + kBlockSize > size) {
           size_t keep = static_cast<size_t>(size - base);
-          std::memset(s.data.get() + keep, 0, kBlockSize - keep);
+          std::memset(s.data + keep, 0, kBlockSize - keep);
         }
       }
     }
+  }
+  return true;
+}
+
+bool BlockFile::Sync() {
+  if (!Flush()) return false;
+  if (write_seam::Pass() && ::fsync(fd_) != 0) {
+    last_error_ = errno;
+    return false;
   }
   return true;
 }
@@ -289,6 +407,29 @@ bool BlockFile::LockedElsewhere(uint64_t byte, bool exclusive) {
   struct flock fl = MakeLock(byte, exclusive ? F_WRLCK : F_RDLCK);
   if (fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
+}
+
+bool RenameFile(const std::string& from, const std::string& to, int* os_error) {
+  if (!write_seam::Pass()) return true;
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    *os_error = errno;
+    return false;
+  }
+  // Make the new name last: sync the folder that holds it.
+  const size_t slash = to.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : to.substr(0, slash + 1);
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    if (write_seam::Pass()) ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+bool RemoveFile(const std::string& path) {
+  if (!write_seam::Pass()) return true;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 }  // namespace storage

@@ -27,15 +27,22 @@ class BlockFile {
   BlockFile(const BlockFile&) = delete;
   BlockFile& operator=(const BlockFile&) = delete;
 
-  // Opens an existing file.  On failure returns false and sets *os_error.
+  // Opens an existing regular file without blocking (a FIFO or device is
+  // refused with ENOTSUP, a folder with EISDIR, before anything is read).  On
+  // failure returns false and sets *os_error.
   bool Open(const std::string& path, bool writable, int* os_error);
-  // Creates (or empties) a file for reading and writing.
+  // Creates (or empties) a regular file for reading and writing.
   bool Create(const std::string& path, int* os_error);
   // Closes without flushing: call Flush first when the cache holds changes.
   void Close();
   bool is_open() const { return fd_ >= 0; }
   bool writable() const { return writable_; }
   const std::string& path() const { return path_; }
+
+  // Trades places with `other`: open file, cache and name.
+  void Swap(BlockFile& other);
+  // Renames the open file to `to` (see RenameFile); its name becomes `to`.
+  bool RenameTo(const std::string& to, int* os_error);
 
   // Switches the block cache on or off; switching off flushes first.
   bool SetCached(bool cached);
@@ -46,8 +53,13 @@ class BlockFile {
   // Reads exactly n bytes; false on short read or error.
   bool ReadExact(uint64_t offset, void* dst, size_t n);
   bool Write(uint64_t offset, const void* src, size_t n);
+  // Writes at once, past the cache (which is kept in step): for a mark that
+  // must reach the file before any cached change does.
+  bool WriteThrough(uint64_t offset, const void* src, size_t n);
   // Writes cached changes to the file.
   bool Flush();
+  // Flushes and asks the system to put the file's contents on disk.
+  bool Sync();
   // Sets the file's length (the cache is flushed first).
   bool Truncate(uint64_t size);
   // Current length, counting writes still in the cache.
@@ -68,15 +80,21 @@ class BlockFile {
   struct Slot {
     int64_t block = -1;
     size_t dirty_lo = 0, dirty_hi = 0;  // dirty byte range inside the block
-    std::unique_ptr<uint8_t[]> data;
+    uint8_t* data = nullptr;            // kBlockSize bytes in one of arenas_
   };
   // Small blocks serve records read in index order (all over the file), one
   // page each; many of them keep a large table's working set (up to 64 MiB,
   // allocated as blocks are first used).
   static constexpr size_t kBlockSize = 4 * 1024;
   static constexpr size_t kSlots = 16384;
+  // Slots of a file just cached; the table doubles as blocks further in are
+  // used, up to kSlots.
+  static constexpr size_t kFirstSlots = 64;
 
   Slot* Load(int64_t block);
+  uint8_t* NewBlock();
+  void ReleaseArenas();  // arenas back to the spares (slots must be cleared)
+  static constexpr size_t kArenaBlocks = 64;
   bool WriteBack(Slot* s);
 
   int fd_ = -1;
@@ -86,7 +104,15 @@ class BlockFile {
   bool cached_ = false;
   uint64_t size_ = 0;  // logical size while cached
   std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<uint8_t[]>> arenas_;
+  size_t arena_used_ = 0;  // blocks handed out from the last arena
 };
+
+// Renames `from` to `to` (replacing it) and syncs the folder of `to`.  False
+// with *os_error on failure.
+bool RenameFile(const std::string& from, const std::string& to, int* os_error);
+// Removes a file; true when it is gone (or was not there).
+bool RemoveFile(const std::string& path);
 
 // Lock bytes used by tables and indexes, far beyond any real file length.
 inline constexpr uint64_t kOpenLockByte = 0x100000000ULL;    // shared: read lock; exclusive: write

@@ -47,7 +47,10 @@ CdxFile::CdxFile(std::string path, bool writable, bool shared)
     : path_(std::move(path)), writable_(writable), shared_(shared) {}
 
 CdxFile::~CdxFile() {
-  if (file_.is_open()) file_.Flush();
+  try {
+    Flush();
+  } catch (const StorageError&) {
+  }
 }
 
 void CdxFile::Corrupt(const std::string& what) const {
@@ -121,13 +124,14 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& resolved_path, bool 
   h.root = kCdxHeaderSize;
   h.key_length = kDirectoryKeyLength;
   h.version = static_cast<uint32_t>(ts.tv_sec * 1000003 + ts.tv_nsec);
+  h.covered = 0;
   uint8_t buf[kCdxHeaderSize + kCdxPageSize];
   EncodeCdxHeader(h, buf);
   CdxNode root;
   root.attributes = kCdxRootBit | kCdxLeafBit;
   root.key_length = kDirectoryKeyLength;
   EncodeCdxNode(root, kDirectoryPad, buf + kCdxHeaderSize);
-  f->WriteBytes(0, buf, sizeof buf);
+  if (!f->file_.Write(0, buf, sizeof buf)) f->Fail(ErrorCode::kWrite, "cannot write index file");
   f->directory_.reset(new CdxTag(f.get(), 0, "", kDirectoryPad));
   f->header_loaded_ = true;
   f->listed_generation_ = f->generation_;
@@ -135,14 +139,31 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& resolved_path, bool 
 }
 
 void CdxFile::Flush() {
-  if (file_.is_open() && !file_.Flush()) Fail(ErrorCode::kWrite, "cannot write index file");
+  if (!file_.is_open()) return;
+  if (!file_.Flush()) Fail(ErrorCode::kWrite, "cannot write index file");
+  if (flag_on_disk_ && !shared_ && !damaged_) {
+    // Every change is in the file now: it is whole again.
+    const uint8_t zero = 0;
+    if (!file_.WriteThrough(kCdxInterruptedAt, &zero, 1)) {
+      Fail(ErrorCode::kWrite, "cannot write index file");
+    }
+    flag_on_disk_ = false;
+  }
+}
+
+void CdxFile::Sync() {
+  if (file_.is_open() && !file_.Sync()) Fail(ErrorCode::kWrite, "cannot write index file");
 }
 
 void CdxFile::Close() {
   if (!file_.is_open()) return;
-  bool ok = file_.Flush();
+  try {
+    Flush();
+  } catch (const StorageError&) {
+    file_.Close();
+    throw;
+  }
   file_.Close();
-  if (!ok) Fail(ErrorCode::kWrite, "cannot write index file");
 }
 
 void CdxFile::Enter(bool write, bool peek) {
@@ -192,6 +213,8 @@ void CdxFile::Leave(bool committed) noexcept {
     // A change that failed half way: tell other openers and forget what was
     // decoded, since the file may now differ from it.
     if (!committed) {
+      // The trees may be half changed: the file stays marked for a rebuild.
+      damaged_ = true;
       ++file_header_.version;
       WriteHead();
     }
@@ -222,24 +245,53 @@ void CdxFile::Commit() {
   if (depth_ != 1 || !modified_) return;
   ++file_header_.version;
   if (!WriteHead()) Fail(ErrorCode::kWrite, "cannot write index file");
+  // Shared: the change is whole once its head is written.  Exclusive: the
+  // mark stays until Flush has written every cached page.
+  if (shared_ && !damaged_) flag_on_disk_ = false;
   modified_ = false;
 }
 
 bool CdxFile::WriteHead() {
-  uint8_t head[12];
-  CdxPut32(head, file_header_.root);
-  CdxPut32(head + 4, file_header_.free_list);
-  CdxPut32(head + 8, file_header_.version);
-  return file_.Write(0, head, sizeof head);
+  uint8_t head[kCdxHeaderSize];
+  CdxHeader h = file_header_;
+  h.interrupted = damaged_ || (!shared_ && flag_on_disk_);
+  EncodeCdxHeader(h, head);
+  return file_.Write(0, head, kCdxHeadBytes);
+}
+
+void CdxFile::MarkInterrupted() {
+  if (flag_on_disk_ || !file_header_.covered) return;
+  // Before the first page of a change reaches the file.
+  const uint8_t one = 1;
+  if (!file_.WriteThrough(kCdxInterruptedAt, &one, 1)) {
+    Fail(ErrorCode::kWrite, "cannot write index file");
+  }
+  flag_on_disk_ = true;
+}
+
+std::optional<uint32_t> CdxFile::covered() {
+  return Read([&] { return file_header_.covered; });
+}
+
+void CdxFile::SetCovered(uint32_t records) {
+  if (depth_ == 0 || !write_locked_) Fail(ErrorCode::kArgument, "covered count outside a change");
+  if (!file_header_.covered) return;
+  file_header_.covered = records;
+  modified_ = true;
 }
 
 void CdxFile::CheckVersion() {
-  uint8_t head[12];
+  uint8_t head[kCdxHeaderSize] = {};
   size_t got = 0;
-  if (!file_.Read(0, head, sizeof head, &got)) Fail(ErrorCode::kRead, "cannot read index file");
-  if (got < sizeof head) Corrupt("file too short");
-  if (header_loaded_ && CdxGet32(head + 8) == file_header_.version) return;
+  if (!file_.Read(0, head, kCdxHeadBytes, &got)) Fail(ErrorCode::kRead, "cannot read index file");
+  if (got < kCdxHeadBytes) Corrupt("file too short");
   CdxHeader h;
+  std::string why;
+  DecodeCdxHeader(head, &h, &why);
+  if (h.interrupted && !(flag_on_disk_ && !shared_)) {
+    Corrupt("a change to it was cut short");
+  }
+  if (header_loaded_ && CdxGet32(head + 8) == file_header_.version) return;
   ReadHeader(0, &h);
   if (h.key_length != kDirectoryKeyLength) Corrupt("not a compound index");
   file_header_ = h;
@@ -336,6 +388,7 @@ void CdxFile::WriteHeader(uint32_t offset, const CdxHeader& h) {
 }
 
 void CdxFile::WriteBytes(uint64_t offset, const void* data, size_t n) {
+  MarkInterrupted();
   if (!file_.Write(offset, data, n)) Fail(ErrorCode::kWrite, "cannot write index file");
   modified_ = true;
 }

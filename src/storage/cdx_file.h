@@ -16,6 +16,13 @@
 // grows.  Bytes 8-11 of the file header hold a change counter that moves with
 // every change.
 //
+// Kills: bytes 16-23 of the file header hold the number of records whose
+// keys every tag holds (the covered count, kept by the work area, see
+// WorkArea), and byte 24 is set before the first page of a change is written
+// and cleared when the change has ended (shared) or when every cached page
+// has been written (exclusive).  A file found with byte 24 set was left half
+// changed and is refused as damaged.  Files from elsewhere carry neither.
+//
 // Sharing: the same file may be open several times, in this process or in
 // others.  A shared CdxFile takes a write lock on kCdxLockByte for every
 // change, and keeps decoded pages only while the change counter in the file
@@ -127,9 +134,14 @@ class CdxTag {
   struct Step;
   using Path = std::vector<Step>;
   template <typename Pred>
-  bool FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits);
+  bool FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
+                 const CdxNode* parent = nullptr, size_t slot = 0);
   template <typename Pred>
-  bool FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits);
+  bool FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
+                const CdxNode* parent = nullptr, size_t slot = 0);
+  // Throws kCorruption when `child`, read from `page` through entry `slot`
+  // of `parent`, holds entries outside the range that entry gives it.
+  void CheckChild(const CdxNode* parent, size_t slot, uint32_t page, const CdxNode& child) const;
   void Place(Cursor* c, std::shared_ptr<const CdxNode> leaf, size_t index) const;
   static std::optional<CdxEntry> EntryAt(bool found, const Cursor& c);
   struct ScanState;
@@ -208,8 +220,17 @@ class CdxFile {
     bool committed_ = false;
   };
 
+  // Every record up to this number has its keys in every tag; nullopt when
+  // the file does not say (an index written elsewhere).
+  std::optional<uint32_t> covered();
+  // Sets that number; only inside a write Guard, which writes it on Commit.
+  // Does nothing to a file that does not keep the number.
+  void SetCovered(uint32_t records);
+
   // Writes cached blocks (exclusive use).
   void Flush();
+  // Flushes and has the system put the file on disk.
+  void Sync();
   // Flushes and closes; later calls do nothing.
   void Close();
 
@@ -240,7 +261,8 @@ class CdxFile {
   void NeedLock();  // before reading the file during a read without the lock
   void Leave(bool committed) noexcept;
   void Commit();
-  bool WriteHead();  // root, free list and change counter of the file header
+  bool WriteHead();        // the leading bytes of the file header (kCdxHeadBytes)
+  void MarkInterrupted();  // marks the file as in the middle of a change
   void CheckVersion();
   void DropCache();
 
@@ -276,6 +298,12 @@ class CdxFile {
   bool write_locked_ = false;
   bool unlocked_ = false;  // a read going on without the lock
   bool modified_ = false;
+  // The file says a change is under way: set before the first page of a
+  // change is written, cleared when it ends (shared) or when every cached
+  // page is in the file (exclusive).  An open that finds it set refuses the
+  // file.
+  bool flag_on_disk_ = false;
+  bool damaged_ = false;     // a change failed half way: the mark stays
   uint64_t alloc_end_ = 0;   // next page at the end of the file during a change
   uint64_t generation_ = 1;  // moves each time the cache is dropped
   std::unordered_map<uint32_t, std::shared_ptr<const CdxNode>> nodes_;

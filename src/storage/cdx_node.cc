@@ -14,6 +14,11 @@ constexpr size_t kVersionAt = 8;
 constexpr size_t kKeyLengthAt = 12;
 constexpr size_t kOptionsAt = 14;
 constexpr size_t kSignatureAt = 15;
+constexpr size_t kCoveredAt = 16;
+constexpr size_t kCoveredCheckAt = 20;
+// Bytes 16-23 are zero in a file from elsewhere; ours hold the covered count
+// and the count mixed with this, so that stray bytes are not taken for one.
+constexpr uint32_t kCoveredCheck = 0x5A3C96E1u;
 constexpr size_t kOrderAt = 502;
 constexpr size_t kForLengthAt = 506;
 constexpr size_t kKeyPoolLengthAt = 510;
@@ -111,6 +116,11 @@ void EncodeCdxHeader(const CdxHeader& h, uint8_t* out) {
   Put16(out + kKeyLengthAt, static_cast<uint16_t>(h.key_length));
   out[kOptionsAt] = h.options;
   out[kSignatureAt] = h.signature;
+  if (h.covered) {
+    CdxPut32(out + kCoveredAt, *h.covered);
+    CdxPut32(out + kCoveredCheckAt, *h.covered ^ kCoveredCheck);
+  }
+  out[kCdxInterruptedAt] = h.interrupted ? 1 : 0;
   Put16(out + kOrderAt, h.descending ? 1 : 0);
   // The pool holds the key expression and then the FOR expression, each
   // ending with a zero byte.
@@ -129,6 +139,11 @@ bool DecodeCdxHeader(const uint8_t* in, CdxHeader* h, std::string* why) {
   h->key_length = Get16(in + kKeyLengthAt);
   h->options = in[kOptionsAt];
   h->signature = in[kSignatureAt];
+  h->covered.reset();
+  if ((CdxGet32(in + kCoveredAt) ^ kCoveredCheck) == CdxGet32(in + kCoveredCheckAt)) {
+    h->covered = CdxGet32(in + kCoveredAt);
+  }
+  h->interrupted = h->covered && in[kCdxInterruptedAt] == 1;
   uint16_t order = Get16(in + kOrderAt);
   if (h->key_length < 1 || h->key_length > kCdxMaxKeyLength) return Fail(why, "bad key length");
   if ((h->options & kCdxOptionCompact) == 0) return Fail(why, "not a compact index");
@@ -276,6 +291,12 @@ bool DecodeCdxNode(const uint8_t* in, int key_length, uint8_t pad, CdxNode* node
       }
       p += kl + 8;
     }
+  }
+  // Only a root may be empty: the tree drops a node once its last entry
+  // goes.  No entry names record 0 (or page 0 of the tag directory).
+  if (n == 0 && !node->root()) return Fail(why, "empty node below the root");
+  for (size_t i = 0; i < n; ++i) {
+    if (node->recnos[i] == 0) return Fail(why, "record number 0");
   }
   for (size_t i = 1; i < n; ++i) {
     if (CompareCdxEntry(node->key(i - 1), node->recnos[i - 1], node->key(i), node->recnos[i]) >=

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,19 @@ struct CdxHeader {
   bool descending = false;
   std::string expression;      // key expression text
   std::string for_expression;  // empty: no FOR condition
+  // File header only.  Every record up to `covered` has its keys in every
+  // tag; absent when the file does not say (one written elsewhere).
+  std::optional<uint32_t> covered;
+  // File header only: a change was under way and never ended, so the trees
+  // may be half changed.
+  bool interrupted = false;
 };
+
+// The leading bytes of the file header that every change rewrites: root, free
+// list, change counter, key length, options, signature, covered records (and
+// a check of it), interrupted mark.
+inline constexpr size_t kCdxHeadBytes = 25;
+inline constexpr size_t kCdxInterruptedAt = 24;
 
 // Writes `h` as kCdxHeaderSize bytes.  The expression texts must fit the pool
 // (together at most 510 bytes).

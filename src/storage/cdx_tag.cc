@@ -70,11 +70,28 @@ void CdxTag::CheckKey(std::string_view key, const char* op) const {
   }
 }
 
+void CdxTag::CheckChild(const CdxNode* parent, size_t slot, uint32_t page,
+                        const CdxNode& child) const {
+  if (parent == nullptr) return;
+  // Every entry of a child lies after its parent's previous entry and not
+  // after its own.
+  const bool fits =
+      child.size() == 0 ||
+      (CompareCdxEntry(child.key(child.size() - 1), child.recnos.back(), parent->key(slot),
+                       parent->recnos[slot]) <= 0 &&
+       (slot == 0 || CompareCdxEntry(child.key(0), child.recnos[0], parent->key(slot - 1),
+                                     parent->recnos[slot - 1]) > 0));
+  if (!fits)
+    file_->Corrupt("keys of page " + std::to_string(page) + " out of their parent's order");
+}
+
 template <typename Pred>
-bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits) {
+bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
+                       const CdxNode* parent, size_t slot) {
   if (depth > kMaxDepth) file_->Corrupt("tree too deep");
   if (++*visits > 64 && uint64_t(*visits) > file_->PageBudget()) file_->Corrupt("node cycle");
   auto node = file_->ReadNode(page, key_length(), pad_);
+  CheckChild(parent, slot, page, *node);
   const size_t n = node->size();
   size_t i = FirstTrue(n, [&](size_t k) { return pred(node->key(k), node->recnos[k]); });
   if (node->leaf()) {
@@ -83,16 +100,18 @@ bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, 
     return true;
   }
   for (; i < n; ++i) {
-    if (FindFirst(node->children[i], depth + 1, pred, out, visits)) return true;
+    if (FindFirst(node->children[i], depth + 1, pred, out, visits, node.get(), i)) return true;
   }
   return false;
 }
 
 template <typename Pred>
-bool CdxTag::FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits) {
+bool CdxTag::FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
+                      const CdxNode* parent, size_t slot) {
   if (depth > kMaxDepth) file_->Corrupt("tree too deep");
   if (++*visits > 64 && uint64_t(*visits) > file_->PageBudget()) file_->Corrupt("node cycle");
   auto node = file_->ReadNode(page, key_length(), pad_);
+  CheckChild(parent, slot, page, *node);
   const size_t n = node->size();
   // pred is true then false; j is the first entry for which it fails.
   size_t j = FirstTrue(n, [&](size_t k) { return !pred(node->key(k), node->recnos[k]); });
@@ -102,7 +121,7 @@ bool CdxTag::FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, i
     return true;
   }
   for (size_t i = std::min(j, n - 1) + 1; i-- > 0;) {
-    if (FindLast(node->children[i], depth + 1, pred, out, visits)) return true;
+    if (FindLast(node->children[i], depth + 1, pred, out, visits, node.get(), i)) return true;
   }
   return false;
 }
@@ -246,6 +265,7 @@ CdxTag::Path CdxTag::Descend(std::string_view key, uint32_t recno, bool* beyond_
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) file_->Corrupt("tree too deep");
     auto node = file_->ReadNode(page, key_length(), pad_);
+    if (!path.empty()) CheckChild(path.back().node.get(), path.back().index, page, *node);
     path.push_back(Step{page, node, 0});
     if (node->leaf()) return path;
     const size_t n = node->size();

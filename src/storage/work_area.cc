@@ -1,6 +1,7 @@
 #include "storage/work_area.h"
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,71 @@ bool IsSharingError(int e) { return e == EACCES || e == EPERM || e == EROFS || e
 // How long an append waits for another appender to finish its header write.
 constexpr int kAppendLockWaitMs = 1000;
 
+void SortEntries(int key_length, std::string* keys, std::vector<uint32_t>* recnos);
+
+bool ValidMark(uint8_t mark) { return mark == ' ' || mark == '*'; }
+
+// The last of records 1..count whose deletion mark is blank or '*': a tail
+// of anything else (the zeros of a file extended past its records) is not
+// records.  Reads the marks back to front a chunk at a time.
+uint32_t LastMarkedRecord(BlockFile* f, uint64_t hl, uint64_t rl, uint32_t count) {
+  uint8_t mark = 0;
+  if (count == 0 || (f->ReadExact(hl + (count - 1) * rl, &mark, 1) && ValidMark(mark))) {
+    return count;
+  }
+  const uint32_t per = static_cast<uint32_t>(std::max<uint64_t>(1, (1u << 20) / rl));
+  std::vector<uint8_t> chunk;
+  while (count > 0) {
+    const uint32_t first = count > per ? count - per + 1 : 1;
+    chunk.resize(static_cast<size_t>(count - first + 1) * rl);
+    if (!f->ReadExact(hl + (first - 1) * rl, chunk.data(), chunk.size())) return count;
+    for (uint32_t r = count; r >= first; --r) {
+      if (ValidMark(chunk[(r - first) * rl])) return r;
+      if (r == first) break;
+    }
+    count = first - 1;
+  }
+  return 0;
+}
+
+// A pack writes the new table and its structural index beside the old ones
+// under these names, then renames them into place: first the table (the
+// moment the pack takes effect), then the index.  A copy writes its target
+// the same way.
+std::string PendingName(const std::string& resolved) { return resolved + ".new"; }
+
+std::string StructuralPath(const std::string& table) {
+  return ResolvePath(DirName(table) + BaseName(table) + ".cdx");
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Settles what a pack killed half way left behind, before the table is
+// read: while the new table still waits under its pending name the pack never
+// took effect, and both pending files go (the index's first, so that a
+// pending index is never left alone by an undone pack); once the table is in
+// place, a pending index is the one that belongs to it and takes the old
+// one's place.  False with *why when that cannot be done.
+bool SettlePendingPack(const std::string& table, std::string* why) {
+  const std::string index = StructuralPath(table);
+  const std::string table_new = PendingName(table), index_new = PendingName(index);
+  if (Exists(table_new)) {
+    if (RemoveFile(index_new)) RemoveFile(table_new);
+    return true;
+  }
+  if (!Exists(index_new)) return true;
+  int err = 0;
+  if (!RenameFile(index_new, index, &err)) {
+    *why = "the index of a pack that was interrupted cannot be put in place (" +
+           std::string(std::strerror(err)) + "); rebuild the index";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 WorkArea::WorkArea(Context* ctx, std::string alias, OpenOptions options)
@@ -62,15 +128,26 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
     Error e{ErrorCode::kOpen,
             "DBUSEAREA",
             resolved,
-            err == ENOENT ? "Open error, file not found" : "Open error",
+            err == ENOENT    ? "Open error, file not found"
+            : err == ENOTSUP ? "Open error, not a regular file"
+                             : "Open error",
             err,
-            true,
+            err != ENOTSUP && err != EISDIR,
             true};
     if (ctx->Raise(e) == ErrorAction::kDefault) return nullptr;
   }
   BlockFile& f = wa->file_;
   if (!f.TryLock(kOpenLockByte, !options.shared)) {
     ctx->neterr = true;
+    return nullptr;
+  }
+
+  // Nobody else has the table open in a way that lets a pack run: finish or
+  // undo one that a killed process left half way.
+  if (std::string why; !SettlePendingPack(resolved, &why)) {
+    f.Close();
+    Error e{ErrorCode::kCorruption, "DBUSEAREA", StructuralPath(resolved), why, 0, false, true};
+    ctx->Raise(e);
     return nullptr;
   }
 
@@ -109,7 +186,9 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   const uint64_t hl = wa->header_.header_length, rl = wa->header_.record_length;
   uint64_t complete = (size - hl) / rl;
   uint32_t count = wa->header_.record_count;
+  wa->stated_count_ = count;
   if (count > complete) count = static_cast<uint32_t>(complete);
+  count = LastMarkedRecord(&f, hl, rl, count);
   while (count < complete && count < UINT32_MAX - 1) {
     uint8_t mark = 0;
     if (!f.ReadExact(hl + count * rl, &mark, 1) || (mark != ' ' && mark != '*')) break;
@@ -122,6 +201,8 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   }
   wa->header_.record_count = count;
   wa->count_ = count;
+  wa->header_seen_ = wa->stated_count_;
+  wa->header_trusted_ = count;
   if (append_locked) f.Unlock(kAppendLockByte);
 
   if (!options.shared) f.SetCached(true);
@@ -167,11 +248,21 @@ void WorkArea::RefreshCount() {
   uint8_t b[4];
   if (!file_.ReadExact(4, b, 4)) return;
   uint32_t on_disk = GetU32(b);
-  // Never count records the file does not hold completely.
+  // Never count records the file does not hold completely, nor a tail that
+  // is not records.
   uint64_t size = file_.Size();
   uint64_t complete =
       size > header_.header_length ? (size - header_.header_length) / header_.record_length : 0;
-  count_ = static_cast<uint32_t>(std::min<uint64_t>(on_disk, complete));
+  uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(on_disk, complete));
+  if (on_disk == header_seen_) {
+    count = std::min(count, header_trusted_);
+  } else if (count > count_) {
+    count = std::max(count_,
+                     LastMarkedRecord(&file_, header_.header_length, header_.record_length, count));
+    header_seen_ = on_disk;
+    header_trusted_ = count;
+  }
+  count_ = count;
 }
 
 uint32_t WorkArea::RECCOUNT() {
@@ -330,6 +421,15 @@ void WorkArea::CheckWritable(const char* op) {
 
 void WorkArea::WriteRecord() {
   if (!dirty_ || !file_.is_open()) return;
+  // Shared: the record and its keys change under the index files' locks, so
+  // that a reader holding them sees both before or both after.
+  std::vector<std::unique_ptr<CdxFile::Guard>> held;
+  if (options_.shared) {
+    for (auto& index : indexes_) {
+      held.push_back(Guard(
+          "DBCOMMIT", [&] { return std::make_unique<CdxFile::Guard>(index->file.get(), true); }));
+    }
+  }
   while (!file_.Write(RecordOffset(recno_), buf_.data(), buf_.size())) {
     Error e{ErrorCode::kWrite,  "DBCOMMIT", file_.path(), "Write error",
             file_.last_error(), true,       false};
@@ -338,6 +438,9 @@ void WorkArea::WriteRecord() {
   dirty_ = false;
   changed_ = true;
   UpdateKeys();
+  for (auto& g : held) {
+    if (g) g->Commit();
+  }
 }
 
 void WorkArea::WriteHeader() {
@@ -385,9 +488,27 @@ void WorkArea::WriteHeader() {
 }
 
 void WorkArea::DBCOMMIT() {
+  // The table goes first: after a kill in between, the index lags the table
+  // (its covered count tells by how much, and the next open adds the
+  // missing keys) but never knows a record the table does not hold.
   WriteRecord();
   WriteHeader();
   for (auto& index : indexes_) Guard("DBCOMMIT", [&] { index->file->Flush(); });
+}
+
+bool WorkArea::HoldAppends(int max_ms) {
+  if (!options_.shared) return true;
+  if (!file_.LockWait(kAppendLockByte, true, max_ms)) return false;
+  RefreshCount();
+  return true;
+}
+
+void WorkArea::ReleaseAppends() {
+  if (options_.shared) file_.Unlock(kAppendLockByte);
+}
+
+bool WorkArea::LockedElsewhere(uint32_t recno) {
+  return options_.shared && file_.LockedElsewhere(kRecordLockBase + recno, true);
 }
 
 void WorkArea::ReleaseLocks() {
@@ -518,21 +639,111 @@ void WorkArea::DBPACK() {
     return;
   }
   WriteRecord();
+  // The packed table and its structural index are written in full under
+  // pending names, put on disk, and renamed into place: a pack cut short at
+  // any moment leaves the old pair or the new one (see SettlePendingPack).
+  const std::string table = file_.path();
+  const std::string structural_path = StructuralPath(table);
+  Index* structural = nullptr;
+  for (auto& index : indexes_) {
+    if (SameFile(index->file->path(), structural_path)) structural = index.get();
+  }
+  const std::string table_new = PendingName(table), index_new = PendingName(structural_path);
+  auto fail = [&](const char* what, int os_error) {
+    RemoveFile(index_new);
+    RemoveFile(table_new);
+    Error e{ErrorCode::kWrite, "DBPACK", table, std::string("Write error: ") + what,
+            os_error,          false,    true};
+    ctx_->Raise(e);
+  };
+  RemoveFile(index_new);  // a leftover is never taken for this pack's
+
+  BlockFile out;
+  int err = 0;
+  if (!out.Create(table_new, &err)) return fail("cannot create the packed table", err);
+  out.TryLock(kOpenLockByte, true);
+  out.SetCached(true);
+  const uint64_t hl = header_.header_length;
   const size_t rl = buf_.size();
+  std::vector<uint8_t> head(hl);
+  while (!file_.ReadExact(0, head.data(), head.size())) IoError("DBPACK", ErrorCode::kRead);
   std::vector<uint8_t> rec(rl);
+  std::vector<std::string> keys(structural ? structural->tags.size() : 0);
+  std::vector<uint32_t> recnos;
+  std::string key;
   uint32_t kept = 0;
-  for (uint32_t r = 1; r <= count_; ++r) {
+  bool ok = true;
+  for (uint32_t r = 1; r <= count_ && ok; ++r) {
     while (!file_.ReadExact(RecordOffset(r), rec.data(), rl)) IoError("DBPACK", ErrorCode::kRead);
     if (rec[0] == '*') continue;
     ++kept;
-    if (kept != r) {
-      while (!file_.Write(RecordOffset(kept), rec.data(), rl)) IoError("DBPACK", ErrorCode::kWrite);
+    ok = out.Write(hl + static_cast<uint64_t>(kept - 1) * rl, rec.data(), rl);
+    std::string_view bytes(reinterpret_cast<const char*>(rec.data()), rl);
+    for (size_t t = 0; t < keys.size(); ++t) {
+      structural->tags[t].expr.Evaluate(bytes, &key);
+      keys[t].append(key);
     }
+    if (structural) recnos.push_back(kept);
   }
+  Date today = ctx_->today();
+  head[1] = static_cast<uint8_t>(std::clamp(today.year - 1900, 0, 255));
+  head[2] = static_cast<uint8_t>(today.month);
+  head[3] = static_cast<uint8_t>(today.day);
+  PutU32(head.data() + 4, kept);
+  ok = ok && out.Write(0, head.data(), head.size()) &&
+       out.Write(hl + static_cast<uint64_t>(kept) * rl, &kEofByte, 1) && out.Sync();
+  if (!ok) return fail("cannot write the packed table", out.last_error());
+
+  if (structural != nullptr) {
+    bool built = Guard("DBPACK", [&] {
+      std::unique_ptr<CdxFile> cdx = CdxFile::Create(index_new, false);
+      for (size_t t = 0; t < keys.size(); ++t) {
+        BoundTag& bound = structural->tags[t];
+        std::vector<uint32_t> order = recnos;
+        SortEntries(bound.expr.key_length(), &keys[t], &order);
+        cdx->CreateTag(bound.tag->name(), bound.tag->expression(), bound.expr.key_length(), keys[t],
+                       order);
+        std::string().swap(keys[t]);
+      }
+      {
+        CdxFile::Guard change(cdx.get(), true);
+        cdx->SetCovered(kept);
+        change.Commit();
+      }
+      cdx->Sync();
+      cdx->Close();
+      return true;
+    });
+    if (!built) return fail("cannot build the packed index", 0);
+  }
+
+  // The pack takes effect here.
+  if (!out.RenameTo(table, &err)) return fail("cannot put the packed table in place", err);
+  if (structural != nullptr && !RenameFile(index_new, structural_path, &err)) {
+    Corrupt("DBPACK", "the packed index cannot be put in place (" + std::string(strerror(err)) +
+                          "); rebuild the index");
+    return;
+  }
+  // Go on with the new files; the old ones are gone.
+  file_.Swap(out);
+  out.Close();
   count_ = kept;
-  changed_ = true;
-  WriteHeader();
-  RebuildTags();
+  header_.record_count = kept;
+  changed_ = false;
+  cursor_tag_ = nullptr;
+  cursor_.leaf.reset();
+  if (structural != nullptr) {
+    const std::string focus = ORDNAME();
+    order_ = nullptr;
+    Guard("DBPACK", [&] {
+      structural->file->Close();
+      structural->file = CdxFile::Open(structural_path, true, false);
+      BindTags(structural);
+    });
+    if (!focus.empty()) ORDSETFOCUS(focus);
+  }
+  // Any other index is rebuilt where it stands.
+  RebuildTags(structural);
   DBGOTOP();
 }
 
@@ -556,8 +767,19 @@ void WorkArea::__DBCOPY(std::string_view target, const std::vector<std::string>&
       source_index.push_back(FieldIndex(n));
     }
   }
+  if (target.empty() || target.back() == '/' || target.back() == '\\') {
+    Error e{ErrorCode::kArgument,
+            "__DBCOPY",
+            std::string(target),
+            "No target table name",
+            0,
+            false,
+            true};
+    ctx_->Raise(e);
+    return;
+  }
   std::string resolved = ResolvePath(target, ".dbf");
-  if (resolved == file_.path()) {
+  if (resolved == file_.path() || SameFile(resolved, file_.path())) {
     Error e{ErrorCode::kCreate,
             "__DBCOPY",
             resolved,
@@ -568,28 +790,55 @@ void WorkArea::__DBCOPY(std::string_view target, const std::vector<std::string>&
     ctx_->Raise(e);
     return;
   }
-  CreateTable(ctx_, resolved, fields, header_.codepage_mark);
-  std::unique_ptr<WorkArea> out = Open(ctx_, resolved, "", OpenOptions{false, false});
-  if (!out) {
-    Error e{ErrorCode::kCreate, "__DBCOPY", resolved, "Cannot open the new table", 0, false, true};
-    ctx_->Raise(e);
-    return;
-  }
-  const bool whole = field_names.empty() && out->buf_.size() == buf_.size();
-  for (DBGOTOP(); !eof_; DBSKIP(1)) {
-    out->DBAPPEND();
+  // The target is written in full under a pending name and renamed into
+  // place, so that it never holds part of the records.
+  TableHeader h;
+  Date today = ctx_->today();
+  h.update_year = static_cast<uint8_t>(std::clamp(today.year - 1900, 0, 255));
+  h.update_month = static_cast<uint8_t>(today.month);
+  h.update_day = static_cast<uint8_t>(today.day);
+  h.codepage_mark = header_.codepage_mark;
+  h.fields = fields;
+  std::vector<uint8_t> head = BuildHeader(&h);
+  const std::string pending = PendingName(resolved);
+  BlockFile out;
+  bool made = PrepareTarget(ctx_, "__DBCOPY", resolved, [&](int* err) {
+    if (!out.Create(pending, err)) return false;
+    out.SetCached(true);
+    return true;
+  });
+  if (!made) return;
+  const bool whole = field_names.empty() && h.record_length == buf_.size();
+  const uint64_t hl = h.header_length, rl = h.record_length;
+  std::vector<uint8_t> rec(rl, ' ');
+  uint32_t n = 0;
+  bool ok = true;
+  for (DBGOTOP(); !eof_ && ok; DBSKIP(1)) {
     if (whole) {
-      std::memcpy(out->buf_.data() + 1, buf_.data() + 1, buf_.size() - 1);
+      std::memcpy(rec.data() + 1, buf_.data() + 1, buf_.size() - 1);
     } else {
       for (size_t i = 0; i < fields.size(); ++i) {
         const FieldDef& from = header_.fields[source_index[i]];
-        const FieldDef& to = out->header_.fields[i];
-        std::memcpy(out->buf_.data() + to.offset, buf_.data() + from.offset,
+        const FieldDef& to = h.fields[i];
+        std::memcpy(rec.data() + to.offset, buf_.data() + from.offset,
                     static_cast<size_t>(std::min(from.width, to.width)));
       }
     }
+    ok = out.Write(hl + n * rl, rec.data(), rl);
+    ++n;
   }
-  out->Close();
+  PutU32(head.data() + 4, n);
+  int err = 0;
+  ok = ok && out.Write(0, head.data(), head.size()) && out.Write(hl + n * rl, &kEofByte, 1) &&
+       out.Sync();
+  if (!ok) err = out.last_error();
+  if (ok && !out.RenameTo(resolved, &err)) ok = false;
+  out.Close();
+  if (!ok) {
+    RemoveFile(pending);
+    Error e{ErrorCode::kWrite, "__DBCOPY", resolved, "Write error", err, false, true};
+    ctx_->Raise(e);
+  }
 }
 
 int WorkArea::FieldIndex(std::string_view name) const {
@@ -739,6 +988,19 @@ void WorkArea::FieldPut(std::string_view name, const Value& value) {
     case 'D':
       if (auto* d = std::get_if<Date>(&value); d != nullptr && d->valid()) {
         text = d->ToDbf();
+        // A date field from elsewhere narrower than a date: cutting the
+        // digits would store another date, so nothing is stored.
+        if (f->width < static_cast<int>(text.size())) {
+          Error e{ErrorCode::kDataWidth,
+                  "FIELDPUT",
+                  file_.path(),
+                  "Data width error: " + alias_ + "->" + f->name,
+                  0,
+                  false,
+                  true};
+          ctx_->Raise(e);
+          return;
+        }
       } else {
         return type_error();
       }
@@ -821,7 +1083,19 @@ WorkArea::Index* WorkArea::AttachIndex(const std::string& resolved, bool create)
     if (SameFile(index->file->path(), resolved)) return index.get();
   }
   std::unique_ptr<CdxFile> file;
-  if (FILE(resolved)) {
+  const bool existed = FILE(resolved);
+  if (existed && options_.readonly && !options_.shared) {
+    // A cached reader would not see keys added after its open: bring the
+    // file up to date first through a shared reader.
+    std::unique_ptr<CdxFile> probe = CdxFile::Open(resolved, false, true);
+    Index ahead;
+    ahead.file = std::move(probe);
+    for (CdxTag* t : ahead.file->Tags()) {
+      ahead.tags.push_back(BoundTag{t, KeyExpr::Parse(t->expression(), header_.fields)});
+    }
+    CatchUp(&ahead);
+  }
+  if (existed) {
     file = CdxFile::Open(resolved, !options_.readonly, options_.shared);
   } else if (create) {
     file = CdxFile::Create(resolved, options_.shared);
@@ -833,8 +1107,63 @@ WorkArea::Index* WorkArea::AttachIndex(const std::string& resolved, bool create)
   auto index = std::make_unique<Index>();
   index->file = std::move(file);
   BindTags(index.get());
+  if (existed) CatchUp(index.get());
   indexes_.push_back(std::move(index));
   return indexes_.back().get();
+}
+
+void WorkArea::CatchUp(Index* index) {
+  // Records an append counted but whose keys never went in (the process was
+  // killed in between) get their keys now, so that no tag silently misses a
+  // record of the table.  A record still locked elsewhere is an append under
+  // way: its own process adds the keys.
+  CdxFile* file = index->file.get();
+  std::optional<uint32_t> covered = file->covered();
+  RefreshCount();
+  if (!covered || *covered >= count_ || index->tags.empty()) return;
+  if (file->writable()) {
+    CatchUp(file, index->tags);
+    return;
+  }
+  // A read-only opener adds them through an open of its own for writing,
+  // when it may write the file; else the index is refused.
+  std::unique_ptr<CdxFile> writer;
+  try {
+    writer = CdxFile::Open(file->path(), true, true);
+  } catch (const StorageError&) {
+  }
+  if (writer == nullptr) {
+    throw StorageError(Error{ErrorCode::kCorruption, "DBUSEAREA", file->path(),
+                             "Index file lacks the keys of records " +
+                                 std::to_string(*covered + 1) + " to " + std::to_string(count_) +
+                                 "; open the table for writing or rebuild the index",
+                             0, false, true});
+  }
+  std::vector<BoundTag> tags;
+  for (CdxTag* t : writer->Tags()) {
+    tags.push_back(BoundTag{t, KeyExpr::Parse(t->expression(), header_.fields)});
+  }
+  CatchUp(writer.get(), tags);
+  writer->Close();
+}
+
+void WorkArea::CatchUp(CdxFile* file, std::vector<BoundTag>& tags) {
+  CdxFile::Guard change(file, true);
+  uint32_t done = file->covered().value_or(count_);
+  std::vector<uint8_t> rec(buf_.size());
+  std::string key;
+  for (uint32_t r = done + 1; r <= count_; ++r) {
+    if (options_.shared && file_.LockedElsewhere(kRecordLockBase + r, true)) break;
+    if (!file_.ReadExact(RecordOffset(r), rec.data(), rec.size())) break;
+    std::string_view bytes(reinterpret_cast<const char*>(rec.data()), rec.size());
+    for (BoundTag& t : tags) {
+      t.expr.Evaluate(bytes, &key);
+      t.tag->Insert(key, r);
+    }
+    done = r;
+  }
+  file->SetCovered(done);
+  change.Commit();
 }
 
 void WorkArea::BindTags(Index* index) {
@@ -887,6 +1216,12 @@ void WorkArea::UpdateKeys() {
           if (!change) change.emplace(index->file.get(), true);
           if (!key_pending_) t.tag->Remove(old_key, recno_);
           t.tag->Insert(new_key, recno_);
+        }
+        if (change && key_pending_) {
+          // An appended record: the index now covers it, and with it every
+          // record before it when they were covered already.
+          std::optional<uint32_t> covered = index->file->covered();
+          if (covered && *covered + 1 == recno_) index->file->SetCovered(recno_);
         }
         if (change) change->Commit();
       });
@@ -946,9 +1281,21 @@ bool WorkArea::CursorSkip(CdxTag* tag, const CdxFile* file, int direction) {
   return placed;
 }
 
+void WorkArea::CheckEntry(const CdxFile* file, uint32_t recno) {
+  if (recno <= count_) return;
+  RefreshCount();
+  if (recno <= count_) return;
+  throw StorageError(Error{ErrorCode::kCorruption, "DBSKIP", file->path(),
+                           "index file damaged (record " + std::to_string(recno) +
+                               " beyond the table's " + std::to_string(count_) +
+                               " records), rebuild it",
+                           0, false, false});
+}
+
 bool WorkArea::CursorLand(CdxTag* tag, const CdxFile* file, bool placed, int direction) {
   cursor_tag_ = nullptr;
   while (placed) {
+    CheckEntry(file, cursor_.recno());
     if (LoadVisible(cursor_.recno())) {
       cursor_tag_ = tag;
       cursor_recno_ = recno_;
@@ -1123,10 +1470,17 @@ void WorkArea::ORDCREATE(std::string_view index_path, std::string_view tag,
   SortEntries(expr.key_length(), &keys, &recnos);
 
   std::string resolved = ResolvePath(index_path, ".cdx");
+  const bool whole = recnos.size() == count_;
   CdxTag* built = Guard("ORDCREATE", [&]() -> CdxTag* {
     Index* index = AttachIndex(resolved, true);
     CdxTag* t = index->file->CreateTag(tag, expression, expr.key_length(), keys, recnos);
     BindTags(index);
+    if (whole && index->tags.size() == 1) {
+      // The file's only tag knows every record.
+      CdxFile::Guard change(index->file.get(), true);
+      index->file->SetCovered(count_);
+      change.Commit();
+    }
     return t;
   });
   if (built == nullptr) return;
@@ -1149,9 +1503,10 @@ void WorkArea::ORDCREATE(std::string_view index_path, std::string_view tag,
   DBGOTOP();
 }
 
-void WorkArea::RebuildTags() {
+void WorkArea::RebuildTags(const Index* skip) {
   std::string key;
   for (auto& index : indexes_) {
+    if (index.get() == skip) continue;
     for (BoundTag& t : index->tags) {
       std::string keys;
       std::vector<uint32_t> recnos;
@@ -1189,6 +1544,7 @@ bool WorkArea::DBSEEK(std::string_view key, std::optional<bool> soft) {
     bool placed = tag->SeekGE(k, &cursor_);
     // Matches whose records are deleted are passed over for the next one.
     while (placed && cursor_.key().substr(0, k.size()) == k) {
+      CheckEntry(file, cursor_.recno());
       if (LoadVisible(cursor_.recno())) {
         found_ = true;
         cursor_tag_ = tag;
@@ -1204,6 +1560,36 @@ bool WorkArea::DBSEEK(std::string_view key, std::optional<bool> soft) {
   return found_;
 }
 
+bool PrepareTarget(Context* ctx, const char* op, const std::string& resolved,
+                   const std::function<bool(int*)>& create) {
+  for (;;) {
+    struct stat st;
+    const char* refusal = nullptr;
+    if (::stat(resolved.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) {
+        refusal = S_ISDIR(st.st_mode) ? "Create error, a folder has that name"
+                                      : "Create error, not a regular file";
+      } else {
+        // Refuse to replace a table that is open somewhere.
+        BlockFile probe;
+        int err = 0;
+        if (probe.Open(resolved, false, &err) && probe.LockedElsewhere(kOpenLockByte, true)) {
+          refusal = "Create error, file in use";
+        }
+      }
+    }
+    if (refusal != nullptr) {
+      Error e{ErrorCode::kCreate, op, resolved, refusal, 0, true, true};
+      if (ctx->Raise(e) == ErrorAction::kRetry) continue;
+      return false;
+    }
+    int err = 0;
+    if (create(&err)) return true;
+    Error e{ErrorCode::kCreate, op, resolved, "Create error", err, true, true};
+    if (ctx->Raise(e) != ErrorAction::kRetry) return false;
+  }
+}
+
 void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fields,
                  uint8_t codepage_mark) {
   std::string resolved = ResolvePath(path, ".dbf");
@@ -1213,36 +1599,29 @@ void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fiel
     ctx->Raise(e);
     return;
   }
-  for (;;) {
-    // Refuse to replace a table that is open somewhere.
-    BlockFile probe;
-    int err = 0;
-    if (probe.Open(resolved, false, &err) && probe.LockedElsewhere(kOpenLockByte, true)) {
-      Error e{ErrorCode::kCreate, "DBCREATE", resolved, "Create error, file in use", 0, true, true};
-      if (ctx->Raise(e) == ErrorAction::kRetry) continue;
-      return;
-    }
-    probe.Close();
-
-    TableHeader h;
-    Date today = ctx->today();
-    h.update_year = static_cast<uint8_t>(std::clamp(today.year - 1900, 0, 255));
-    h.update_month = static_cast<uint8_t>(today.month);
-    h.update_day = static_cast<uint8_t>(today.day);
-    h.codepage_mark = codepage_mark;
-    h.fields = fields;
-    std::vector<uint8_t> bytes = BuildHeader(&h);
-    bytes.push_back(kEofByte);
+  TableHeader h;
+  Date today = ctx->today();
+  h.update_year = static_cast<uint8_t>(std::clamp(today.year - 1900, 0, 255));
+  h.update_month = static_cast<uint8_t>(today.month);
+  h.update_day = static_cast<uint8_t>(today.day);
+  h.codepage_mark = codepage_mark;
+  h.fields = fields;
+  std::vector<uint8_t> bytes = BuildHeader(&h);
+  bytes.push_back(kEofByte);
+  // Written under a pending name and renamed into place: an old table of
+  // that name stays whole until the new one replaces it.
+  const std::string pending = PendingName(resolved);
+  PrepareTarget(ctx, "DBCREATE", resolved, [&](int* err) {
     BlockFile f;
-    if (f.Create(resolved, &err)) {
-      if (f.Write(0, bytes.data(), bytes.size())) return;
-      err = f.last_error();
-      f.Close();
-      ::unlink(resolved.c_str());
+    bool ok = f.Create(pending, err);
+    if (ok && !(f.Write(0, bytes.data(), bytes.size()) && f.Sync() && f.RenameTo(resolved, err))) {
+      if (*err == 0) *err = f.last_error();
+      ok = false;
     }
-    Error e{ErrorCode::kCreate, "DBCREATE", resolved, "Create error", err, true, true};
-    if (ctx->Raise(e) != ErrorAction::kRetry) return;
-  }
+    f.Close();
+    if (!ok) RemoveFile(pending);
+    return ok;
+  });
 }
 
 }  // namespace storage

@@ -16,6 +16,14 @@
 // cached and the header is written on commit and close, followed by the
 // end-of-file byte with the file cut after it.
 //
+// Kills: an append writes the record and the count first and its keys
+// afterwards, and DBCOMMIT writes the table before the index, so that a
+// process killed in between leaves an index that lags its table and never
+// one ahead of it.  The index file says how many records it covers; opening
+// the table adds the keys of the records beyond that (a read-only open
+// refuses the index instead).  Pack, copy and create write whole new files
+// and rename them into place.
+//
 // Failures are raised through the Context (see error.h).
 #ifndef PRESTADORES_STORAGE_WORK_AREA_H_
 #define PRESTADORES_STORAGE_WORK_AREA_H_
@@ -77,6 +85,9 @@ class WorkArea {
   bool FOUND() const { return found_; }
   uint32_t RECNO() const { return recno_; }
   uint32_t RECCOUNT();
+  // The record count the header stated when the table was opened, before it
+  // was reconciled with the records the file holds.
+  uint32_t stated_count() const { return stated_count_; }
   bool DELETED() const { return !eof_ && buf_[0] == '*'; }
 
   // Changes.
@@ -91,6 +102,14 @@ class WorkArea {
   void DBRECALL();
   // Writes the record, the header and the attached index files.
   void DBCOMMIT();
+  // Keeps every other work area and process from appending (shared use),
+  // waiting at most `max_ms` for an append under way; with the index files'
+  // read locks (CdxFile::Guard) it gives a view of a live table that does
+  // not change.  False when the wait ran out.
+  bool HoldAppends(int max_ms);
+  void ReleaseAppends();
+  // True when another work area or process holds the lock of `recno`.
+  bool LockedElsewhere(uint32_t recno);
   // Exclusive only: drops deleted records, renumbers, cuts the file.
   void DBPACK();
   // From the first visible record to end of file, runs `action` on every
@@ -186,6 +205,8 @@ class WorkArea {
   // Index support.
   Index* AttachIndex(const std::string& resolved, bool create);
   void BindTags(Index* index);
+  void CatchUp(Index* index);  // keys of records the index does not cover yet
+  void CatchUp(CdxFile* file, std::vector<BoundTag>& tags);
   void UpdateKeys();
   bool LoadVisible(uint32_t recno);  // loads and tells whether it is visible
   void TagFirst(int direction);      // first (+1) or last (-1) visible entry
@@ -194,8 +215,11 @@ class WorkArea {
   bool CursorLand(CdxTag* tag, const CdxFile* file, bool placed, int direction);
   bool CursorSkip(CdxTag* tag, const CdxFile* file, int direction);
   CdxFile* FileOf(const BoundTag* t) const;
+  // Throws kCorruption naming `file` when an entry's record is not in the
+  // table.
+  void CheckEntry(const CdxFile* file, uint32_t recno);
   std::string CurrentKey(const BoundTag& t) const;
-  void RebuildTags();
+  void RebuildTags(const Index* skip);
   template <typename F>
   auto Guard(const char* op, F&& f) -> decltype(f());
 
@@ -205,6 +229,9 @@ class WorkArea {
   BlockFile file_;
   TableHeader header_;
   uint32_t count_ = 0;
+  uint32_t stated_count_ = 0;
+  uint32_t header_seen_ = 0;     // header count last reconciled (shared) ...
+  uint32_t header_trusted_ = 0;  // ... and the records it came to
   uint32_t recno_ = 1;
   bool eof_ = true;
   bool bof_ = false;
@@ -233,6 +260,13 @@ class WorkArea {
 // cannot be written (nothing is left behind then).
 void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fields,
                  uint8_t codepage_mark = 0);
+
+// Checks that a new file may be written at `resolved` (nothing there, or a
+// regular file that no work area holds open) and runs `create`, which returns
+// false with an errno in its argument.  Failures are raised as kCreate for
+// `op`; returns true when `create` succeeded.
+bool PrepareTarget(Context* ctx, const char* op, const std::string& resolved,
+                   const std::function<bool(int*)>& create);
 
 }  // namespace storage
 

@@ -1,5 +1,6 @@
 // dbftool: looks at and changes DBF tables through the table layer, for
 // support work and for tests.  Run "dbftool --help" for the commands.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -24,9 +25,14 @@ Commands:
   create TABLE SPEC... [--force]  new table; SPEC is NAME:TYPE:WIDTH[:DEC],
                                   TYPE one of C N F D L (D, L need no WIDTH);
                                   an existing file is kept unless --force
-  append TABLE CSV                appends the records of a CSV file ('-' for
+  append TABLE CSV [--shared] [--commit-every N]
+                                  appends the records of a CSV file ('-' for
                                   standard input); opens the table exclusive
-                                  and checks every value before writing any
+                                  (shared with --shared) and checks every
+                                  value before writing any; with
+                                  --commit-every, commits every N records and
+                                  prints "committed COUNT" after each commit
+                                  (COUNT: records appended so far)
   dump TABLE [--all] [--tag NAME] the records as CSV on standard output; with
                                   --all, deleted records too; with --tag, in
                                   that tag's order instead of record order
@@ -103,7 +109,7 @@ struct Args {
       std::string a = argv[i];
       if (!options_done && a == "--") {
         options_done = true;
-      } else if (!options_done && (a == "--file" || a == "--tag")) {
+      } else if (!options_done && (a == "--file" || a == "--tag" || a == "--commit-every")) {
         if (i + 1 >= argc) throw UsageError(a + " needs a value");
         options.push_back(a);
         values.emplace_back(a, argv[++i]);
@@ -148,6 +154,9 @@ std::string ReadInput(const std::string& name) {
   if (name == "-") {
     return std::string(std::istreambuf_iterator<char>(std::cin), {});
   }
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec))
+    throw ToolError(name + ": is a folder, not a CSV file");
   std::ifstream in(name, std::ios::binary);
   if (!in) throw ToolError(name + ": cannot read the file");
   std::ostringstream s;
@@ -173,8 +182,18 @@ const Command kCommands[] = {
      }},
     {"append",
      [](const Args& a) {
-       a.Expect(2, 2);
-       dbftool::Append(a.positional[0], ReadInput(a.positional[1]));
+       a.Expect(2, 2, {"--shared", "--commit-every"});
+       dbftool::AppendOptions options;
+       options.shared = a.Has("--shared");
+       if (a.Has("--commit-every")) {
+         const std::string n = a.Value("--commit-every");
+         if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos ||
+             std::stoi(n) == 0) {
+           throw UsageError("--commit-every needs a whole number above 0");
+         }
+         options.commit_every = std::stoi(n);
+       }
+       dbftool::Append(a.positional[0], ReadInput(a.positional[1]), options, std::cout);
      }},
     {"dump",
      [](const Args& a) {

@@ -82,6 +82,10 @@ bool ParseFieldText(const storage::WorkArea& wa, int index, std::string_view tex
       if (!t.empty() && d.empty()) {
         return fail("'" + std::string(text) + "' is not a date (YYYYMMDD)");
       }
+      if (!t.empty() && f.width != 8) {
+        return fail("'" + std::string(text) + "' does not fit a date field of width " +
+                    std::to_string(f.width));
+      }
       out->value = d;
       return true;
     }

@@ -1,6 +1,7 @@
 #include "tools/index_commands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "storage/codepage.h"
@@ -12,6 +13,9 @@
 namespace dbftool {
 
 namespace {
+
+// How long check waits for an append under way to end.
+constexpr int kHoldWaitMs = 5000;
 
 storage::WorkArea& Open(storage::Engine* engine, const std::string& table, bool shared,
                         bool readonly) {
@@ -75,56 +79,94 @@ void Seek(const std::string& table, const std::string& tag, const std::string& k
 bool Check(const std::string& table, std::ostream& out) {
   storage::Engine engine;
   engine.settings().deleted_hidden = false;
-  storage::WorkArea& wa = Open(&engine, table, true, true);
+  // For writing when allowed: the open then adds keys a killed append left
+  // out, as any program's open would.
+  if (!engine.DBUSEAREA(true, "", table, "T", true, false) &&
+      !engine.DBUSEAREA(true, "", table, "T", true, true)) {
+    throw ToolError(table + ": table is in use elsewhere or access is denied");
+  }
+  storage::WorkArea& wa = engine.Current();
   storage::CdxFile* index = Structural(wa);
   if (index == nullptr) throw ToolError(table + ": the table has no structural index");
-  const uint32_t count = wa.RECCOUNT();
   int problems = 0;
   auto problem = [&](const std::string& text) {
     if (++problems <= 100) out << text << '\n';
   };
-  for (storage::CdxTag* t : index->Tags()) {
-    const std::string name = t->name();
-    std::vector<storage::CdxEntry> expected;
-    try {
-      storage::KeyExpr expr = storage::KeyExpr::Parse(t->expression(), wa.fields());
-      if (expr.key_length() != t->key_length()) {
-        problem(name + ": key length " + std::to_string(t->key_length()) + ", expression gives " +
-                std::to_string(expr.key_length()));
+
+  {
+    // A view that does not change while others append and write: no append
+    // starts, and no record or key is written, until the check ends.
+    if (!wa.HoldAppends(kHoldWaitMs)) throw ToolError(table + ": an append did not end in time");
+    struct Release {
+      storage::WorkArea& wa;
+      ~Release() { wa.ReleaseAppends(); }
+    } release{wa};
+    storage::CdxFile::Guard view(index, false);
+
+    const uint32_t count = wa.RECCOUNT();
+    // As the open found them (others may have appended since).
+    if (wa.stated_count() != wa.header().record_count) {
+      problem("header counts " + std::to_string(wa.stated_count()) + " records; the file holds " +
+              std::to_string(wa.header().record_count));
+    }
+    // Appends whose keys their process has yet to write.
+    const uint32_t covered = index->covered().value_or(count);
+    std::vector<bool> pending(count + 1, false);
+    for (uint32_t r = covered + 1; r <= count; ++r) pending[r] = wa.LockedElsewhere(r);
+    for (uint32_t r = 1; r <= count; ++r) {
+      wa.DBGOTO(r);
+      const unsigned char mark = static_cast<unsigned char>(wa.RecordBytes()[0]);
+      if (mark != ' ' && mark != '*') {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", mark);
+        problem("record " + std::to_string(r) + ": deletion mark " + hex +
+                " is neither blank nor '*'");
+      }
+    }
+    for (storage::CdxTag* t : index->Tags()) {
+      const std::string name = t->name();
+      std::vector<storage::CdxEntry> expected;
+      try {
+        storage::KeyExpr expr = storage::KeyExpr::Parse(t->expression(), wa.fields());
+        if (expr.key_length() != t->key_length()) {
+          problem(name + ": key length " + std::to_string(t->key_length()) + ", expression gives " +
+                  std::to_string(expr.key_length()));
+          continue;
+        }
+        for (uint32_t r = 1; r <= count; ++r) {
+          if (pending[r]) continue;
+          wa.DBGOTO(r);
+          expected.push_back({expr.Evaluate(wa.RecordBytes()), r});
+        }
+      } catch (const storage::StorageError& e) {
+        problem(name + ": " + e.error().description);
         continue;
       }
-      for (uint32_t r = 1; r <= count; ++r) {
-        wa.DBGOTO(r);
-        expected.push_back({expr.Evaluate(wa.RecordBytes()), r});
+      std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+      });
+      std::vector<storage::CdxEntry> actual;
+      try {
+        t->Verify();
+        for (auto e = t->First(); e && actual.size() <= count; e = t->Next(e->key, e->recno)) {
+          if (e->recno > count || !pending[e->recno]) actual.push_back(*e);
+        }
+      } catch (const storage::StorageError& e) {
+        problem(name + ": " + e.error().description);
+        continue;
       }
-    } catch (const storage::StorageError& e) {
-      problem(name + ": " + e.error().description);
-      continue;
-    }
-    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
-      return a.key != b.key ? a.key < b.key : a.recno < b.recno;
-    });
-    std::vector<storage::CdxEntry> actual;
-    try {
-      t->Verify();
-      for (auto e = t->First(); e && actual.size() <= count; e = t->Next(e->key, e->recno)) {
-        actual.push_back(*e);
+      if (actual.size() != expected.size()) {
+        problem(name + ": " + std::to_string(actual.size()) + " keys for " +
+                std::to_string(expected.size()) + " records");
       }
-    } catch (const storage::StorageError& e) {
-      problem(name + ": " + e.error().description);
-      continue;
-    }
-    if (actual.size() != expected.size()) {
-      problem(name + ": " + std::to_string(actual.size()) + " keys for " +
-              std::to_string(expected.size()) + " records");
-    }
-    for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
-      if (actual[i] == expected[i]) continue;
-      problem(name + ": entry " + std::to_string(i + 1) + " is record " +
-              std::to_string(actual[i].recno) + " with key '" + actual[i].key +
-              "', expected record " + std::to_string(expected[i].recno) + " with key '" +
-              expected[i].key + "'");
-      break;
+      for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+        if (actual[i] == expected[i]) continue;
+        problem(name + ": entry " + std::to_string(i + 1) + " is record " +
+                std::to_string(actual[i].recno) + " with key '" + actual[i].key +
+                "', expected record " + std::to_string(expected[i].recno) + " with key '" +
+                expected[i].key + "'");
+        break;
+      }
     }
   }
   engine.DBCLOSEALL();

@@ -127,14 +127,15 @@ void Create(const std::string& table, const std::vector<std::string>& specs, boo
   engine.DBCREATE(table, std::move(fields));
 }
 
-void Append(const std::string& table, std::string_view csv) {
+void Append(const std::string& table, std::string_view csv, const AppendOptions& options,
+            std::ostream& out) {
   std::vector<CsvRecord> records;
   std::string why;
   if (!ParseCsv(csv, &records, &why)) throw ToolError(why);
   if (records.empty()) throw ToolError("CSV has no header row");
 
   storage::Engine engine;
-  storage::WorkArea& wa = OpenTable(&engine, table, false, false);
+  storage::WorkArea& wa = OpenTable(&engine, table, options.shared, false);
 
   // Map the header to fields, then check every value before appending.
   const CsvRow& header = records[0].fields;
@@ -163,11 +164,30 @@ void Append(const std::string& table, std::string_view csv) {
     rows.push_back(std::move(row));
   }
 
+  size_t done = 0, told = 0;
+  auto tell = [&] {
+    out << "committed " << done << "\n";
+    out.flush();
+    told = done;
+  };
   for (const std::vector<FieldInput>& row : rows) {
     wa.DBAPPEND();
+    // Another process's append holds the header: wait for it a while.
+    for (int tries = 0; engine.NETERR() && tries < 50; ++tries) wa.DBAPPEND();
+    if (engine.NETERR()) {
+      throw ToolError(table + ": cannot append, the table stays locked elsewhere (" +
+                      std::to_string(done) + " records appended)");
+    }
     for (const FieldInput& in : row) StoreFieldInput(&wa, in);
+    ++done;
+    if (options.commit_every > 0 && done % options.commit_every == 0) {
+      wa.DBCOMMIT();
+      if (options.shared) wa.DBUNLOCK();
+      tell();
+    }
   }
   engine.DBCLOSEALL();
+  if (options.commit_every > 0 && told != done) tell();
 }
 
 void Dump(const std::string& table, bool all, const std::string& tag, std::ostream& out) {
@@ -239,6 +259,11 @@ void Pack(const std::string& table) {
 }
 
 void Copy(const std::string& table, const std::string& target, bool replace) {
+  struct stat st;
+  if (target.empty() || target.back() == '/' || target.back() == '\\' ||
+      (::stat(storage::ResolvePath(target).c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    throw ToolError(target + ": is a folder; name the target table");
+  }
   if (!replace && Exists(target)) {
     throw ToolError(target + ": file exists (use --force to replace it)");
   }

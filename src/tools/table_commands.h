@@ -28,10 +28,18 @@ void Info(const std::string& table, std::ostream& out);
 // an existing file unless `replace`.
 void Create(const std::string& table, const std::vector<std::string>& specs, bool replace);
 
+struct AppendOptions {
+  bool shared = false;   // open shared (record locks) instead of exclusive
+  int commit_every = 0;  // commit after every N records, 0: only on close
+};
+
 // Appends the records of `csv`, whose first record names the fields (any
-// subset, any order, any case).  Opens the table exclusive and checks every
-// value before appending the first record.
-void Append(const std::string& table, std::string_view csv);
+// subset, any order, any case).  Checks every value before appending the
+// first record.  With options.commit_every, writes "committed N" to `out`
+// once every N records are committed (N counts the records appended so far)
+// and once more at the end for the rest.
+void Append(const std::string& table, std::string_view csv, const AppendOptions& options,
+            std::ostream& out);
 
 // Writes the table as CSV: "RECNO,DELETED," and the field names, then one
 // record per line in natural order, or in the order of `tag` when it is not

@@ -4,12 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "storage/engine.h"
 
 namespace {
 
@@ -267,6 +270,111 @@ TEST_F(DbftoolTest, IndexesAreBuiltListedSeekedCheckedAndKeptInStep) {
   Result bad = Run({"seek", "FACSET2009", "NOTAG", "1"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("no tag NOTAG"), std::string::npos);
+}
+
+// check tells a header count above the records, and never reports a
+// problem that is only another process's append under way.
+TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
+  Ok({"create", "T", "ID:N:8", "NAME:C:10"});
+  Ok({"index", "T", "ID", "STR(ID,8)"});
+  Ok({"index", "T", "NAME", "NAME"});
+  Ok({"append", "T", "-"}, "ID,NAME\n1,a\n2,b\n");
+  std::string bytes = ReadFile(dir_ / "T.dbf");
+  bytes[4] = 9;
+  bytes.pop_back();
+  bytes += std::string(7 * 19, '\0');
+  WriteFile(dir_ / "T.dbf", bytes);
+  Result r = Run({"check", "T"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("header counts 9 records; the file holds 2"), std::string::npos) << r.out;
+  EXPECT_EQ(Ok({"check", "T"}), "ok\n");  // the open put the count right
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    storage::Engine db;
+    bool ok = db.DBUSEAREA(true, "", (dir_ / "T").string());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (int i = 0; ok && std::chrono::steady_clock::now() < until; ++i) {
+      auto& t = db.Current();
+      t.DBAPPEND();
+      if (db.NETERR()) continue;
+      t.FieldPut("ID", double(100 + i));
+      t.FieldPut("NAME", std::string(1, static_cast<char>('a' + i % 26)));
+      t.DBUNLOCK();
+    }
+    _exit(ok ? 0 : 1);
+  }
+  int checks = 0;
+  for (int status = 0; waitpid(child, &status, WNOHANG) == 0; ++checks) {
+    Result live = Run({"check", "T"});
+    EXPECT_EQ(live.status, 0) << live.out << live.err;
+    EXPECT_EQ(live.out, "ok\n");
+  }
+  EXPECT_GT(checks, 2);
+  EXPECT_EQ(Ok({"check", "T"}), "ok\n");
+}
+
+// Arguments that name the wrong kind of thing are refused with a message
+// that says so, and nothing is written.
+TEST_F(DbftoolTest, FoldersAndNarrowDatesAreRefusedClearly) {
+  Ok({"create", "T", "ID:N:8"});
+  Ok({"append", "T", "-"}, "ID\n1\n");
+  fs::create_directory(dir_ / "folder");
+  // A table from elsewhere with a date field three bytes wide.
+  std::string narrow = ReadFile(dir_ / "T.dbf");
+  narrow[32 + 11] = 'D';
+  narrow[32 + 16] = 3;
+  narrow[10] = 4;  // record length 1 + 3
+  narrow.resize(32 + 32 + 2);
+  narrow += " 20 ";
+  narrow[4] = 1;
+  WriteFile(dir_ / "narrow.dbf", narrow + "\x1A");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string says;
+  } cases[] = {
+      {{"copy", "T", "folder/"}, "", "is a folder"},
+      {{"copy", "T", "folder"}, "", "is a folder"},
+      {{"append", "T", "folder"}, "", "is a folder, not a CSV file"},
+      {{"append", "narrow", "-"}, "ID\n20240101\n", "does not fit a date field of width 3"},
+      {{"replace", "narrow", "1", "ID=20240101"}, "", "does not fit a date field of width 3"},
+  };
+  const std::string before = ReadFile(dir_ / "narrow.dbf");
+  for (const Case& c : cases) {
+    Result r = Run(c.args, c.input);
+    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[2];
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "folder.dbf"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+  EXPECT_EQ(ReadFile(dir_ / "narrow.dbf"), before);
+}
+
+// Appends that tell each commit, for driving kills from outside; two shared
+// appenders at once both get every record in.
+TEST_F(DbftoolTest, AppendTellsEachCommitAndSharesTheTable) {
+  Ok({"create", "T", "ID:N:8", "NAME:C:10"});
+  Ok({"index", "T", "ID", "STR(ID,8)"});
+  EXPECT_EQ(Ok({"append", "T", "-", "--commit-every", "2"}, "ID,NAME\n1,a\n2,b\n3,c\n"),
+            "committed 2\ncommitted 3\n");
+  std::string csv = "ID,NAME\n";
+  for (int i = 10; i < 400; ++i) csv += std::to_string(i) + ",x\n";
+  WriteFile(dir_ / "rows.csv", csv);
+  std::string cmd = "cd " + ShellQuote(dir_) + " && (" + ShellQuote(DBFTOOL_PATH) +
+                    " append T rows.csv --shared --commit-every 7 >a.out & " +
+                    ShellQuote(DBFTOOL_PATH) +
+                    " append T rows.csv --shared --commit-every 1 >b.out; wait)";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(ReadFile(dir_ / "a.out").substr(0, 12), "committed 7\n");
+  EXPECT_NE(ReadFile(dir_ / "b.out").find("committed 390\n"), std::string::npos);
+  EXPECT_EQ(Ok({"check", "T"}), "ok\n");
+  Result info = Run({"info", "T"});
+  EXPECT_NE(info.out.find("records: 783\n"), std::string::npos) << info.out;
+  for (const char* bad : {"0", "x", ""}) {
+    EXPECT_EQ(Run({"append", "T", "-", "--commit-every", bad}, "ID\n1\n").status, 2) << bad;
+  }
 }
 
 }  // namespace

@@ -190,4 +190,21 @@ TEST_F(ForeignTest, WindowsPathsResolveWithoutRegardToCase) {
   EXPECT_EQ(storage::FERASE("Enviados\\a"), -1);
 }
 
+// A date field from elsewhere narrower than eight bytes cannot hold a date:
+// the assignment is refused and the field keeps its bytes.
+TEST_F(ForeignTest, DateIntoANarrowDateFieldIsRefused) {
+  std::vector<Field> f = {{"FECHA", 'D', 3, 0}, {"N", 'N', 2, 0}};
+  testutil::WriteFile(dir / "RARA.DBF", Image(0x03, 0x00, f, {" 20  1"}, 0));
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "RARA", "", false));
+  auto& t = db.Current();
+  try {
+    t.FieldPut("FECHA", storage::Date{2024, 1, 1});
+    ADD_FAILURE() << "stored";
+  } catch (const StorageError& e) {
+    EXPECT_EQ(e.error().code, storage::ErrorCode::kDataWidth);
+  }
+  EXPECT_EQ(std::string(t.FieldBytes(0)), "20 ");
+  db.DBCLOSEALL();
+}
+
 }  // namespace

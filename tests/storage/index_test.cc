@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <random>
 
+#include "storage/cdx_node.h"
 #include "storage/engine.h"
 #include "storage/path.h"
 #include "test_util.h"
@@ -330,6 +333,113 @@ TEST_F(IndexTest, RandomChangesKeepTheTagInStep) {
   ASSERT_TRUE(db.DBUSEAREA(true, "", "N"));
   db.Current().DBSETINDEX("N");
   EXPECT_EQ(Walk(db.Current()), expected);
+}
+
+// Pages that decode but break what the tree promises: refused with the
+// index's corruption error, never read as a shorter order or a wrong answer.
+TEST_F(IndexTest, DamagedPagesAreRefusedNotTrusted) {
+  using storage::CdxNode;
+  {
+    Engine make;
+    make.DBCREATE("T.DBF", {{"ID", 'N', 8, 0}});
+    ASSERT_TRUE(make.DBUSEAREA(true, "", "T", "", false));
+    auto& t = make.Current();
+    t.ORDCREATE("T.CDX", "ID", "STR(ID,8)");
+    for (int i = 1; i <= 300; ++i) {
+      t.DBAPPEND();
+      t.FieldPut("ID", double(i));
+    }
+    make.DBCLOSEALL();
+  }
+  const std::vector<uint8_t> good = testutil::ReadFile(dir / "T.CDX");
+  auto node_at = [](const std::vector<uint8_t>& b, uint32_t page, int kl) {
+    CdxNode n;
+    std::string why;
+    EXPECT_TRUE(storage::DecodeCdxNode(b.data() + page, kl, ' ', &n, &why)) << why;
+    return n;
+  };
+  auto put = [](std::vector<uint8_t>* b, uint32_t page, const CdxNode& n) {
+    ASSERT_TRUE(storage::EncodeCdxNode(n, ' ', b->data() + page));
+  };
+  // The directory's one entry leads to the tag's header, and that to its root.
+  const uint32_t header = node_at(good, storage::kCdxHeaderSize, 10).recnos.at(0);
+  storage::CdxHeader h;
+  std::string why;
+  ASSERT_TRUE(storage::DecodeCdxHeader(good.data() + header, &h, &why));
+  const CdxNode root = node_at(good, h.root, 8);
+  ASSERT_FALSE(root.leaf());
+  ASSERT_GE(root.size(), 3u);
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>*)> damage;
+  };
+  const Case cases[] = {
+      {"leaf below the root with no keys",
+       [&](std::vector<uint8_t>* b) {
+         CdxNode leaf = node_at(*b, root.children[1], 8);
+         leaf.keys.clear();
+         leaf.recnos.clear();
+         put(b, root.children[1], leaf);
+       }},
+      {"record number 0",
+       [&](std::vector<uint8_t>* b) {
+         CdxNode leaf = node_at(*b, root.children[0], 8);
+         leaf.recnos[0] = 0;
+         put(b, root.children[0], leaf);
+       }},
+      {"record beyond the table",
+       [&](std::vector<uint8_t>* b) {
+         const uint32_t last = root.children.back();
+         CdxNode leaf = node_at(*b, last, 8);
+         leaf.recnos.back() = 99999;
+         put(b, last, leaf);
+         CdxNode r = root;
+         r.recnos.back() = 99999;
+         put(b, h.root, r);
+       }},
+      {"children out of their parent's order",
+       [&](std::vector<uint8_t>* b) {
+         CdxNode r = root;
+         std::swap(r.children[0], r.children[1]);
+         put(b, h.root, r);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bad = good;
+    c.damage(&bad);
+    testutil::WriteFile(dir / "T.CDX", bad);
+    auto refused = [](const StorageError& e) {
+      EXPECT_EQ(e.error().code, storage::ErrorCode::kCorruption);
+      EXPECT_NE(e.error().filename.find("T.CDX"), std::string::npos);
+      EXPECT_NE(e.error().description.find("rebuild"), std::string::npos);
+    };
+    Engine db;
+    ASSERT_TRUE(db.DBUSEAREA(true, "", "T"));
+    auto& t = db.Current();
+    try {
+      t.DBSETINDEX("T");
+      int n = 0;
+      for (t.DBGOTOP(); !t.DBEOF(); t.DBSKIP()) ++n;
+      ADD_FAILURE() << "walked " << n << " records";
+    } catch (const StorageError& e) {
+      refused(e);
+    }
+    // A seek either is refused or lands on the right record.
+    int wrong = 0;
+    for (int id = 1; id <= 300; ++id) {
+      try {
+        char key[16];
+        std::snprintf(key, sizeof key, "%8d", id);
+        if (!t.DBSEEK(key) || t.GetNumber("ID") != id) ++wrong;
+      } catch (const StorageError& e) {
+        refused(e);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    db.DBCLOSEALL();
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The table file layout, the record format and movement over visible
 // records.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "storage/engine.h"
 #include "storage/path.h"
@@ -274,6 +276,74 @@ TEST_F(TableTest, RecordsBeyondTheHeaderCountAreRecovered) {
   EXPECT_EQ(db.Current().GetNumber("N"), 3);
   db.DBCLOSEALL();
   EXPECT_EQ(ReadFile(dir / "T.DBF")[4], 3);
+}
+
+// A FIFO or a folder named like a table is refused at once, before a byte
+// is read from it (a blocking open would wait for a writer forever).
+TEST_F(TableTest, OnlyRegularFilesAreOpenedOrReplaced) {
+  ASSERT_EQ(mkfifo((dir / "F.dbf").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "D.dbf");
+  for (const char* name : {"F", "D"}) {
+    SCOPED_TRACE(name);
+    for (bool shared : {true, false}) {
+      try {
+        db.DBUSEAREA(true, "", name, "", shared);
+        ADD_FAILURE() << "opened";
+      } catch (const StorageError& e) {
+        EXPECT_EQ(e.error().code, ErrorCode::kOpen);
+        EXPECT_FALSE(e.error().can_retry);
+      }
+    }
+    try {
+      db.DBCREATE(std::string(name) + ".dbf", {{"A", 'C', 1, 0}});
+      ADD_FAILURE() << "replaced";
+    } catch (const StorageError& e) {
+      EXPECT_EQ(e.error().code, ErrorCode::kCreate);
+      EXPECT_NE(e.error().description.find(name[0] == 'F' ? "regular" : "folder"),
+                std::string::npos);
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(stat((dir / "F.dbf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A header count above the records on disk: what the file holds counts,
+// and a tail whose deletion marks are neither blank nor '*' (the zeros of
+// a file extended past its records) is not records.
+TEST_F(TableTest, HeaderCountAboveTheRecordsIsCorrectedFromTheFile) {
+  struct Case {
+    const char* what;
+    size_t zero_records;  // zero-filled records after the three real ones
+  } cases[] = {{"count beyond the end of the file", 0}, {"zero-filled tail", 997}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeThree();
+    auto b = ReadFile(dir / "T.DBF");
+    const size_t rl = b[10] | b[11] << 8;
+    b.pop_back();  // the end-of-file byte
+    b.resize(b.size() + c.zero_records * rl, 0);
+    b[4] = 1000 & 0xFF;
+    b[5] = 1000 >> 8;
+    testutil::WriteFile(dir / "T.DBF", b);
+    for (bool readonly : {true, false}) {
+      ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", true, readonly));
+      auto& t = db.Current();
+      EXPECT_EQ(t.stated_count(), 1000u);
+      EXPECT_EQ(t.RECCOUNT(), 3u);
+      int seen = 0;
+      for (t.DBGOTOP(); !t.DBEOF(); t.DBSKIP()) ++seen;
+      EXPECT_EQ(seen, 3);
+      t.DBGOBOTTOM();
+      EXPECT_EQ(t.GetNumber("N"), 3);
+      t.DBGOTO(4);
+      EXPECT_TRUE(t.DBEOF());
+      db.DBCLOSEALL();
+    }
+    // The open for writing put the count right.
+    auto after = ReadFile(dir / "T.DBF");
+    EXPECT_EQ(after[4] | after[5] << 8, 3);
+  }
 }
 
 }  // namespace

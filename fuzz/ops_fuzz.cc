@@ -1,0 +1,220 @@
+// libFuzzer target: the input is a sequence of operations (append, replace,
+// delete, recall, pack, seek, skip, reindex) applied to a table with two tags,
+// ID = STR(ID,8) and NAME, and to a plain in-memory model of the same table.
+// Every answer of the layer (found or not, the record it stands on, the
+// records a walk visits in each order, the record count) must equal the
+// model's; a difference aborts.  The files live in a RAM-backed folder when
+// there is one.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "storage/engine.h"
+
+namespace {
+
+struct Record {
+  int id = 0;
+  std::string name;  // stored bytes, blank-padded to 10
+  bool deleted = false;
+};
+
+std::string ScratchBase() {
+  const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : getenv("TMPDIR");
+  if (dir == nullptr || *dir == '\0') dir = "/tmp";
+  return std::string(dir) + "/ops_fuzz_" + std::to_string(getpid());
+}
+
+struct Scratch {
+  std::string base = ScratchBase();
+  ~Scratch() {
+    for (const char* ext : {".dbf", ".cdx", ".dbf.new", ".cdx.new"}) {
+      std::remove((base + ext).c_str());
+    }
+  }
+};
+
+// Reads the input a byte at a time; zeros once it is used up.
+struct Input {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  bool more() const { return at < size; }
+  uint8_t byte() { return at < size ? data[at++] : 0; }
+};
+
+[[noreturn]] void Mismatch(const char* what, long layer, long model) {
+  std::fprintf(stderr, "ops_fuzz: %s: layer %ld, model %ld\n", what, layer, model);
+  abort();
+}
+
+void Expect(const char* what, long layer, long model) {
+  if (layer != model) Mismatch(what, layer, model);
+}
+
+std::string IdKey(int id) {
+  char key[16];
+  std::snprintf(key, sizeof key, "%8d", id);
+  return key;
+}
+
+std::string Padded(std::string name) {
+  name.resize(10, ' ');
+  return name;
+}
+
+// Record numbers of the live records in the order of `order` (0 natural, 1
+// ID, 2 NAME); equal keys in record order.
+std::vector<uint32_t> ModelOrder(const std::vector<Record>& model, int order) {
+  std::vector<uint32_t> out;
+  for (uint32_t r = 1; r <= model.size(); ++r) {
+    if (!model[r - 1].deleted) out.push_back(r);
+  }
+  auto key = [&](uint32_t r) { return order == 1 ? IdKey(model[r - 1].id) : model[r - 1].name; };
+  if (order != 0) {
+    std::stable_sort(out.begin(), out.end(),
+                     [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+  }
+  return out;
+}
+
+// The record a seek for `prefix` finds in `order`, 0 when none.
+uint32_t ModelSeek(const std::vector<Record>& model, int order, const std::string& prefix) {
+  for (uint32_t r : ModelOrder(model, order)) {
+    std::string key = order == 1 ? IdKey(model[r - 1].id) : model[r - 1].name;
+    if (key.compare(0, prefix.size(), prefix) == 0) return r;
+  }
+  return 0;
+}
+
+const char* const kOrders[] = {"", "ID", "NAME"};
+
+void Run(Input* in, const std::string& base) {
+  storage::Engine db;
+  db.DBCREATE(base + ".dbf", {{"ID", 'N', 8, 0}, {"NAME", 'C', 10, 0}});
+  std::remove((base + ".cdx").c_str());
+  const bool shared = in->byte() % 2 == 0;
+  if (!db.DBUSEAREA(true, "", base, "T", shared)) abort();
+  storage::WorkArea& t = db.Current();
+  t.ORDCREATE(base + ".cdx", "ID", "STR(ID,8)");
+  t.ORDCREATE(base + ".cdx", "NAME", "NAME");
+  std::vector<Record> model;
+
+  // Stands on record r (1..count) and locks it; false when there is none.
+  auto go = [&](uint8_t b) -> uint32_t {
+    if (model.empty()) return 0;
+    uint32_t r = b % model.size() + 1;
+    t.DBGOTO(r);
+    Expect("goto", t.RECNO(), r);
+    if (!t.RLOCK()) abort();
+    return r;
+  };
+  for (int steps = 0; in->more() && steps < 200; ++steps) {
+    const uint8_t op = in->byte() % 9;
+    switch (op) {
+      case 0: {  // append
+        if (model.size() >= 2000) break;
+        Record rec;
+        rec.id = in->byte() % 40;
+        const size_t length = 1 + in->byte() % 3;
+        const char letter = static_cast<char>('A' + in->byte() % 4);
+        rec.name = Padded(std::string(length, letter));
+        t.DBAPPEND();
+        if (db.NETERR()) abort();
+        t.FieldPut("ID", double(rec.id));
+        t.FieldPut("NAME", rec.name);
+        if (in->byte() % 2) t.DBUNLOCK();
+        model.push_back(rec);
+        break;
+      }
+      case 1: {  // replace
+        if (uint32_t r = go(in->byte())) {
+          model[r - 1].id = in->byte() % 40;
+          t.FieldPut("ID", double(model[r - 1].id));
+          t.DBUNLOCK();
+        }
+        break;
+      }
+      case 2:  // delete
+      case 3:  // recall
+        if (uint32_t r = go(in->byte())) {
+          if (op == 2) {
+            t.DBDELETE();
+          } else {
+            t.DBRECALL();
+          }
+          model[r - 1].deleted = op == 2;
+          t.DBUNLOCK();
+        }
+        break;
+      case 4:  // pack
+        if (!shared) {
+          t.DBPACK();
+          model.erase(
+              std::remove_if(model.begin(), model.end(), [](const Record& r) { return r.deleted; }),
+              model.end());
+        }
+        break;
+      case 5: {  // seek
+        const int order = 1 + in->byte() % 2;
+        std::string prefix =
+            order == 1 ? IdKey(in->byte() % 44) : std::string(1, 'A' + in->byte() % 5);
+        if (in->byte() % 2 && order == 1) prefix = prefix.substr(0, 6);
+        t.ORDSETFOCUS(kOrders[order]);
+        const uint32_t want = ModelSeek(model, order, prefix);
+        const bool found = t.DBSEEK(prefix);
+        Expect("seek found", found, want != 0);
+        Expect("seek record", t.DBEOF() ? 0 : t.RECNO(), want);
+        break;
+      }
+      case 6: {  // walk both ways in one order
+        const int order = in->byte() % 3;
+        t.ORDSETFOCUS(kOrders[order]);
+        std::vector<uint32_t> want = ModelOrder(model, order), forward, backward;
+        for (t.DBGOTOP(); !t.DBEOF(); t.DBSKIP()) forward.push_back(t.RECNO());
+        for (t.DBGOBOTTOM(); !t.DBEOF() && !t.BOF(); t.DBSKIP(-1)) backward.push_back(t.RECNO());
+        std::reverse(backward.begin(), backward.end());
+        if (forward != want) Mismatch("walk", static_cast<long>(forward.size()), want.size());
+        if (backward != want)
+          Mismatch("walk back", static_cast<long>(backward.size()), want.size());
+        break;
+      }
+      case 7:  // reindex
+        if (!shared) {
+          t.ORDSETFOCUS(0);
+          if (in->byte() % 2) {
+            t.ORDCREATE(base + ".cdx", "ID", "STR(ID,8)");
+          } else {
+            t.ORDCREATE(base + ".cdx", "NAME", "NAME");
+          }
+        }
+        break;
+      case 8:  // count and a commit
+        Expect("count", t.RECCOUNT(), static_cast<long>(model.size()));
+        t.DBCOMMIT();
+        break;
+    }
+  }
+  Expect("count at the end", t.RECCOUNT(), static_cast<long>(model.size()));
+  db.DBCLOSEALL();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const Scratch scratch;
+  Input in{data, size};
+  try {
+    Run(&in, scratch.base);
+  } catch (const storage::StorageError& e) {
+    // Nothing here is damaged or shared with anyone: every error is a bug.
+    std::fprintf(stderr, "ops_fuzz: %s\n", e.what());
+    abort();
+  }
+  return 0;
+}
