@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (fuzz/*_fuzz.cc) with clang into build-fuzz and
+# Builds the libFuzzer targets (fuzz/*_fuzz.cc, listed in fuzz/CMakeLists.txt) with clang into build-fuzz and
 # runs each for SECONDS (default 60), starting from the seeds in
 # fuzz/corpus/NAME and the saved reproducers in fuzz/regressions/NAME.
 # New inputs collect in fuzz/corpus-run/NAME, crash inputs in
