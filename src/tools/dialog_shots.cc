@@ -1,8 +1,9 @@
 // dialog_shots OUTDIR: builds a demo installation in a temporary folder,
 // opens the system's screens one after the other and saves a picture of each
 // into OUTDIR (PERSONALES.png, MUESTRA.png, GENERA.png, MUESTRABUSCA.png,
-// BUSCADIAG.png, BUSCANOMENCLA.png, ACERCADE.png).  Run it under a real X server (xvfb-run -a) to
-// look at the screens as the desktop draws them.
+// BUSCADIAG.png, BUSCANOMENCLA.png, PRACTICAS.png, PRACTICAS_CAMBIO.png,
+// MUESTRABUSCA_CARGADO.png, ACERCADE.png).  Run it under a real X server
+// (xvfb-run -a) to look at the screens as the desktop draws them.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -44,6 +45,23 @@ void ShotNext(ui::DialogSeam& seam, const QString& name, std::function<void()> t
   });
 }
 
+// Types `fields` into the current dialog from the control with the focus
+// on, each followed by Tab unless the full field moved on by itself; an
+// empty text is just Tab.
+void TypeFields(const QStringList& fields) {
+  ui::TDialog* d = ui::TDialog::Current();
+  for (const QString& text : fields) {
+    QWidget* at = d->FocusWidget();
+    QTest::keyClicks(at, text);
+    if (d->FocusWidget() == at) QTest::keyClick(at, Qt::Key_Tab);
+  }
+}
+
+void Press(int id) {
+  QWidget* w = ui::TDialog::Current()->WidgetOf(id);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(3, w->height() / 2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,12 +80,7 @@ int main(int argc, char** argv) {
   ui::DialogSeam seam;
   ShotNext(seam, "PERSONALES", [] {
     ui::TDialog* d = ui::TDialog::Current();
-    QTest::keyClicks(d->FocusWidget(), "25");
-    QTest::keyClick(d->FocusWidget(), Qt::Key_Tab);
-    QTest::keyClicks(d->FocusWidget(), "123456");
-    QTest::keyClick(d->FocusWidget(), Qt::Key_Tab);
-    QTest::keyClicks(d->FocusWidget(), "gomez carlos alberto");
-    QTest::keyClick(d->FocusWidget(), Qt::Key_Tab);
+    TypeFields({"25", "123456", "gomez carlos alberto"});
     d->Find(500)->SetFocus();
     QTest::keyClick(d->FocusWidget(), Qt::Key_Space);
   });
@@ -79,7 +92,26 @@ int main(int argc, char** argv) {
       [&] {
         ShotNext(seam, "GENERA");
         app::GENERA(state);
-        ShotNext(seam, "MUESTRABUSCA");
+        ShotNext(seam, "MUESTRABUSCA", [&] {
+          // Two vouchers typed in the entry form, locality, voucher and date
+          // kept from line to line.
+          ShotNext(seam, "PRACTICAS", {}, [&] {
+            for (int box : {301, 302, 304}) Press(box);
+            Press(104);
+            const QString fecha = QStringLiteral("1012%1").arg(today.year - 1);
+            TypeFields({"12", "4711", "", fecha, "930", "1500", "", "", "", "a001", "", "", "", "",
+                        "0", "10101", "1"});
+            TypeFields({"", "", "", "", "945", "80.5", "", "", "", "b020", "a001", "", "", "", "0",
+                        "10202", "2"});
+          });
+          Press(500);
+          ShotNext(seam, "PRACTICAS_CAMBIO");
+          Press(510);
+        });
+        app::BONOS(state);
+        ShotNext(seam, "MUESTRABUSCA_CARGADO", {}, [] {
+          qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(600))->GoTop();
+        });
         app::BONOS(state);
         std::string cdiag(4, ' ');
         ShotNext(seam, "BUSCADIAG");

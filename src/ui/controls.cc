@@ -198,6 +198,9 @@ TCheckBox::TCheckBox(TDialog& dialog, int id, Accessor accessor)
     if (accessor_.set) accessor_.set(on);
   });
   SetWidget(box, nullptr);
+  // The free fonts standing in for the templates' fonts are a little wider:
+  // the box grows to the right to its text instead of cutting it.
+  if (box->sizeHint().width() > box->width()) box->resize(box->sizeHint().width(), box->height());
 }
 
 void TCheckBox::Refresh() {

@@ -62,7 +62,8 @@ class TSay : public Control {
   SayOptions options_;
 };
 
-// A check box showing and inverting a logical variable.
+// A check box showing and inverting a logical variable; it grows to the
+// right when its text does not fit the template's rectangle.
 class TCheckBox : public Control {
  public:
   static TCheckBox* Define(TDialog& dialog, int id, Accessor accessor);

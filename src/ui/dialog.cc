@@ -349,21 +349,40 @@ bool TDialog::LeaveField(TGet* get, LeaveKey key, int target_slot) {
   if (closing_) return false;
   if (!ok) {
     requested_focus_ = nullptr;
-    FocusRaw(get->widget());
+    Reenter(get);
     last_key_ = LeaveKey::kNone;
     return false;
   }
   EvaluateWhens();
+  QWidget* target = nullptr;
   if (QWidget* w = requested_focus_) {
     requested_focus_ = nullptr;
-    FocusRaw(w);
+    target = w;
   } else if (Control* jump = get->oJump) {
     get->oJump = nullptr;
-    FocusRaw(jump->widget());
-  } else {
+    target = jump->widget();
+  }
+  if (!target) {
     move_on();
+  } else if (target == get->widget()) {
+    Reenter(get);
+  } else {
+    FocusRaw(target);
   }
   return true;
+}
+
+void TDialog::Reenter(TGet* get) {
+  // Giving the focus to the field that already holds it would run no entry
+  // step: the caret would stay where it was and the next key would not
+  // clear the value.  A text field starts again at its first position too:
+  // what was typed there has just been refused.
+  get->text_caret_ = get->mask().First();
+  if (window_->focusWidget() == get->widget()) {
+    get->Enter();
+  } else {
+    FocusRaw(get->widget());
+  }
 }
 
 bool TDialog::FocusSlot(int slot) {

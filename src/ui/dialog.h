@@ -14,7 +14,10 @@
 // nothing else.  After an acceptance the focus goes where the validation sent
 // it with SetFocus, else to the field's oJump, else by the key used (Up and
 // Shift+Tab back, Down, Enter and Tab on) or where the click put it; a move
-// made inside a validation validates nothing.  Focus going to another window (a message box,
+// made inside a validation validates nothing.  A field that keeps the focus
+// (refused, or sent back to itself) is entered afresh: the buffer shows the
+// variable again, the caret goes to its first position and a number's first
+// key clears it.  Focus going to another window (a message box,
 // another dialog) or the dialog closing runs no validation.  Escape and the close box store the
 // edit field's text (a valid date only) and close with result 2. Enabling conditions are evaluated
 // at opening, after every successful validation and, for a push button, when it is pressed.
@@ -172,6 +175,9 @@ class TDialog {
   // Leaves the edit field `get` as the focus moves: by `key` or towards
   // `target_slot`.  False when the field keeps the focus.
   bool LeaveField(TGet* get, LeaveKey key, int target_slot);
+  // Gives `get` the focus as if it were entered afresh, also when it holds
+  // the focus already.
+  void Reenter(TGet* get);
   // Moves the focus to `slot` as a click or SetFocus does.
   bool FocusSlot(int slot);
   void EscapeClose();

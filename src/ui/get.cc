@@ -255,6 +255,9 @@ void TGet::Init() { Refresh(); }
 
 void TGet::Refresh() {
   const QString shown = mask_.Format(accessor_.get());
+  // A text replaced by the screen is entered again from its start, not from
+  // where the caret left the old one.
+  if (shown != edit_->text() && dialog().FocusWidget() != edit_) text_caret_ = mask_.First();
   const int caret = edit_->cursorPosition();
   edit_->setText(shown);
   edit_->setCursorPosition(std::min(caret, static_cast<int>(shown.size())));

@@ -6,7 +6,8 @@
 // refuses is ignored silently.
 //
 // Entering a number or date field puts the caret on its first position, a
-// text field where it was last left.  In a number the first accepted key
+// text field where it was last left (at its start when the screen has
+// replaced its text since).  In a number the first accepted key
 // clears the old value (unless the caret was moved with the arrow keys
 // first), "." or "," jump to the decimals, and the number is right-aligned
 // again when the field is left.  Typing past the last position moves on as

@@ -243,6 +243,8 @@ TEST(DialogTest, CheckBoxesBitmapsAndBoundWidgets) {
   TGet::Define(d, 105, Bind(bono), {.picture = "@Z 99999999"});
   TGet* g112 = TGet::Define(d, 112, Bind(diag), {.picture = "!XXXX"});
   TCheckBox::Define(d, 301, Bind(keep));
+  bool keep12 = false;
+  TCheckBox* box12 = TCheckBox::Define(d, 312, Bind(keep12));
   TButton::Define(d, 540, [&] { d.End(); });
   TCursor dedo("Dedo");
   TBitmap* pic = TBitmap::Define(
@@ -263,6 +265,9 @@ TEST(DialogTest, CheckBoxesBitmapsAndBoundWidgets) {
     EXPECT_EQ(list->font(), d.font());
     EXPECT_EQ(pic->widget()->cursor().shape(), Qt::BitmapCursor);
     EXPECT_EQ(pic->widget()->focusPolicy(), Qt::NoFocus);
+    // A check box's text is never cut: " (12)" is wider than its rectangle.
+    EXPECT_GE(box12->widget()->width(), box12->widget()->sizeHint().width());
+    EXPECT_EQ(box12->widget()->x(), d.units().ToPixels(QRect(345, 57, 26, 12)).x());
 
     // A bitmap click acts at once and leaves the field being typed in alone.
     t.Type("7");

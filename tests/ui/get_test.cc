@@ -160,6 +160,12 @@ TEST_F(GetTest, TextMasksConvertToUpperCase) {
     // A text field takes the caret back to where it was left.
     d_->Find(103)->SetFocus();
     EXPECT_EQ(static_cast<TGet*>(d_->Find(103))->nPos(), 8);
+    // ... unless the screen replaced the text meanwhile.
+    Key(Qt::Key_Tab);
+    razon = "GOMEZ" + std::string(25, ' ');
+    d_->Find(103)->Refresh();
+    d_->Find(103)->SetFocus();
+    EXPECT_EQ(static_cast<TGet*>(d_->Find(103))->nPos(), 1);
   });
 }
 
@@ -236,6 +242,73 @@ TEST_F(GetTest, ChangeHookTiming) {
     keep = false;
     Key(Qt::Key_Return);
     EXPECT_EQ(calls.size(), 5u);
+  });
+}
+
+// A field that keeps the focus, refused or sent back to itself by its
+// validation, is entered afresh: the next digits replace the value.
+TEST_F(GetTest, AFieldKeepingTheFocusIsEnteredAfresh) {
+  TDialog d(QStringLiteral("Prueba"), QStringLiteral("Practicas"));
+  double loc = 0, h = 0, codigo = 0;
+  std::string dg = "    ";
+  int refusals = 0;
+  TGet::Define(d, 104, Bind(loc), {.picture = "@Z 99"});
+  TGet* hora = TGet::Define(d, 108, Bind(h), {.picture = "@Z 9999", .valid = [&](TGet&) {
+                                                if (h <= 900) return true;
+                                                ++refusals;
+                                                return false;
+                                              }});
+  TGet* diag = TGet::Define(d, 112, Bind(dg), {.picture = "!XXXX", .valid = [&](TGet& g) {
+                                                 if (dg[0] != 'Z') return true;
+                                                 dg = "    ";
+                                                 g.Refresh();
+                                                 return false;
+                                               }});
+  TGet* cod = TGet::Define(d, 125, Bind(codigo), {.picture = "99999999", .valid = [&](TGet& g) {
+                                                    if (codigo != 7) g.SetFocus();
+                                                    return true;
+                                                  }});
+  Run(d, [&] {
+    hora->SetFocus();
+    Type("9999");  // full: left as with Enter, refused
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(FocusId(), 108);
+    EXPECT_EQ(hora->nPos(), 1);
+    Type("12");
+    EXPECT_EQ(hora->text(), QStringLiteral("12  "));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(h, 12);
+    EXPECT_NE(FocusId(), 108);
+
+    // Refused when left with a click: the same.
+    hora->SetFocus();
+    Type("999");
+    Key(Qt::Key_Left);
+    Click(104);
+    EXPECT_EQ(refusals, 2);
+    EXPECT_EQ(FocusId(), 108);
+    Type("5");
+    EXPECT_EQ(hora->text(), QStringLiteral("5   "));
+
+    // A text field set back by its validation starts again at its start.
+    diag->SetFocus();
+    Type("z12");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusId(), 112);
+    EXPECT_EQ(diag->nPos(), 1);
+    Type("a01");
+    EXPECT_EQ(diag->text(), QStringLiteral("A01 "));
+
+    // Accepted but sent back to itself.
+    cod->SetFocus();
+    Type("123");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusId(), 125);
+    Type("7");
+    EXPECT_EQ(cod->text(), QStringLiteral("7       "));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(codigo, 7);
+    EXPECT_NE(FocusId(), 125);
   });
 }
 

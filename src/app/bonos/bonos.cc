@@ -1,6 +1,7 @@
 #include "app/bonos/bonos.h"
 
 #include "app/facturacion/cabecera.h"
+#include "app/practicas/practicas.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
@@ -87,10 +88,13 @@ void BONOS(AppState& state) {
       {QStringLiteral("Loc"), QStringLiteral("Nro.Bono"), QStringLiteral("Adhe."),
        QStringLiteral("Cod"), QStringLiteral("Practica"), QStringLiteral("Descripción"),
        QStringLiteral("Importe"), QStringLiteral("Fecha")},
-      {30, 60, 40, 30, 60, 250, 60, 80},
-      // The entry form comes later; until then a double click does nothing.
-      [](int, int, int) {}, &font.font(), 0, 9615501);
+      {30, 60, 40, 30, 60, 250, 60, 80}, {}, &font.font(), 0, 9615501);
   browse->aJustify = {true, true, true, true, true, false, true, true};
+  // The entry form on the current line; on a sent month it refuses itself.
+  browse->bLDblClick = [&state, browse](int, int, int) {
+    SIGOBONOS(state, false);
+    browse->Refresh();
+  };
   dlg.BindWidget(600, browse, {}, &font.font());
 
   double ncodloc = 0;
@@ -123,11 +127,20 @@ void BONOS(AppState& state) {
            },
        .font = &font});
 
-  // Adding and changing lines go through the entry form, which comes later.
   ui::TButton::Define(
-      dlg, 500, [browse] { browse->Refresh(); }, no_enviado);
+      dlg, 500,
+      [&state, browse] {
+        SIGOBONOS(state, true);
+        browse->Refresh();
+      },
+      no_enviado);
   ui::TButton::Define(
-      dlg, 510, [browse] { browse->Refresh(); }, no_enviado);
+      dlg, 510,
+      [&state, browse] {
+        SIGOBONOS(state, false);
+        browse->Refresh();
+      },
+      no_enviado);
   ui::TButton::Define(
       dlg, 530,
       [&] {

@@ -1,0 +1,278 @@
+#include "app/practicas/practicas.h"
+
+#include <QString>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/busquedas/busquedas.h"
+#include "app/facturacion/cabecera.h"
+#include "app/practicas/grabo.h"
+#include "app/practicas/linea_practica.h"
+#include "app/practicas/permanentes.h"
+#include "app/utiles/texto.h"
+#include "app/validacion/validacion.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/error_window.h"
+#include "ui/get.h"
+#include "ui/msg_box.h"
+#include "ui/picture.h"
+#include "ui/wbrowse.h"
+
+namespace app {
+
+namespace {
+
+const QString kAtencion = QStringLiteral("Atención !!");
+
+// The line `Factu` stands on.
+LineaPractica LineaDe(storage::WorkArea& factu) {
+  LineaPractica l;
+  l.codloc = factu.GetNumber("CODLOC");
+  l.nrobono = factu.GetNumber("NROBONO");
+  l.barra = factu.GetNumber("BARRA");
+  l.fecha = factu.GetDate("FECHA");
+  l.hora = factu.GetNumber("HORA");
+  l.cant = factu.GetNumber("CANT");
+  l.digito = factu.GetNumber("DIGITO");
+  l.codigo = factu.GetNumber("CODIGO");
+  l.importe = factu.GetNumber("IMPORTE");
+  l.porcentaje = factu.GetNumber("PORCENTAJE");
+  l.codprescri = factu.GetNumber("CODPRESCRI");
+  l.matprescri = factu.GetNumber("MATPRESCRI");
+  static const char* const kDiag[] = {"DIAG1", "DIAG2", "DIAG3", "DIAG4", "DIAG5"};
+  for (size_t i = 0; i < l.diag.size(); ++i) {
+    l.diag[i] = factu.GetText(kDiag[i]);
+    l.diag[i].resize(4, ' ');
+  }
+  return l;
+}
+
+// The service type name a stored line shows when the form opens on it.
+// Two names differ from those of the digit check, which replaces them once
+// the digit field is left.
+std::string TipoAlAbrir(double digito) {
+  static const char* const kTipos[] = {"Medica",      "Bioquimica", "Odontologica", "Psicologo",
+                                       "Ortopededia", "Ecografia",  "T.A.C"};
+  for (int i = 0; i <= 6; ++i) {
+    if (digito == i) return kTipos[i];
+  }
+  return {};
+}
+
+// One row of the stored-lines list.
+QStringList FilaGrabada(const LineaPractica& l, int codepage) {
+  auto s = [](const std::string& t) { return QString::fromStdString(t); };
+  return {s(STR(l.codloc, 2)),
+          s(ui::TRANSFORM(l.nrobono, "@E 99,999,999")),
+          s(STR(l.barra, 2)),
+          s(ui::DateText(l.fecha)),
+          s(STR(l.hora, 4)),
+          s(STR(l.digito, 2)),
+          s(ui::TRANSFORM(l.codigo, "@R 99-99-99")),
+          s(ui::TRANSFORM(l.importe, "@E 999,999.99")),
+          s(STR(l.cant, 3)),
+          TablaTexto(l.diag[0], codepage),
+          TablaTexto(l.diag[1], codepage)};
+}
+
+bool Enviado(storage::Engine& engine) {
+  const storage::Value v = engine.Area("Archivos").FieldGet("ENVIADO");
+  return std::holds_alternative<bool>(v) && std::get<bool>(v);
+}
+
+}  // namespace
+
+void SIGOBONOS(AppState& state, bool esalta) {
+  ui::Routine routine("SIGOBONOS");
+  storage::Engine& engine = state.engine;
+  storage::WorkArea& factu = engine.Area("Factu");
+  const int codepage = factu.codepage();
+
+  LineaPractica linea = esalta ? LineaPractica{} : LineaDe(factu);
+  CajasPermanentes cajas{};
+  std::vector<LineaPractica> lista(1);  // the placeholder row until the first store
+  int fila = 1;
+  bool lerror_datos = false;
+  bool lerror_nomencla = false;
+
+  if (Enviado(engine)) {
+    ui::MSGSTOP(QStringLiteral("Esta Facturación Ya Fue Enviada a La Varenta"), kAtencion);
+    return;
+  }
+  if (!esalta && linea.codloc == 0) return;
+  std::string ctipo = esalta ? std::string() : TipoAlAbrir(linea.digito);
+
+  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TCursor dedo(QStringLiteral("Dedo"));
+  ui::TDialog dlg(QStringLiteral("Carga de Bonos y/o Practicas"), QStringLiteral("Practicas"),
+                  QStringLiteral("Write"));
+  dlg.lHelpIcon = false;
+  DefineCabecera(dlg, engine, font);
+
+  const auto foco = [&dlg](int id) { dlg.Find(id)->SetFocus(); };
+  const auto pinta = [&dlg](int id) { dlg.Find(id)->Refresh(); };
+  const auto campo = [&](int id, ui::Accessor accessor, const char* picture, const char* name,
+                         ui::TGet::Valid valid = {}) {
+    ui::TGet::Define(dlg, id, std::move(accessor),
+                     {.picture = QString::fromLatin1(picture),
+                      .valid = std::move(valid),
+                      .font = &font,
+                      .name = QString::fromLatin1(name),
+                      .codepage = codepage});
+  };
+
+  campo(kIdPracCodLoc, ui::Bind(linea.codloc), "@Z 99", "NCODLOC");
+  campo(kIdPracNroBono, ui::Bind(linea.nrobono), "@Z 99999999", "NNROBONO");
+  campo(kIdPracBarra, ui::Bind(linea.barra), "@Z 99", "NBARRA", [&](ui::TGet& g) {
+    if (linea.barra > 35) {
+      ui::MSGSTOP(QStringLiteral("Barra de Adherente Inválida"), kAtencion);
+      linea.barra = 0;
+      g.Refresh();
+      return false;
+    }
+    if (linea.barra >= 1) foco(kIdPracFecha);
+    return true;
+  });
+  campo(kIdPracFecha, ui::Bind(linea.fecha), "", "DFECHA");
+  campo(kIdPracHora, ui::Bind(linea.hora), "@Z 9999", "NHORA");
+  campo(kIdPracImporte, ui::Bind(linea.importe), "@Z 999999.99", "NIMPORTE");
+  campo(kIdPracPorcentaje, ui::Bind(linea.porcentaje), "@Z 999.99", "NPORCENTAJE");
+  campo(kIdPracCodPrescri, ui::Bind(linea.codprescri), "@Z 9999", "NCODPRESCRI");
+  campo(kIdPracMatPrescri, ui::Bind(linea.matprescri), "@Z 99999", "NMATPRESCRI");
+
+  // Diagnosis n: the first is always checked, the others only when typed;
+  // a refused one goes back to blanks.  Accepted, the focus goes on to the
+  // next diagnosis, after the fifth to the digit.
+  static const char* const kNombresDiag[] = {"CDIAG1", "CDIAG2", "CDIAG3", "CDIAG4", "CDIAG5"};
+  for (int n = 0; n < 5; ++n) {
+    const int siguiente = n < 4 ? kIdPracDiag[n + 1] : kIdPracDigito;
+    campo(kIdPracDiag[n], ui::Bind(linea.diag[n]), "!XXXX", kNombresDiag[n],
+          [&, n, siguiente](ui::TGet& g) {
+            if (n > 0 && DiagVacio(linea.diag[n])) return true;
+            bool lerror = false;
+            VALIDO_DIAG(state, linea.diag[n], n + 1, linea.fecha, lerror);
+            if (lerror) linea.diag[n] = kDiagVacio;
+            g.Refresh();
+            if (lerror) return false;
+            foco(siguiente);
+            return true;
+          });
+  }
+
+  campo(kIdPracDigito, ui::Bind(linea.digito), "@Z 99", "NDIGITO", [&](ui::TGet&) {
+    bool lerror = false;
+    VALIDO_DIGITO(linea.digito, ctipo, lerror);
+    if (lerror) return false;
+    pinta(kIdPracTipo);
+    foco(kIdPracCodigo);
+    return true;
+  });
+  campo(kIdPracCodigo, ui::Bind(linea.codigo), "99999999", "NCODIGO", [&](ui::TGet& g) {
+    if (linea.codigo == 0) return true;
+    bool lerror = false;
+    VALIDO_NOMENCLA(state, linea.digito, linea.codigo, linea.fecha, lerror);
+    // Accepted either way, but a code that does not pass is typed again.
+    if (lerror) g.SetFocus();
+    return true;
+  });
+
+  ui::TSay::Define(dlg, kIdPracTipo, [&ctipo] { return storage::Value(ctipo); });
+
+  auto* browse = new ui::TWBrowse(
+      nullptr, nullptr, [&] { return FilaGrabada(lista[static_cast<size_t>(fila - 1)], codepage); },
+      {QStringLiteral("Loc"), QStringLiteral("Nro.Bono"), QStringLiteral("Adh"),
+       QStringLiteral("Fecha"), QStringLiteral("Hora"), QStringLiteral("Dig"),
+       QStringLiteral("Practica"), QStringLiteral("Importe"), QStringLiteral("Cant"),
+       QStringLiteral("Diag1"), QStringLiteral("Diag2")},
+      {30, 80, 30, 80, 40, 30, 80, 80, 30, 40, 40}, {}, &font.font(), 0, 9615501);
+  browse->UseArray(&fila, [&lista] { return static_cast<int64_t>(lista.size()); });
+  browse->aJustify = {true, true, true, true, true, true, true, true, true, false, false};
+
+  // Checks the line as the store does; true when neither check refused.
+  const auto chequea = [&] {
+    lerror_datos = false;
+    VALIDO_DATOS(linea.codloc, linea.nrobono, linea.fecha, linea.hora, linea.cant, linea.digito,
+                 linea.codigo, linea.importe, linea.porcentaje, linea.diag[0], lerror_datos);
+    lerror_nomencla = false;
+    VALIDO_NOMENCLA(state, linea.digito, linea.codigo, linea.fecha, lerror_nomencla);
+    return !lerror_datos && !lerror_nomencla;
+  };
+
+  // Leaving the quantity stores the line.  The field never refuses: after a
+  // refusal of the checks the focus moves on.
+  campo(kIdPracCant, ui::Bind(linea.cant), "@Z 999", "NCANT", [&](ui::TGet& g) {
+    if (!chequea()) {
+      g.Refresh();
+      return true;
+    }
+    if (!GRABO(state, esalta, linea, lista)) {
+      // Nothing was stored: every value stays, ready to be stored again.
+      g.SetFocus();
+      return true;
+    }
+    VEO_BORRADO(cajas, linea);
+    for (int id : {kIdPracNroBono, kIdPracBarra, kIdPracFecha, kIdPracHora, kIdPracImporte,
+                   kIdPracPorcentaje, kIdPracDigito, kIdPracTipo, kIdPracCodigo, kIdPracCant,
+                   kIdPracCodPrescri, kIdPracMatPrescri}) {
+      pinta(id);
+    }
+    for (int n = 0; n < 5; ++n) {
+      pinta(kIdPracDiag[n]);
+      pinta(kIdPracBuscaDiag[n]);
+    }
+    pinta(kIdPracBuscaNomencla);
+    browse->GoTop();
+    foco(kIdPracCodLoc);
+    pinta(kIdPracCodLoc);
+    if (!esalta) dlg.End();
+    return true;
+  });
+
+  // The search pictures: a diagnosis look-up for each diagnosis, and the
+  // procedure look-up, which leaves the service type name as it was.
+  for (int n = 0; n < 5; ++n) {
+    const int siguiente = n < 4 ? kIdPracDiag[n + 1] : kIdPracDigito;
+    ui::TBitmap::Define(
+        dlg, kIdPracBuscaDiag[n], QStringLiteral("Buscar"),
+        [&, n, siguiente](int, int, Qt::KeyboardModifiers) {
+          BUSCO_DIAG(state, linea.diag[n]);
+          pinta(kIdPracDiag[n]);
+          foco(siguiente);
+        },
+        true, &dedo);
+  }
+  ui::TBitmap::Define(
+      dlg, kIdPracBuscaNomencla, QStringLiteral("Buscar"),
+      [&](int, int, Qt::KeyboardModifiers) {
+        BUSCO_NOMENCLA(state, linea.digito, linea.codigo, linea.fecha);
+        pinta(kIdPracDigito);
+        pinta(kIdPracCodigo);
+        foco(kIdPracCant);
+      },
+      true, &dedo);
+
+  dlg.BindWidget(
+      kIdPracLista, browse, [esalta] { return esalta; }, &font.font());
+
+  ui::TButton::Define(
+      dlg, kIdPracAcepta,
+      [&] {
+        if (chequea() && GRABO(state, esalta, linea, lista)) {
+          dlg.End();
+          return;
+        }
+        foco(kIdPracCodLoc);
+        pinta(kIdPracCodLoc);
+      },
+      [esalta] { return !esalta; });
+  ui::TButton::Define(dlg, kIdPracSalir, [&dlg] { dlg.End(); });
+  for (int i = 0; i < 12; ++i) {
+    ui::TCheckBox::Define(dlg, kIdPracCaja1 + i, ui::Bind(cajas[static_cast<size_t>(i)]));
+  }
+
+  dlg.Activate();
+}
+
+}  // namespace app

@@ -1,0 +1,57 @@
+// The entry form of vouchers and procedures (SIGOBONOS), on template
+// PRACTICAS, opened from the voucher list.
+//
+// New mode (`esalta` true) starts empty and stores a line each time the
+// quantity field is left with a line that passes the data and nomenclator
+// checks: the line is appended to `Factu`, added to the form's list of
+// stored lines, and the form is cleared except for the values whose
+// permanent-data box is ticked, with the focus back on the locality.  Change
+// mode starts from the current line of `Factu`, rewrites it on the first
+// successful store (the quantity field or "&Acepta") and closes.
+//
+// Each field is checked when it is left (app/validacion); the diagnosis and
+// procedure codes can be picked with the search pictures (app/busquedas).
+// A line that cannot be stored (see grabo.h) leaves every value in the form
+// and the form open, with the focus on the quantity field to try again.
+//
+// Needs the register's work areas (`Personal`, `Nomencla`, `Nomenaux`,
+// `Diagaux`, `Archivos` on the month's record) and the month open as `Factu`.
+#ifndef PRESTADORES_APP_PRACTICAS_PRACTICAS_H_
+#define PRESTADORES_APP_PRACTICAS_PRACTICAS_H_
+
+#include <array>
+
+#include "app/app_state.h"
+
+namespace app {
+
+// Controls of template PRACTICAS.
+constexpr int kIdPracCodLoc = 104;
+constexpr int kIdPracNroBono = 105;
+constexpr int kIdPracBarra = 106;
+constexpr int kIdPracFecha = 107;
+constexpr int kIdPracHora = 108;
+constexpr int kIdPracImporte = 109;
+constexpr int kIdPracPorcentaje = 110;
+constexpr int kIdPracCodPrescri = 127;
+constexpr int kIdPracMatPrescri = 128;
+constexpr std::array<int, 5> kIdPracDiag = {112, 114, 116, 118, 120};
+constexpr std::array<int, 5> kIdPracBuscaDiag = {111, 113, 115, 117, 119};
+constexpr int kIdPracDigito = 122;
+constexpr int kIdPracTipo = 123;
+constexpr int kIdPracBuscaNomencla = 124;
+constexpr int kIdPracCodigo = 125;
+constexpr int kIdPracCant = 126;
+constexpr int kIdPracCaja1 = 301;  // boxes 1 to 12: 301 to 312
+constexpr int kIdPracLista = 600;
+constexpr int kIdPracAcepta = 500;
+constexpr int kIdPracSalir = 540;
+
+// Runs the form in new mode (`esalta`) or on the current line of `Factu`.
+// A month already sent is refused with a stop box; change mode without a
+// current line (locality 0) returns at once.
+void SIGOBONOS(AppState& state, bool esalta);
+
+}  // namespace app
+
+#endif  // PRESTADORES_APP_PRACTICAS_PRACTICAS_H_

@@ -1,0 +1,359 @@
+// The entry form through its real widgets: lines typed key by key, message
+// boxes answered, the month's file checked on disk.
+#include "app/practicas/practicas.h"
+
+#include <gtest/gtest.h>
+
+#include "app/bonos/bonos.h"
+#include "app/practicas/grabo.h"
+#include "practicas_fixture.h"
+#include "ui/wbrowse.h"
+
+namespace app {
+namespace {
+
+// The fields of a line in focus order, as typed; an empty text is just Tab.
+struct Tecleo {
+  QString codloc, nrobono, barra, fecha, hora, importe, porcentaje, codprescri, matprescri;
+  std::array<QString, 5> diag;
+  QString digito, codigo, cant;
+};
+
+class PracticasTest : public PracticasFixture {
+ protected:
+  // Types `text` into field `id`, which must have the focus, and leaves it
+  // with Tab unless the full field moved on by itself.
+  static void Fill(ScreenDriver& s, int id, const QString& text) {
+    ASSERT_EQ(s.FocusId(), id);
+    s.Type(text);
+    if (s.FocusId() == id) s.Key(Qt::Key_Tab);
+  }
+  // Types a whole line from the locality on; leaving the quantity stores it.
+  static void TypeLine(ScreenDriver& s, const Tecleo& t) {
+    const std::pair<int, QString> campos[] = {{kIdPracCodLoc, t.codloc},
+                                              {kIdPracNroBono, t.nrobono},
+                                              {kIdPracBarra, t.barra},
+                                              {kIdPracFecha, t.fecha},
+                                              {kIdPracHora, t.hora},
+                                              {kIdPracImporte, t.importe},
+                                              {kIdPracPorcentaje, t.porcentaje},
+                                              {kIdPracCodPrescri, t.codprescri},
+                                              {kIdPracMatPrescri, t.matprescri},
+                                              {kIdPracDiag[0], t.diag[0]},
+                                              {kIdPracDiag[1], t.diag[1]},
+                                              {kIdPracDiag[2], t.diag[2]},
+                                              {kIdPracDiag[3], t.diag[3]},
+                                              {kIdPracDiag[4], t.diag[4]},
+                                              {kIdPracDigito, t.digito},
+                                              {kIdPracCodigo, t.codigo},
+                                              {kIdPracCant, t.cant}};
+    for (const auto& [id, text] : campos) {
+      Fill(s, id, text);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+  // The texts of the message boxes shown so far (dialogs left out).
+  QStringList Boxes() const {
+    QStringList texts;
+    for (const ui::ShownDialog& d : seam_.shown()) {
+      if (d.kind != ui::BoxKind::kDialog) texts << d.text;
+    }
+    return texts;
+  }
+  static ui::TWBrowse* List(ScreenDriver& s) {
+    return qobject_cast<ui::TWBrowse*>(s.dialog().WidgetOf(kIdPracLista));
+  }
+  static const std::vector<QStringList>& Rows(ScreenDriver& s) {
+    List(s)->viewport()->repaint();
+    return List(s)->PaintedRows();
+  }
+};
+
+TEST_F(PracticasTest, NewModeKeepsTheTickedValuesAndStoresEachLine) {
+  OpenMonth();
+  OnNext([this](ScreenDriver& s) {
+    EXPECT_EQ(s.dialog().window()->windowTitle(), QStringLiteral("Carga de Bonos y/o Practicas"));
+    EXPECT_EQ(s.FocusId(), kIdPracCodLoc);
+    EXPECT_FALSE(s.Enabled(kIdPracAcepta));
+    EXPECT_TRUE(s.Enabled(kIdPracLista));
+    EXPECT_EQ(s.Text(101).trimmed(), QStringLiteral("25"));
+    // The placeholder row until the first store.
+    ASSERT_EQ(Rows(s).size(), 1u);
+    EXPECT_EQ(Rows(s)[0], (QStringList{" 0", "         0", " 0", "  /  /    ", "   0", " 0",
+                                       "  -  - 0", "      0,00", "  0", "    ", "    "}));
+
+    for (int caja : {1, 2, 4}) s.Click(kIdPracCaja1 + caja - 1);
+    s.Click(kIdPracCodLoc);
+    TypeLine(s,
+             {"12", "1234", "", "05102009", "930", "150", "", "", "", {"a01"}, "4", "420101", "1"});
+    EXPECT_TRUE(Boxes().empty()) << Boxes().join("|").toStdString();
+    EXPECT_EQ(s.FocusId(), kIdPracCodLoc);
+    EXPECT_EQ(s.Text(kIdPracCodLoc), QStringLiteral("12"));
+    EXPECT_EQ(s.Text(kIdPracNroBono), QStringLiteral("    1234"));
+    EXPECT_EQ(s.Text(kIdPracFecha), QStringLiteral("05/10/2009"));
+    for (int id : {kIdPracHora, kIdPracDigito, kIdPracCodigo, kIdPracCant}) {
+      EXPECT_EQ(s.Text(id).trimmed(), QStringLiteral("0")) << id;
+    }
+    EXPECT_EQ(s.Text(kIdPracImporte), QStringLiteral("     0.00"));
+    EXPECT_EQ(s.Text(kIdPracDiag[0]), QStringLiteral("    "));
+    ASSERT_EQ(Rows(s).size(), 1u);
+    EXPECT_EQ(Rows(s)[0], (QStringList{"12", "     1.234", " 0", "05/10/2009", " 930", " 4",
+                                       "42-01-01", "    150,00", "  1", "A01 ", "    "}));
+
+    // The next procedure of the voucher needs only its own values.
+    TypeLine(s, {"", "", "", "", "1000", "20", "", "", "", {"b02"}, "3", "330101", "2"});
+    EXPECT_EQ(s.FocusId(), kIdPracCodLoc);
+    ASSERT_EQ(Rows(s).size(), 2u);
+    EXPECT_EQ(List(s)->nRowPos(), 1);  // back on the first row
+    EXPECT_EQ(Rows(s)[1][4], QStringLiteral("1000"));
+    s.Click(kIdPracSalir);
+  });
+  SIGOBONOS(state_, true);
+  EXPECT_EQ(seam_.unanswered(), 0);
+
+  ASSERT_EQ(RecordsOnDisk(), 2);
+  const std::string r1 = RecordOnDisk(1), r2 = RecordOnDisk(2);
+  for (const std::string& r : {r1, r2}) {
+    EXPECT_EQ(Field(r, "CODLOC"), "  12");
+    EXPECT_EQ(Field(r, "NROBONO"), "    1234");
+    EXPECT_EQ(Field(r, "FECHA"), "20091005");
+  }
+  EXPECT_EQ(Field(r1, "HORA"), " 930");
+  EXPECT_EQ(Field(r1, "DIAG1"), "A01 ");
+  EXPECT_EQ(Field(r2, "HORA"), "1000");
+  EXPECT_EQ(Field(r2, "CANT"), "   2");
+  EXPECT_EQ(Field(r2, "DIGITO"), " 3");
+  EXPECT_EQ(Field(r2, "IMPORTE"), "      20.00");
+  EXPECT_EQ(Field(r1, "CRC"), ExpectedCrc(1234, 930, 150, 420101));
+  EXPECT_EQ(Field(r2, "CRC"), ExpectedCrc(1234, 1000, 20, 330101));
+}
+
+TEST_F(PracticasTest, LocalityAndCodeZeroShowBothChecksAndStoreNothing) {
+  OpenMonth();
+  OnNext([this](ScreenDriver& s) {
+    s.Click(kIdPracCant);
+    seam_.PressOnNext(Qt::Key_Return);
+    seam_.PressOnNext(Qt::Key_Return);
+    Fill(s, kIdPracCant, "1");
+    EXPECT_EQ(Boxes(), (QStringList{"Código de Localidad No Puede Ser Cero",
+                                    "Código de Practica Es Igual a Cero"}));
+    EXPECT_EQ(s.FocusId(), kIdPracSalir);  // moved on; "&Acepta" is disabled
+    EXPECT_EQ(s.Text(kIdPracCant).trimmed(), QStringLiteral("1"));
+    EXPECT_EQ(Rows(s)[0][0], QStringLiteral(" 0"));
+    s.Key(Qt::Key_Return);
+  });
+  SIGOBONOS(state_, true);
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_EQ(RecordsOnDisk(), 0);
+}
+
+TEST_F(PracticasTest, FieldRefusalsAndFocusMoves) {
+  OpenMonth();
+  OnNext([this](ScreenDriver& s) {
+    s.Click(kIdPracCaja1 + 8);  // keep the diagnoses to see them after the store
+    s.Click(kIdPracCodLoc);
+    Fill(s, kIdPracCodLoc, "7");
+    Fill(s, kIdPracNroBono, "88");
+    // Adherent suffix 36 is refused and set back to 0; 35 typed at once is
+    // taken whole.
+    seam_.PressOnNext(Qt::Key_Return);
+    s.Type("36");
+    EXPECT_EQ(Boxes(), QStringList{"Barra de Adherente Inválida"});
+    EXPECT_EQ(s.FocusId(), kIdPracBarra);
+    EXPECT_EQ(s.Text(kIdPracBarra), QStringLiteral(" 0"));
+    s.Type("35");
+    EXPECT_EQ(s.FocusId(), kIdPracFecha);
+    Fill(s, kIdPracFecha, "06102009");
+    Fill(s, kIdPracHora, "1130");
+    Fill(s, kIdPracImporte, "99");
+    Fill(s, kIdPracPorcentaje, "");
+    Fill(s, kIdPracCodPrescri, "");
+    Fill(s, kIdPracMatPrescri, "");
+
+    // A diagnosis that does not exist goes back to blanks and is typed again.
+    seam_.PressOnNext(Qt::Key_Return);
+    Fill(s, kIdPracDiag[0], "zz9");
+    EXPECT_EQ(seam_.shown().back().text, QStringLiteral("Este Código de Diagnóstico NO Existe"));
+    EXPECT_EQ(s.FocusId(), kIdPracDiag[0]);
+    EXPECT_EQ(s.Text(kIdPracDiag[0]), QStringLiteral("    "));
+    s.Type("a01");
+    // Left with a click elsewhere, an accepted diagnosis still sends the
+    // focus to the next one.
+    s.Click(kIdPracDigito);
+    EXPECT_EQ(s.FocusId(), kIdPracDiag[1]);
+    Fill(s, kIdPracDiag[1], "");
+    Fill(s, kIdPracDiag[2], "b02");
+    Fill(s, kIdPracDiag[3], "");
+    Fill(s, kIdPracDiag[4], "c03");
+
+    // The digit check names the service type; a refused digit stays.
+    seam_.PressOnNext(Qt::Key_Return);
+    Fill(s, kIdPracDigito, "7");
+    EXPECT_EQ(seam_.shown().back().text, QStringLiteral("Digito de Prestación, Inválido"));
+    EXPECT_EQ(s.FocusId(), kIdPracDigito);
+    EXPECT_EQ(s.Text(kIdPracDigito), QStringLiteral(" 7"));
+    Fill(s, kIdPracDigito, "4");
+    EXPECT_EQ(s.Text(kIdPracTipo), QStringLiteral("Ortopedia"));
+
+    // A code that does not exist is accepted but typed again.
+    seam_.PressOnNext(Qt::Key_Return);
+    Fill(s, kIdPracCodigo, "999999");
+    EXPECT_EQ(seam_.shown().back().text, QStringLiteral("Este Código de Practica, NO Existe"));
+    EXPECT_EQ(s.FocusId(), kIdPracCodigo);
+    Fill(s, kIdPracCodigo, "420101");
+    Fill(s, kIdPracCant, "3");
+    EXPECT_EQ(Boxes().size(), 4);
+    EXPECT_EQ(s.FocusId(), kIdPracCodLoc);
+    // The form keeps the diagnoses as typed; the stored line has them
+    // compacted.
+    EXPECT_EQ(s.Text(kIdPracDiag[2]), QStringLiteral("B02 "));
+    EXPECT_EQ(s.Text(kIdPracDiag[1]), QStringLiteral("    "));
+    EXPECT_EQ(Rows(s)[0][10], QStringLiteral("B02 "));
+    s.Key(Qt::Key_Escape);
+  });
+  SIGOBONOS(state_, true);
+  EXPECT_EQ(seam_.unanswered(), 0);
+  ASSERT_EQ(RecordsOnDisk(), 1);
+  const std::string r = RecordOnDisk(1);
+  EXPECT_EQ(Field(r, "BARRA"), "35");
+  EXPECT_EQ(r.substr(58, 20), "A01 B02         C03 ");
+  EXPECT_EQ(Field(r, "CODIGO"), "  420101");
+  EXPECT_EQ(Field(r, "CRC"), ExpectedCrc(88, 1130, 99, 420101));
+}
+
+TEST_F(PracticasTest, SentMonthIsRefusedAndChangeWithoutALineIsSilent) {
+  OpenMonth();
+  SIGOBONOS(state_, false);  // an empty month: no current line
+  EXPECT_TRUE(seam_.shown().empty());
+  MarkSent();
+  seam_.PressOnNext(Qt::Key_Return);
+  SIGOBONOS(state_, true);
+  ASSERT_EQ(seam_.shown().size(), 1u);
+  EXPECT_EQ(seam_.shown()[0].kind, ui::BoxKind::kStop);
+  EXPECT_EQ(seam_.shown()[0].caption, QStringLiteral("Atención !!"));
+  EXPECT_EQ(seam_.shown()[0].text, QStringLiteral("Esta Facturación Ya Fue Enviada a La Varenta"));
+}
+
+// A line stored from code, as a provider would have typed it.
+LineaPractica Guardada(double codloc, double nrobono, double digito, double codigo) {
+  LineaPractica l;
+  l.codloc = codloc;
+  l.nrobono = nrobono;
+  l.fecha = {2009, 10, 7};
+  l.hora = 800;
+  l.cant = 1;
+  l.digito = digito;
+  l.codigo = codigo;
+  l.importe = 10;
+  l.diag[0] = "A01 ";
+  return l;
+}
+
+TEST_F(PracticasTest, ChangeModeFromTheVoucherListMovesTheLine) {
+  OpenMonth();
+  std::vector<LineaPractica> lista(1);
+  ASSERT_TRUE(GRABO(state_, true, Guardada(5, 100, 3, 330101), lista));
+  ASSERT_TRUE(GRABO(state_, true, Guardada(9, 200, 4, 420101), lista));
+  for (const char* alias : {"Factu", "Factuaux"}) {
+    state_.engine.DBSELECTAREA(alias);
+    state_.engine.DBCLOSEAREA();
+  }
+  OnNext([this](ScreenDriver& list) {
+    auto* browse = qobject_cast<ui::TWBrowse*>(list.dialog().WidgetOf(600));
+    browse->viewport()->repaint();
+    ASSERT_EQ(browse->PaintedRows().size(), 2u);
+    EXPECT_EQ(browse->PaintedRows()[0][0], QStringLiteral("   5"));
+    OnNext([this](ScreenDriver& s) {
+      EXPECT_TRUE(s.Enabled(kIdPracAcepta));
+      EXPECT_FALSE(s.Enabled(kIdPracLista));
+      EXPECT_EQ(s.FocusId(), kIdPracCodLoc);
+      EXPECT_EQ(s.Text(kIdPracCodLoc), QStringLiteral(" 5"));
+      EXPECT_EQ(s.Text(kIdPracTipo), QStringLiteral("Psicologo"));
+      s.Type("50");  // full: moves on
+      s.Click(kIdPracDigito);
+      s.Key(Qt::Key_Tab);
+      EXPECT_EQ(s.Text(kIdPracTipo), QStringLiteral("Psicologica"));
+      EXPECT_EQ(s.FocusId(), kIdPracCodigo);
+      s.Click(kIdPracCant);
+      s.Key(Qt::Key_Tab);  // stores and closes
+      EXPECT_FALSE(s.dialog().window()->isVisible());
+    });
+    list.Click(510);
+    browse->viewport()->repaint();
+    EXPECT_EQ(browse->PaintedRows()[browse->nRowPos() - 1][0], QStringLiteral("  50"));
+    browse->GoTop();
+    browse->viewport()->repaint();
+    ASSERT_EQ(browse->PaintedRows().size(), 2u);
+    EXPECT_EQ(browse->PaintedRows()[0][0], QStringLiteral("   9"));
+    EXPECT_EQ(browse->PaintedRows()[1][0], QStringLiteral("  50"));
+    list.Click(540);
+  });
+  BONOS(state_);
+  EXPECT_EQ(seam_.unanswered(), 0);
+  ASSERT_EQ(RecordsOnDisk(), 2);
+  EXPECT_EQ(Field(RecordOnDisk(1), "CODLOC"), "  50");
+  EXPECT_EQ(Field(RecordOnDisk(1), "CRC"), ExpectedCrc(100, 800, 10, 330101));
+}
+
+TEST_F(PracticasTest, ALineHeldByAnotherProgramIsNotStoredAndTheFormStaysOpen) {
+  OpenMonth();
+  std::vector<LineaPractica> lista(1);
+  ASSERT_TRUE(GRABO(state_, true, Guardada(5, 100, 3, 330101), lista));
+  const std::string antes = RecordOnDisk(1);
+  storage::Engine other;
+  ASSERT_TRUE(other.DBUSEAREA(true, "", state_.CCAMINO + kMes, "F", true));
+  other.Current().DBGOTO(1);
+  ASSERT_TRUE(other.Current().RLOCK());
+
+  OnNext([&](ScreenDriver& s) {
+    Fill(s, kIdPracCodLoc, "6");
+    s.Click(kIdPracCant);
+    seam_.PressOnNext(Qt::Key_Return);
+    s.Key(Qt::Key_Tab);
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_EQ(seam_.shown().back().kind, ui::BoxKind::kStop);
+    EXPECT_TRUE(Boxes()[0].startsWith(
+        QStringLiteral("Este Registro Está Siendo Usado Por Otro Programa.")));
+    EXPECT_TRUE(s.dialog().active());
+    EXPECT_EQ(s.FocusId(), kIdPracCant);
+    EXPECT_EQ(s.Text(kIdPracCodLoc), QStringLiteral(" 6"));
+    EXPECT_EQ(RecordOnDisk(1), antes);
+
+    // Once the other program lets go, "&Acepta" stores the same values.
+    other.Current().DBUNLOCK();
+    s.Click(kIdPracAcepta);
+    EXPECT_FALSE(s.dialog().window()->isVisible());
+  });
+  SIGOBONOS(state_, false);
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_EQ(Field(RecordOnDisk(1), "CODLOC"), "   6");
+}
+
+TEST_F(PracticasTest, SearchPicturesFillTheFieldsAndMoveTheFocus) {
+  OpenMonth();
+  OnNext([this](ScreenDriver& s) {
+    Fill(s, kIdPracCodLoc, "3");
+    // The diagnosis look-up chooses its first row: the first code.
+    OnNext([](ScreenDriver& look) { look.Click(500); });
+    s.Click(kIdPracBuscaDiag[0]);
+    EXPECT_EQ(s.Text(kIdPracDiag[0]), QStringLiteral("A000"));
+    EXPECT_EQ(s.FocusId(), kIdPracDiag[1]);
+
+    // The procedure look-up left with "&Salir" while the code is 0: the
+    // check's message, digit and code stay 0, the focus goes to the quantity.
+    OnNext([](ScreenDriver& look) { look.Click(540); });
+    seam_.PressOnNext(Qt::Key_Return);
+    s.Click(kIdPracBuscaNomencla);
+    EXPECT_EQ(Boxes(), QStringList{"Código de Practica Es Igual a Cero"});
+    EXPECT_EQ(s.Text(kIdPracDigito), QStringLiteral(" 0"));
+    EXPECT_EQ(s.Text(kIdPracCodigo), QStringLiteral("       0"));
+    EXPECT_EQ(s.FocusId(), kIdPracCant);
+    s.Key(Qt::Key_Escape);  // leaves without the store sequence
+  });
+  SIGOBONOS(state_, true);
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_EQ(RecordsOnDisk(), 0);
+}
+
+}  // namespace
+}  // namespace app
