@@ -1,8 +1,11 @@
 #include "app/facturacion/facturacion.h"
 
 #include "app/bonos/bonos.h"
+#include "app/envio/envio.h"
 #include "app/facturacion/cabecera.h"
+#include "app/facturacion/elimino.h"
 #include "app/facturacion/veoarchivo.h"
+#include "app/reorganiza/reorganiza.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
 #include "ui/controls.h"
@@ -86,12 +89,27 @@ void FACTURACION(AppState& state) {
     BONOS(state);
     browse->Refresh();
   });
-  // Submission file, detail, deletion, summary and index rebuild: their
-  // screens come later; until then the buttons only repaint.
-  for (int id : {520, 550, 530, 560}) {
+  ui::TButton::Define(dlg, 520, [&] {
+    ENVIO(state);
+    browse->GoTop();
+  });
+  ui::TButton::Define(dlg, 550, [&] {
+    ELIMINO_FACTURACION(state);
+    browse->Refresh();
+  });
+  // Detail and summary: their screens come later; until then the buttons
+  // only repaint.
+  for (int id : {530, 560}) {
     ui::TButton::Define(dlg, id, [browse] { browse->Refresh(); });
   }
-  ui::TButton::Define(dlg, 570, [] {});
+  ui::TButton::Define(dlg, 570, [&] {
+    // The rebuild closes and reopens the register under the list: the list
+    // must not paint from it meanwhile.
+    browse->setUpdatesEnabled(false);
+    REORGANIZA(state);
+    engine.DBCLOSEALL();
+    dlg.End();
+  });
   ui::TButton::Define(dlg, 540, [&] { dlg.End(); });
   dlg.Activate();
   engine.DBCLOSEALL();

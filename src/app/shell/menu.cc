@@ -13,8 +13,10 @@
 #include <QRect>
 #include <QScreen>
 
+#include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
 #include "app/personales/personales.h"
+#include "app/reorganiza/reorganiza.h"
 #include "app/setup/install.h"
 #include "app/utiles/dbuse.h"
 #include "storage/codepage.h"
@@ -58,9 +60,6 @@ void SALIR(AppState& state) {
 }
 
 namespace {
-
-// The actions whose screens come with later work do nothing yet.
-void Later() {}
 
 void RetitleAfterPersonal(AppState& state) {
   if (!state.OWND) return;
@@ -114,16 +113,17 @@ QMenuBar* BUILDMENU(AppState& state) {
       [&state] { FACTURACION(state); }, QStringLiteral("Edit"));
 
   QMenu* reorg = top(QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"), "Dbfsmal");
-  ui::MENUADDITEM(reorg, QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"),
-                  QStringLiteral("Reorganización de Archivos Enviados Por La Varenta"), Later,
-                  QStringLiteral("Dbfsmal"));
+  ui::MENUADDITEM(
+      reorg, QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"),
+      QStringLiteral("Reorganización de Archivos Enviados Por La Varenta"),
+      [&state] { INDEXAPARTICULAR(state); }, QStringLiteral("Dbfsmal"));
 
   QMenu* ayuda = top(QStringLiteral("     &Ayuda"), "Help");
   ui::MENUADDITEM(
       ayuda, QStringLiteral("&Consulta Fechas Ultimas Actualizaciones"),
       QStringLiteral(
           "Consulta Fechas de Ultimas Actualizaciones de Archivos Enviados Por La Varenta"),
-      Later, QStringLiteral("Veo"));
+      [&state] { CONSULTAFECHAS(state); }, QStringLiteral("Veo"));
   ui::MENUADDITEM(ayuda);
   ui::MENUADDITEM(ayuda, QStringLiteral("&Calculadora"),
                   QStringLiteral("Uso de Calculadora de Windows"), ui::StartCalculator,

@@ -1,0 +1,255 @@
+#include "app/envio/archivo_envio.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/integridad/integridad.h"
+#include "app/utiles/texto.h"
+#include "storage/dbf_header.h"
+#include "storage/path.h"
+#include "storage/work_area.h"
+
+namespace app {
+
+namespace {
+
+std::function<void(EtapaEnvio, const std::string&)>& Gancho() {
+  static std::function<void(EtapaEnvio, const std::string&)> gancho;
+  return gancho;
+}
+
+void Etapa(EtapaEnvio etapa, const std::string& temporal) {
+  if (Gancho()) Gancho()(etapa, temporal);
+}
+
+// The system's reason for `err`, in the user's words.
+std::string Motivo(int err) {
+  switch (err) {
+    case ENOSPC:
+      return "Disco Lleno";
+    case EDQUOT:
+      return "Cuota de Disco Agotada";
+    case EFBIG:
+      return "Se Superó el Tamaño Máximo de Archivo Permitido";
+    case EACCES:
+    case EPERM:
+      return "No Hay Permiso de Escritura en el Directorio";
+    case EROFS:
+      return "El Disco Es de Sólo Lectura";
+    case ENOENT:
+    case ENOTDIR:
+      return "El Directorio No Existe";
+    case EIO:
+      return "Error de Lectura/Escritura del Disco";
+    case 0:
+      return "Error Desconocido";
+    default:
+      return "Error del Sistema Número " + std::to_string(err);
+  }
+}
+
+// While the file is written: every error of the table layer throws, and
+// headers carry the generation date.
+class Ambito {
+ public:
+  Ambito(storage::Context& ctx, storage::Date fecha)
+      : ctx_(ctx),
+        handler_(std::exchange(ctx.error_handler, {})),
+        today_(std::exchange(ctx.today, [fecha] { return fecha; })) {}
+  ~Ambito() {
+    ctx_.error_handler = std::move(handler_);
+    ctx_.today = std::move(today_);
+  }
+  Ambito(const Ambito&) = delete;
+  Ambito& operator=(const Ambito&) = delete;
+
+ private:
+  storage::Context& ctx_;
+  storage::ErrorHandler handler_;
+  std::function<storage::Date()> today_;
+};
+
+// Flushes the file's data to the disk.
+bool Sincroniza(const std::string& path, int* err) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *err = errno;
+    return false;
+  }
+  const bool ok = ::fsync(fd) == 0;
+  if (!ok) *err = errno;
+  ::close(fd);
+  return ok;
+}
+
+// The folder's entry of a renamed file reaches the disk too; a folder that
+// cannot be flushed leaves the file complete, so this is best effort.
+void SincronizaCarpeta(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+// The header the copy of `factu` must carry, byte for byte.
+std::vector<uint8_t> CabeceraEsperada(const storage::WorkArea& factu, const DatosEnvio& d) {
+  const auto& fields = factu.fields();
+  std::vector<uint8_t> h(storage::kHeaderFixedSize + storage::kDescriptorSize * fields.size() + 2,
+                         0);
+  h[0] = storage::kVersionPlain;
+  h[1] = static_cast<uint8_t>(d.fecha.year - 1900);
+  h[2] = static_cast<uint8_t>(d.fecha.month);
+  h[3] = static_cast<uint8_t>(d.fecha.day);
+  storage::PutU32(&h[4], static_cast<uint32_t>(d.lineas));
+  storage::PutU16(&h[8], static_cast<uint16_t>(h.size()));
+  storage::PutU16(&h[10], factu.header().record_length);
+  h[29] = factu.codepage_mark();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    uint8_t* p = &h[storage::kHeaderFixedSize + storage::kDescriptorSize * i];
+    const storage::FieldDef& f = fields[i];
+    for (size_t k = 0; k < f.name.size() && k < 10; ++k) {
+      p[k] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(f.name[k])));
+    }
+    p[11] = static_cast<uint8_t>(f.type);
+    p[16] = static_cast<uint8_t>(f.width);
+    p[17] = static_cast<uint8_t>(f.decimals);
+  }
+  h[h.size() - 2] = 0x0D;
+  return h;
+}
+
+// The header, the length and the end mark of the written file, read as bytes.
+std::optional<std::string> RevisaBytes(const std::string& path, const storage::WorkArea& factu,
+                                       const DatosEnvio& d) {
+  const std::vector<uint8_t> esperada = CabeceraEsperada(factu, d);
+  const uint64_t largo =
+      esperada.size() + d.lineas * static_cast<uint64_t>(factu.header().record_length) + 1;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!f) return "No Se Pudo Leer El Archivo Escrito: " + Motivo(errno);
+  struct stat st;
+  if (::fstat(::fileno(f.get()), &st) != 0) return "No Se Pudo Leer El Archivo Escrito";
+  if (static_cast<uint64_t>(st.st_size) != largo) {
+    return "El Archivo Escrito Mide " + std::to_string(st.st_size) + " Bytes en Lugar de " +
+           std::to_string(largo);
+  }
+  std::vector<uint8_t> leida(esperada.size());
+  if (std::fread(leida.data(), 1, leida.size(), f.get()) != leida.size()) {
+    return "No Se Pudo Leer el Encabezado del Archivo Escrito";
+  }
+  for (size_t i = 0; i < leida.size(); ++i) {
+    if (leida[i] != esperada[i]) {
+      return "El Encabezado del Archivo Escrito Difiere en el Byte " + std::to_string(i);
+    }
+  }
+  int fin = EOF;
+  if (std::fseek(f.get(), static_cast<long>(largo - 1), SEEK_SET) == 0) fin = std::fgetc(f.get());
+  if (fin != storage::kEofByte) return "Al Archivo Escrito Le Falta la Marca de Fin";
+  return std::nullopt;
+}
+
+// Every record of the written file, read through the table layer, against
+// the month's live lines in order; every integrity code computed again.
+std::optional<std::string> RevisaRegistros(storage::Context& ctx, const std::string& path,
+                                           storage::WorkArea& factu, const DatosEnvio& d) {
+  std::unique_ptr<storage::WorkArea> copia = storage::WorkArea::Open(
+      &ctx, path, "Enviado", storage::OpenOptions{.shared = true, .readonly = true});
+  if (!copia) return std::string("No Se Pudo Abrir El Archivo Escrito Para Verificarlo");
+  if (copia->RECCOUNT() != d.lineas) {
+    return "El Archivo Escrito Tiene " + std::to_string(copia->RECCOUNT()) +
+           " Registros en Lugar de " + std::to_string(d.lineas);
+  }
+  uint64_t alteradas = 0;
+  uint64_t n = 0;
+  for (factu.DBGOTOP(); !factu.DBEOF(); factu.DBSKIP()) {
+    ++n;
+    if (n > d.lineas) break;
+    copia->DBGOTO(static_cast<int64_t>(n));
+    if (copia->DBEOF() || copia->RecordBytes() != factu.RecordBytes()) {
+      return "El Registro " + std::to_string(n) +
+             " del Archivo Escrito No Coincide Con la Línea de la Facturación";
+    }
+    if (!LineaIntegra(*copia)) ++alteradas;
+  }
+  if (n != d.lineas) {
+    return "La Facturación Tiene " + std::to_string(n) + " Líneas y El Archivo Escrito " +
+           std::to_string(d.lineas);
+  }
+  if (alteradas != d.alteradas) {
+    return "El Archivo Escrito Tiene " + std::to_string(alteradas) +
+           " Líneas Con Código de Integridad Incorrecto";
+  }
+  copia->Close();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string NombreEnvio(double codigo, double matricula, std::string_view nombre, uint64_t lineas) {
+  while (!nombre.empty() && nombre.back() == ' ') nombre.remove_suffix(1);
+  if (codigo < 0 || codigo > 999 || matricula < 0 || matricula > 999999 || lineas > 99999) {
+    return {};
+  }
+  return ZeroFilled(codigo, 3) + ZeroFilled(matricula, 6) + std::string(nombre) +
+         ZeroFilled(static_cast<double>(lineas), 5) + ".DBF";
+}
+
+std::optional<std::string> EscribeEnvio(storage::Context& ctx, storage::WorkArea& factu,
+                                        const DatosEnvio& d) {
+  Ambito ambito(ctx, d.fecha);
+  const std::string carpeta = storage::ResolvePath(d.carpeta);
+  std::error_code ec;
+  std::filesystem::create_directories(carpeta, ec);
+  if (ec || !std::filesystem::is_directory(carpeta, ec)) {
+    return "No Se Pudo Crear el Directorio de Envío: " + Motivo(ec ? ec.value() : ENOTDIR);
+  }
+  const std::string final_path = storage::ResolvePath(carpeta + "/" + d.nombre);
+  const std::string temporal =
+      carpeta + "/~" + d.nombre.substr(0, d.nombre.find_last_of('.')) + ".TMP";
+  auto falla = [&](std::string que) {
+    ::unlink(temporal.c_str());
+    return std::optional<std::string>(std::move(que));
+  };
+
+  Etapa(EtapaEnvio::kAntesDeEscribir, temporal);
+  try {
+    factu.__DBCOPY(temporal);
+  } catch (const storage::StorageError& e) {
+    return falla("No Se Pudo Escribir El Archivo: " + Motivo(e.error().os_error));
+  }
+  int err = 0;
+  if (!Sincroniza(temporal, &err)) {
+    return falla("No Se Pudo Grabar El Archivo en el Disco: " + Motivo(err));
+  }
+  Etapa(EtapaEnvio::kEscrito, temporal);
+
+  std::optional<std::string> diferencia = RevisaBytes(temporal, factu, d);
+  if (!diferencia) {
+    try {
+      diferencia = RevisaRegistros(ctx, temporal, factu, d);
+    } catch (const storage::StorageError& e) {
+      diferencia = "No Se Pudo Leer El Archivo Escrito: " + e.error().description;
+    }
+  }
+  if (diferencia) return falla("Verificación Fallida. " + *diferencia);
+
+  if (std::rename(temporal.c_str(), final_path.c_str()) != 0) {
+    return falla("No Se Pudo Dar Su Nombre al Archivo: " + Motivo(errno));
+  }
+  SincronizaCarpeta(carpeta);
+  return std::nullopt;
+}
+
+void FijarGanchoEnvio(std::function<void(EtapaEnvio, const std::string&)> gancho) {
+  Gancho() = std::move(gancho);
+}
+
+}  // namespace app

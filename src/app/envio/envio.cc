@@ -1,0 +1,195 @@
+#include "app/envio/envio.h"
+
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "app/envio/archivo_envio.h"
+#include "app/integridad/integridad.h"
+#include "app/tablas/catalogo.h"
+#include "app/utiles/dbuse.h"
+#include "app/utiles/hoy.h"
+#include "app/utiles/texto.h"
+#include "ui/error_window.h"
+#include "ui/msg_box.h"
+#include "ui/picture.h"
+
+namespace app {
+
+namespace {
+
+const QString kAtencion = QStringLiteral("Atención !!");
+
+// Altered lines listed by name in the question; the rest are counted.
+constexpr size_t kAlteradasListadas = 15;
+
+// Closes `Factu` when it is open and makes the register current again.
+void CierraMes(storage::Engine& engine) {
+  if (engine.Find("Factu") != nullptr) {
+    engine.DBSELECTAREA("Factu");
+    engine.DBCLOSEAREA();
+  }
+  if (engine.Find("Archivos") != nullptr) engine.DBSELECTAREA("Archivos");
+}
+
+// True when `factu` has the 20 fields of a monthly billing file, in order.
+bool EstructuraMensual(const storage::WorkArea& factu) {
+  const auto& esperados = MonthlyFields();
+  const auto& campos = factu.fields();
+  if (campos.size() != esperados.size()) return false;
+  for (size_t i = 0; i < campos.size(); ++i) {
+    if (campos[i].name != esperados[i].name || campos[i].type != esperados[i].type ||
+        campos[i].width != esperados[i].width || campos[i].decimals != esperados[i].decimals) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Why the file's name cannot be formed, empty when it can.
+QString NoEntraEnElNombre(double codigo, double matricula, uint64_t lineas) {
+  if (codigo < 0 || codigo > 999) {
+    return QStringLiteral("El Código de Prestador ") + QString::number(codigo, 'f', 0) +
+           QStringLiteral(" No Entra en Los 3 Dígitos del Nombre del Archivo");
+  }
+  if (matricula < 0 || matricula > 999999) {
+    return QStringLiteral("La Matrícula ") + QString::number(matricula, 'f', 0) +
+           QStringLiteral(" No Entra en Los 6 Dígitos del Nombre del Archivo");
+  }
+  if (lineas > 99999) {
+    return QStringLiteral("La Facturación Tiene ") +
+           QString::fromStdString(ui::TRANSFORM(static_cast<double>(lineas), "@E 999,999,999"))
+               .trimmed() +
+           QStringLiteral(" Registros y El Nombre del Archivo Admite Hasta 99.999");
+  }
+  return {};
+}
+
+// The question about lines whose integrity code does not match their values.
+bool EnviaAlteradas(const std::vector<LineaAlterada>& alteradas) {
+  QString text = QStringLiteral(
+      "Las Siguientes Líneas Fueron Modificadas Fuera del Sistema\r\n"
+      "(Su Código de Integridad No Corresponde a Sus Datos):\r\n");
+  for (size_t i = 0; i < alteradas.size() && i < kAlteradasListadas; ++i) {
+    const LineaAlterada& l = alteradas[i];
+    text += QStringLiteral("\r\nLoc. ") + QString::fromStdString(STR(l.codloc, 4)) +
+            QStringLiteral("  Bono ") + QString::fromStdString(STR(l.nrobono, 8)) +
+            QStringLiteral("  Fecha ") + QString::fromStdString(ui::DateText(l.fecha)) +
+            QStringLiteral("  Código ") + QString::fromStdString(ZeroFilled(l.digito, 1)) +
+            QStringLiteral("-") + QString::fromStdString(ZeroFilled(l.codigo, 6));
+  }
+  if (alteradas.size() > kAlteradasListadas) {
+    text += QStringLiteral("\r\n... y ") + QString::number(alteradas.size() - kAlteradasListadas) +
+            QStringLiteral(" Líneas Más");
+  }
+  text += QStringLiteral(
+      "\r\n\r\nVolviendo a Grabarlas Desde \"&Modifica\" Reciben Un Código Nuevo.\r\n\r\n"
+      "Desea Generar El Archivo de Todos Modos ?");
+  return ui::MSGNOYES(text, kAtencion);
+}
+
+}  // namespace
+
+void ENVIO(AppState& state) {
+  ui::Routine routine("ENVIO");
+  storage::Engine& engine = state.engine;
+  storage::WorkArea& archivos = engine.Area("Archivos");
+  std::string nombre = archivos.DBEOF() ? std::string() : archivos.GetText("NOMBRE");
+  nombre.erase(nombre.find_last_not_of(' ') + 1);
+  if (nombre.empty()) return;
+  const int cp = archivos.codepage();
+  if (!IsMonthlyBaseName(nombre)) {
+    ui::MSGSTOP(QStringLiteral("El Registro No Corresponde a Un Archivo de Facturación:\r\n") +
+                    TablaTexto(nombre, cp),
+                kAtencion);
+    return;
+  }
+  const QString descrip = TablaTexto(archivos.GetText("DESCRIP"), cp).trimmed();
+  const std::string path = state.CCAMINO + nombre;
+  std::vector<TableDesc> abase = {{path, "Factu", false, path}};
+  if (!DBUSE_(engine, abase)) {
+    CierraMes(engine);
+    return;
+  }
+  storage::WorkArea& factu = engine.Area("Factu");
+  if (!EstructuraMensual(factu)) {
+    ui::MSGSTOP(QStringLiteral("El Archivo ") + descrip +
+                    QStringLiteral("\r\n\r\nNo Tiene la Estructura de Un Archivo de Facturación"),
+                kAtencion);
+    CierraMes(engine);
+    return;
+  }
+
+  // One pass in "Clave" order counts the live lines and checks their codes.
+  factu.ORDSETFOCUS("Clave");
+  uint64_t lineas = 0;
+  const std::vector<LineaAlterada> alteradas = VerificarIntegridad(factu, &lineas);
+  if (lineas == 0) {
+    ui::MSGSTOP(QStringLiteral("El Archivo ") + descrip +
+                    QStringLiteral("\r\n\r\nNo Contiene Registros a Enviar"),
+                kAtencion);
+    CierraMes(engine);
+    return;
+  }
+  storage::WorkArea& personal = engine.Area("Personal");
+  const double codigo = personal.GetNumber("CODIGO");
+  const double matricula = personal.GetNumber("MATRICULA");
+  const std::string archivo = NombreEnvio(codigo, matricula, nombre, lineas);
+  if (archivo.empty()) {
+    ui::MSGSTOP(QStringLiteral("No Se Puede Generar El Archivo de ") + descrip +
+                    QStringLiteral("\r\n\r\n") + NoEntraEnElNombre(codigo, matricula, lineas),
+                kAtencion);
+    CierraMes(engine);
+    return;
+  }
+  if (!alteradas.empty() && !EnviaAlteradas(alteradas)) {
+    CierraMes(engine);
+    return;
+  }
+  if (!ui::MSGNOYES(
+          QStringLiteral("Desea Generar El Archivo de la Facturación\r\n\r\n") + descrip +
+              QStringLiteral(" Con ") +
+              QString::fromStdString(ui::TRANSFORM(static_cast<double>(lineas), "@EZ 999,999")) +
+              QStringLiteral(" Registros\r\n\r\nLa Cual Debe Enviar Por Correo "
+                             "Electronico a la Varenta ?"),
+          kAtencion)) {
+    CierraMes(engine);
+    return;
+  }
+
+  factu.DBPACK();
+  factu.DBCOMMIT();
+  factu.ORDSETFOCUS("Clave");
+  const uint32_t registro = archivos.RECNO();
+  const storage::Date hoy = Hoy();
+  const std::optional<std::string> falla = EscribeEnvio(engine.context(), factu,
+                                                        DatosEnvio{.carpeta = state.CCAMINO_ENVIO,
+                                                                   .nombre = archivo,
+                                                                   .lineas = lineas,
+                                                                   .alteradas = alteradas.size(),
+                                                                   .fecha = hoy});
+  if (falla) {
+    ui::MSGSTOP(QStringLiteral("No Se Pudo Generar El Archivo \r\n\r\n") +
+                    QString::fromStdString(archivo) + QStringLiteral("\r\n\r\n") +
+                    QString::fromStdString(*falla) +
+                    QStringLiteral("\r\n\r\nEl Mes No Fue Marcado Como Enviado"),
+                kAtencion);
+    CierraMes(engine);
+    return;
+  }
+
+  archivos.DBGOTO(registro);
+  if (archivos.RLOCK()) {
+    archivos.FieldPut("ENVIADO", true);
+    archivos.FieldPut("FECHA_ENV", hoy);
+    archivos.DBUNLOCK();
+  }
+  ui::MSGALERT(QStringLiteral("Se Generó El Archivo \r\n\r\n") + QString::fromStdString(archivo) +
+                   QStringLiteral("\r\n\r\nEn el Directorio 'Rudizoravudezoreru\\Prestadores\\"
+                                  "Enviados'"),
+               kAtencion);
+  CierraMes(engine);
+}
+
+}  // namespace app

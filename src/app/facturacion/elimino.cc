@@ -1,0 +1,56 @@
+#include "app/facturacion/elimino.h"
+
+#include <QString>
+
+#include "app/tablas/catalogo.h"
+#include "app/utiles/texto.h"
+#include "storage/path.h"
+#include "ui/error_window.h"
+#include "ui/msg_box.h"
+
+namespace app {
+
+void ELIMINO_FACTURACION(AppState& state) {
+  ui::Routine routine("ELIMINO_FACTURACION");
+  storage::WorkArea& archivos = state.engine.Area("Archivos");
+  std::string nombre = archivos.DBEOF() ? std::string() : archivos.GetText("NOMBRE");
+  nombre.erase(nombre.find_last_not_of(' ') + 1);
+  if (nombre.empty()) return;
+  const int cp = archivos.codepage();
+  const QString atencion = QStringLiteral("Atención !!");
+  if (!IsMonthlyBaseName(nombre)) {
+    // Only a name the system forms itself may reach the file system.
+    ui::MSGSTOP(QStringLiteral("El Registro No Corresponde a Un Archivo de Facturación:\r\n") +
+                    TablaTexto(nombre, cp),
+                atencion);
+    return;
+  }
+  const QString descrip = TablaTexto(archivos.GetText("DESCRIP"), cp).trimmed();
+  if (!ui::MSGNOYES(
+          QStringLiteral("Esta Seguro de Querer ELIMINAR Todos Los Archivos de \r\n\r\n") + descrip,
+          atencion)) {
+    return;
+  }
+  if (!ui::MSGNOYES(QStringLiteral(
+                        "Ha Decido ELIMINAR En Forma TOTAL y PERMANENTE Los Archivos de \r\n\r\n") +
+                        descrip + QStringLiteral("\r\n\r\nEsta Realmente Seguro de Continuar ??"),
+                    atencion)) {
+    return;
+  }
+  // The register entry is locked first: erasing the files of a month that
+  // then stays listed would leave an entry without its files.
+  if (!archivos.RLOCK()) {
+    ui::MSGSTOP(QStringLiteral("El Registro de ") + descrip +
+                    QStringLiteral(" Está Siendo Usado Por Otro Proceso\r\n\r\n"
+                                   "No Se Eliminó Ningún Archivo"),
+                atencion);
+    return;
+  }
+  const std::string path = state.CCAMINO + nombre;
+  storage::FERASE(path + ".DBF");
+  storage::FERASE(path + ".CDX");
+  archivos.DBDELETE();
+  archivos.DBUNLOCK();
+}
+
+}  // namespace app

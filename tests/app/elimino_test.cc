@@ -1,0 +1,124 @@
+#include "app/facturacion/elimino.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "app/facturacion/facturacion.h"
+#include "app/facturacion/veoarchivo.h"
+#include "facturacion_fixture.h"
+#include "ui/wbrowse.h"
+
+namespace app {
+namespace {
+
+class EliminoTest : public FacturacionFixture {
+ protected:
+  void SetUp() override {
+    FacturacionFixture::SetUp();
+    std::vector<TableDesc> abase = TablasDelRegistro(state_);
+    ASSERT_TRUE(DBUSE_(state_.engine, abase));
+    VEOARCHIVO(state_, 1, 2009);
+    state_.engine.DBCLOSEALL();
+  }
+  bool Existe(const char* ext) const {
+    return QFile::exists(QString::fromStdString(Data(std::string("FACENE2009") + ext)));
+  }
+  std::vector<QString> Nombres(ScreenDriver& s) {
+    auto* list = qobject_cast<ui::TWBrowse*>(s.dialog().WidgetOf(600));
+    list->viewport()->repaint();
+    std::vector<QString> names;
+    for (const QStringList& row : list->PaintedRows()) names.push_back(row[0].trimmed());
+    return names;
+  }
+  // Opens the register, presses "&Elimina" with the answers queued, and
+  // runs `despues` on the register before leaving it.
+  void Elimina(std::vector<QString> respuestas, std::function<void(ScreenDriver&)> despues = {}) {
+    OnNext([this, respuestas, despues](ScreenDriver& s) {
+      for (const QString& r : respuestas) {
+        if (r == QStringLiteral("Enter")) {
+          seam_.PressOnNext(Qt::Key_Return);
+        } else {
+          seam_.ClickOnNext(r);
+        }
+      }
+      s.Click(550);
+      if (despues) despues(s);
+      s.Click(540);
+    });
+    FACTURACION(state_);
+    EXPECT_EQ(seam_.unanswered(), 0);
+    EXPECT_EQ(seam_.pending(), 0u);
+  }
+  std::vector<QString> Cajas() {
+    std::vector<QString> texts;
+    for (size_t i = 1; i < seam_.shown().size(); ++i) texts.push_back(seam_.shown()[i].text);
+    return texts;
+  }
+};
+
+const QString kPrimera = QStringLiteral(
+    "Esta Seguro de Querer ELIMINAR Todos Los Archivos de \r\n\r\n"
+    "Facturación Mensual Enero 2009");
+const QString kSegunda = QStringLiteral(
+    "Ha Decido ELIMINAR En Forma TOTAL y PERMANENTE Los Archivos de \r\n\r\n"
+    "Facturación Mensual Enero 2009\r\n\r\nEsta Realmente Seguro de Continuar ??");
+
+TEST_F(EliminoTest, DeletesTheMonthWhichCanThenBeCreatedAgain) {
+  Elimina({"&Yes", "&Yes"}, [this](ScreenDriver& s) {
+    EXPECT_TRUE(Nombres(s).empty());
+    EXPECT_FALSE(Existe(".dbf"));
+    EXPECT_FALSE(Existe(".cdx"));
+    OnNext([](ScreenDriver& g) {
+      g.Type("1");
+      g.Key(Qt::Key_Tab);
+      g.Type("2009");
+    });
+    s.Click(500);
+    EXPECT_EQ(Nombres(s), std::vector<QString>{"FACENE2009"});
+  });
+  ASSERT_EQ(Cajas().size(), 3u);  // the questions, then the new-month dialog
+  EXPECT_EQ(Cajas()[0], kPrimera);
+  EXPECT_EQ(Cajas()[1], kSegunda);
+  EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kNoYes);
+  EXPECT_EQ(seam_.shown()[2].kind, ui::BoxKind::kNoYes);
+  EXPECT_TRUE(Existe(".dbf"));
+  EXPECT_TRUE(Existe(".cdx"));
+  // The first entry stays in the register, marked deleted.
+  storage::Engine e;
+  e.settings().deleted_hidden = false;
+  ASSERT_TRUE(e.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "A", true));
+  EXPECT_EQ(e.Current().RECCOUNT(), 2u);
+  EXPECT_TRUE(e.Current().DELETED());
+}
+
+TEST_F(EliminoTest, EitherNoErasesNothing) {
+  for (const auto& respuestas :
+       {std::vector<QString>{"Enter"}, std::vector<QString>{"&Yes", "Enter"}}) {
+    seam_.Clear();
+    Elimina(respuestas,
+            [this](ScreenDriver& s) { EXPECT_EQ(Nombres(s), std::vector<QString>{"FACENE2009"}); });
+    EXPECT_EQ(Cajas().size(), respuestas.size());
+    EXPECT_TRUE(Existe(".dbf"));
+    EXPECT_TRUE(Existe(".cdx"));
+  }
+}
+
+TEST_F(EliminoTest, RefusedLockErasesNothing) {
+  storage::Engine otro;
+  ASSERT_TRUE(otro.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "A", true));
+  ASSERT_TRUE(otro.Current().RLOCK());
+  Elimina({"&Yes", "&Yes", "Enter"},
+          [this](ScreenDriver& s) { EXPECT_EQ(Nombres(s), std::vector<QString>{"FACENE2009"}); });
+  ASSERT_EQ(Cajas().size(), 3u);
+  EXPECT_EQ(seam_.shown()[3].kind, ui::BoxKind::kStop);
+  EXPECT_EQ(Cajas()[2],
+            QStringLiteral("El Registro de Facturación Mensual Enero 2009 Está Siendo "
+                           "Usado Por Otro Proceso\r\n\r\nNo Se Eliminó Ningún Archivo"));
+  EXPECT_TRUE(Existe(".dbf"));
+  EXPECT_TRUE(Existe(".cdx"));
+  EXPECT_FALSE(otro.Current().DELETED());
+}
+
+}  // namespace
+}  // namespace app

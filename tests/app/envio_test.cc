@@ -1,0 +1,393 @@
+#include "app/envio/envio.h"
+
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "app/envio/archivo_envio.h"
+#include "app/facturacion/facturacion.h"
+#include "app/facturacion/veoarchivo.h"
+#include "app/integridad/integridad.h"
+#include "facturacion_fixture.h"
+
+namespace app {
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// Takes away, for its lifetime, the right of a privileged process to write
+// where the permission bits forbid it, so that a read-only folder is
+// read-only to this test too.
+class SinPrivilegioDeEscritura {
+ public:
+  SinPrivilegioDeEscritura() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2];
+    std::memcpy(reduced, saved_, sizeof reduced);
+    reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    active_ = syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~SinPrivilegioDeEscritura() {
+    if (active_) syscall(SYS_capset, &header_, saved_);
+  }
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool active_ = false;
+};
+
+class EnvioTest : public FacturacionFixture {
+ protected:
+  struct Linea {
+    double codloc, nrobono;
+    bool borrada = false;
+    double importe = 150;
+  };
+  // March 2009 with `lineas`, stored in the given order with their codes.
+  void Mes(const std::vector<Linea>& lineas) {
+    FijarHoy(storage::Date{2009, 4, 2});
+    std::vector<TableDesc> abase = TablasDelRegistro(state_);
+    ASSERT_TRUE(DBUSE_(state_.engine, abase));
+    VEOARCHIVO(state_, 3, 2009);
+    state_.engine.DBCLOSEALL();
+    FijarHoy(storage::Date{2009, 11, 20});
+    storage::Engine e;
+    ASSERT_TRUE(e.DBUSEAREA(true, "", Mensual(), "F", true));
+    storage::WorkArea& f = e.Current();
+    f.DBSETINDEX(Mensual());
+    for (const Linea& l : lineas) {
+      f.DBAPPEND();
+      f.FieldPut("CODLOC", l.codloc);
+      f.FieldPut("NROBONO", l.nrobono);
+      f.FieldPut("BARRA", 1.0);
+      f.FieldPut("FECHA", storage::Date{2009, 3, 5});
+      f.FieldPut("HORA", 930.0);
+      f.FieldPut("CANT", 1.0);
+      f.FieldPut("DIGITO", 4.0);
+      f.FieldPut("CODIGO", 420101.0);
+      f.FieldPut("IMPORTE", l.importe);
+      f.FieldPut("PORCENTAJE", 12.5);
+      f.FieldPut("DIAG1", std::string("A01"));
+      f.FieldPut("CODPRE", 25.0);
+      f.FieldPut("MATPRE", 1234.0);
+      f.FieldPut("CRC", CodigoIntegridad(l.nrobono, 930, l.importe, 420101));
+      if (l.borrada) f.DBDELETE();
+      f.DBUNLOCK();
+    }
+  }
+  std::string Mensual() const { return state_.CCAMINO + "FACMAR2009"; }
+  std::string Enviados(const std::string& name = {}) const {
+    return (work_ + "/../../Rudizoravudezoreru/Prestadores/Enviados/").toStdString() + name;
+  }
+  QStringList ArchivosEnviados() const {
+    return QDir(QString::fromStdString(Enviados())).entryList(QDir::Files);
+  }
+  // Opens the register and presses "&Genera Archivo" once, the boxes that
+  // follow answered in turn by a click on the named button or, for "Enter",
+  // the Enter key.
+  void Genera(const std::vector<QString>& respuestas) {
+    OnNext([this, respuestas](ScreenDriver& s) {
+      for (const QString& r : respuestas) {
+        if (r == QStringLiteral("Enter")) {
+          seam_.PressOnNext(Qt::Key_Return);
+        } else {
+          seam_.ClickOnNext(r);
+        }
+      }
+      s.Click(520);
+      s.Click(540);
+    });
+    FACTURACION(state_);
+    EXPECT_EQ(seam_.unanswered(), 0);
+    EXPECT_EQ(seam_.pending(), 0u);
+    EXPECT_TRUE(state_.engine.Areas().empty());
+  }
+  // ENVIADO and FECHA_ENV of the month's register record.
+  std::pair<bool, storage::Date> Enviado() {
+    storage::Engine e;
+    EXPECT_TRUE(e.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "A", true));
+    storage::WorkArea& a = e.Current();
+    return {a.GetLogical("ENVIADO"), a.GetDate("FECHA_ENV")};
+  }
+  // Records in the month's file, deleted ones included.
+  uint32_t RegistrosDelMes() {
+    storage::Engine e;
+    EXPECT_TRUE(e.DBUSEAREA(true, "", Mensual(), "F", true));
+    return e.Current().RECCOUNT();
+  }
+  // The texts of the boxes shown after the register screen itself.
+  std::vector<QString> Cajas() {
+    std::vector<QString> texts;
+    for (size_t i = 1; i < seam_.shown().size(); ++i) texts.push_back(seam_.shown()[i].text);
+    return texts;
+  }
+  static QString Pregunta(const char* registros) {
+    return QStringLiteral(
+               "Desea Generar El Archivo de la Facturación\r\n\r\nFacturación Mensual Marzo 2009 "
+               "Con ") +
+           QString::fromLatin1(registros) +
+           QStringLiteral(
+               " Registros\r\n\r\nLa Cual Debe Enviar Por Correo Electronico a la Varenta ?");
+  }
+};
+
+TEST_F(EnvioTest, WritesTheLiveLinesInVoucherOrderAndMarksTheMonthSent) {
+  // Entered as locality 3 voucher 500, 3/20 and 1/7, with a deleted line.
+  Mes({{3, 500}, {2, 99, true}, {3, 20, false, 1234.5}, {1, 7}});
+  Genera({"&Yes", "Enter"});
+
+  const std::string name = "025001234FACMAR200900003.DBF";
+  ASSERT_EQ(Cajas().size(), 2u);
+  EXPECT_EQ(Cajas()[0], Pregunta("      3"));
+  EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kNoYes);
+  EXPECT_EQ(Cajas()[1],
+            QStringLiteral("Se Generó El Archivo \r\n\r\n025001234FACMAR200900003.DBF\r\n\r\n"
+                           "En el Directorio 'Rudizoravudezoreru\\Prestadores\\Enviados'"));
+  EXPECT_EQ(seam_.shown()[2].kind, ui::BoxKind::kAlert);
+  EXPECT_EQ(ArchivosEnviados(), QStringList{QString::fromStdString(name)});
+  EXPECT_EQ(Enviado(), std::make_pair(true, storage::Date{2009, 11, 20}));
+  EXPECT_EQ(RegistrosDelMes(), 3u);  // the deleted line is gone for good
+
+  // What an independent reader finds, field by field.
+  const std::string script = R"(
+import sys, dbfread
+t = dbfread.DBF(sys.argv[1], encoding='cp850')
+show = lambda v: v.isoformat() if hasattr(v, 'isoformat') else repr(v)
+for r in t:
+    print('|'.join(show(v) for k, v in r.items() if k != 'CRC'), r['CRC'].encode('cp850').hex())
+)";
+  const std::string file = Enviados("leer.py");
+  std::ofstream(file) << script;
+  std::string out;
+  FILE* r = ::popen(("/usr/bin/python3 '" + file + "' '" + Enviados(name) + "' 2>&1").c_str(), "r");
+  ASSERT_NE(r, nullptr);
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, r)) > 0;) out.append(buf, n);
+  ::pclose(r);
+  std::remove(file.c_str());
+  if (out.find("No module named") != std::string::npos) GTEST_SKIP() << out;
+  auto crc = [](double nrobono, double importe) {
+    std::string hex;
+    char b[3];
+    for (unsigned char c : CodigoIntegridad(nrobono, 930, importe, 420101)) {
+      std::snprintf(b, sizeof b, "%02x", c);
+      hex += b;
+    }
+    return hex;
+  };
+  const std::string fixed = "|1|2009-03-05|930|1|4|420101|";
+  const std::string rest = "|12.5|'A01'|''|''|''|''|None|None|25|1234 ";
+  EXPECT_EQ(out, "1|7" + fixed + "150.0" + rest + crc(7, 150) + "\n" + "3|20" + fixed + "1234.5" +
+                     rest + crc(20, 1234.5) + "\n" + "3|500" + fixed + "150.0" + rest +
+                     crc(500, 150) + "\n");
+}
+
+TEST_F(EnvioTest, FileOfFiftySixLinesIsTheMonthByteForByte) {
+  std::vector<Linea> lineas;
+  for (int i = 1; i <= 56; ++i) lineas.push_back({1, static_cast<double>(i)});
+  Mes(lineas);
+  const std::vector<uint8_t> mes = Bytes(Data("FACMAR2009.dbf"));
+  Genera({"&Yes", "Enter"});
+  const std::vector<uint8_t> b = Bytes(Enviados("025001234FACMAR200900056.DBF"));
+  ASSERT_EQ(b.size(), 6723u);
+  EXPECT_EQ(b[0], 3);
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1, b.begin() + 4),
+            (std::vector<uint8_t>{109, 11, 20}));
+  EXPECT_EQ(U32(b, 4), 56u);
+  EXPECT_EQ(b[8] | b[9] << 8, 674);
+  EXPECT_EQ(b[10] | b[11] << 8, 108);
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 12, b.begin() + 32), std::vector<uint8_t>(20, 0));
+  // Descriptors as the month's, then 13, 0, the records and the end mark.
+  EXPECT_TRUE(std::equal(b.begin() + 32, b.begin() + 674, mes.begin() + 32));
+  EXPECT_EQ(b[672], 13);
+  EXPECT_EQ(b[673], 0);
+  EXPECT_TRUE(std::equal(b.begin() + 674, b.end() - 1, mes.begin() + 674));
+  EXPECT_EQ(b.back(), 26);
+  EXPECT_EQ(b[32 + 32 * 19 + 11], 'C');  // CRC
+  EXPECT_EQ(b[32 + 32 * 19 + 16], 10);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Enviados("025001234FACMAR200900056.CDX"))));
+}
+
+TEST_F(EnvioTest, NoLeavesEverythingAsItWas) {
+  for (bool enter : {true, false}) {
+    SCOPED_TRACE(enter);
+    Mes({{3, 500}, {2, 99, true}});
+    Genera({enter ? QStringLiteral("Enter") : QStringLiteral("&No")});
+    EXPECT_EQ(Cajas(), std::vector<QString>{Pregunta("      1")});
+    EXPECT_TRUE(ArchivosEnviados().isEmpty());
+    EXPECT_EQ(Enviado(), std::make_pair(false, storage::Date{}));
+    EXPECT_EQ(RegistrosDelMes(), 2u);
+    seam_.Clear();
+    QFile::remove(QString::fromStdString(Data("FACMAR2009.dbf")));
+    QFile::remove(QString::fromStdString(Data("FACMAR2009.cdx")));
+    QFile::remove(QString::fromStdString(Data("Archivos.dbf")));
+    QFile::remove(QString::fromStdString(Data("Archivos.cdx")));
+    EnsureInstallation(state_);
+  }
+}
+
+TEST_F(EnvioTest, EmptyMonthWritesNothing) {
+  Mes({{2, 99, true}});
+  Genera({"Enter"});
+  EXPECT_EQ(Cajas(),
+            std::vector<QString>{QStringLiteral("El Archivo Facturación Mensual Marzo 2009\r\n\r\n"
+                                                "No Contiene Registros a Enviar")});
+  EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kStop);
+  EXPECT_TRUE(ArchivosEnviados().isEmpty());
+  EXPECT_EQ(RegistrosDelMes(), 1u);  // not packed
+  EXPECT_EQ(Enviado().first, false);
+}
+
+TEST_F(EnvioTest, NamesThatDoNotFitAreRefusedBeforeAnythingChanges) {
+  SetProvider(1000);
+  Mes({{3, 500}, {2, 99, true}});
+  Genera({"Enter"});
+  ASSERT_EQ(Cajas().size(), 1u);
+  EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kStop);
+  EXPECT_TRUE(Cajas()[0].contains(QStringLiteral("Código de Prestador 1000")));
+  EXPECT_EQ(RegistrosDelMes(), 2u);
+  EXPECT_TRUE(ArchivosEnviados().isEmpty());
+
+  EXPECT_EQ(NombreEnvio(25, 1234, "FACMAR2009", 99999), "025001234FACMAR200999999.DBF");
+  EXPECT_EQ(NombreEnvio(25, 1234, "FACMAR2009", 100000), "");
+  EXPECT_EQ(NombreEnvio(999, 999999, "FACMAR2009 ", 0), "999999999FACMAR200900000.DBF");
+  EXPECT_EQ(NombreEnvio(25, 1000000, "FACMAR2009", 1), "");
+}
+
+TEST_F(EnvioTest, AlteredLinesAreListedAndSentOnlyWhenAccepted) {
+  Mes({{3, 500}, {1, 7}});
+  {
+    // Another program changes an amount without a new code.
+    storage::Engine e;
+    ASSERT_TRUE(e.DBUSEAREA(true, "", Mensual(), "F", true));
+    ASSERT_TRUE(e.Current().RLOCK());
+    e.Current().FieldPut("IMPORTE", 999.0);
+    e.Current().DBUNLOCK();
+  }
+  Genera({"Enter"});
+  ASSERT_EQ(Cajas().size(), 1u);
+  EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kNoYes);
+  EXPECT_TRUE(Cajas()[0].contains(
+      QStringLiteral("\r\nLoc.    3  Bono      500  Fecha 05/03/2009  Código 4-420101\r\n")))
+      << Cajas()[0].toStdString();
+  EXPECT_FALSE(Cajas()[0].contains(QStringLiteral("Bono        7")));
+  EXPECT_TRUE(ArchivosEnviados().isEmpty());
+
+  seam_.Clear();
+  Genera({"&Yes", "&Yes", "Enter"});
+  ASSERT_EQ(Cajas().size(), 3u);
+  EXPECT_EQ(Cajas()[1], Pregunta("      2"));
+  EXPECT_EQ(ArchivosEnviados(), QStringList{"025001234FACMAR200900002.DBF"});
+  EXPECT_TRUE(Enviado().first);
+}
+
+// A failure half-way leaves no file under the final name, an earlier file of
+// that name as it was, the month not sent and the reason in a box.
+class EnvioFallaTest : public EnvioTest {
+ protected:
+  void SetUp() override {
+    EnvioTest::SetUp();
+    Mes({{3, 500}, {1, 7}});
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Enviados())));
+    std::ofstream(Enviados(kNombre)) << "anterior";
+  }
+  void TearDown() override {
+    FijarGanchoEnvio({});
+    EnvioTest::TearDown();
+  }
+  void GeneraYFalla(const char* motivo) {
+    Genera({"&Yes", "Enter"});
+    ASSERT_EQ(Cajas().size(), 2u);
+    EXPECT_EQ(seam_.shown()[2].kind, ui::BoxKind::kStop);
+    EXPECT_TRUE(Cajas()[1].startsWith(
+        QStringLiteral("No Se Pudo Generar El Archivo \r\n\r\n025001234FACMAR200900002.DBF")));
+    EXPECT_TRUE(Cajas()[1].contains(QString::fromUtf8(motivo))) << Cajas()[1].toStdString();
+    EXPECT_TRUE(Cajas()[1].endsWith(QStringLiteral("El Mes No Fue Marcado Como Enviado")));
+    EXPECT_EQ(ArchivosEnviados(), QStringList{kNombre});
+    std::ifstream in(Enviados(kNombre));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "anterior");
+    EXPECT_EQ(Enviado(), std::make_pair(false, storage::Date{}));
+  }
+  static constexpr const char* kNombre = "025001234FACMAR200900002.DBF";
+};
+
+TEST_F(EnvioFallaTest, AByteChangedBeforeVerification) {
+  struct Caso {
+    long offset;
+    const char* motivo;
+  } casos[] = {{4, "Encabezado del Archivo Escrito Difiere en el Byte 4"},
+               {674 + 108 + 5, "El Registro 2 del Archivo Escrito No Coincide"},
+               {674 + 2 * 108, "Le Falta la Marca de Fin"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.motivo);
+    FijarGanchoEnvio([&c](EtapaEnvio etapa, const std::string& temporal) {
+      if (etapa != EtapaEnvio::kEscrito) return;
+      FILE* f = std::fopen(temporal.c_str(), "r+b");
+      std::fseek(f, c.offset, SEEK_SET);
+      std::fputc('9', f);
+      std::fclose(f);
+    });
+    seam_.Clear();
+    GeneraYFalla(c.motivo);
+  }
+}
+
+TEST_F(EnvioFallaTest, ReadOnlyOutgoingFolder) {
+  ASSERT_EQ(::chmod(Enviados().c_str(), 0555), 0);
+  {
+    SinPrivilegioDeEscritura sin;
+    GeneraYFalla("No Hay Permiso de Escritura en el Directorio");
+  }
+  ::chmod(Enviados().c_str(), 0755);
+}
+
+TEST_F(EnvioFallaTest, FileSizeLimit) {
+  struct rlimit antes;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+  auto* senal = ::signal(SIGXFSZ, SIG_IGN);
+  // Only the submission file is written while the limit holds.
+  FijarGanchoEnvio([](EtapaEnvio etapa, const std::string&) {
+    if (etapa != EtapaEnvio::kAntesDeEscribir) return;
+    struct rlimit limite;
+    ::getrlimit(RLIMIT_FSIZE, &limite);
+    limite.rlim_cur = 700;
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+  });
+  GeneraYFalla("Se Superó el Tamaño Máximo de Archivo Permitido");
+  ::setrlimit(RLIMIT_FSIZE, &antes);
+  ::signal(SIGXFSZ, senal);
+}
+
+TEST_F(EnvioTest, MissingOutgoingFolderIsCreatedAndAnEarlierFileReplaced) {
+  Mes({{3, 500}});
+  ASSERT_TRUE(QDir(QString::fromStdString(Enviados())).removeRecursively());
+  for (int vez = 0; vez < 2; ++vez) {
+    Genera({"&Yes", "Enter"});
+  }
+  EXPECT_EQ(ArchivosEnviados(), QStringList{"025001234FACMAR200900001.DBF"});
+  EXPECT_EQ(Bytes(Enviados("025001234FACMAR200900001.DBF")).size(), 674u + 108 + 1);
+}
+
+}  // namespace
+}  // namespace app
