@@ -1,9 +1,11 @@
 // dialog_shots OUTDIR: builds a demo installation in a temporary folder,
 // opens the system's screens one after the other and saves a picture of each
 // into OUTDIR (PERSONALES.png, MUESTRA.png, GENERA.png, MUESTRABUSCA.png,
-// BUSCADIAG.png, BUSCANOMENCLA.png, PRACTICAS.png, PRACTICAS_CAMBIO.png,
-// MUESTRABUSCA_CARGADO.png, ACERCADE.png).  Run it under a real X server
-// (xvfb-run -a) to look at the screens as the desktop draws them.
+// PRACTICAS.png, PRACTICAS_CAMBIO.png, MUESTRABUSCA_CARGADO.png,
+// BUSCADIAG.png, BUSCANOMENCLA.png, the demo month's reports with
+// IMPRESORA.png, DETALLE.png, RESUMEN.png, IMPRIMIR.png and GUARDAR_PDF.png,
+// and ACERCADE.png).  Run it under a real X server (xvfb-run -a) to look at
+// the screens as the desktop draws them.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -18,12 +20,14 @@
 #include "app/facturacion/veoarchivo.h"
 #include "app/personales/personales.h"
 #include "app/setup/install.h"
+#include "app/setup/mes_demo.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/hoy.h"
 #include "ui/acercade.h"
 #include "ui/dialog.h"
 #include "ui/dialog_seam.h"
 #include "ui/get.h"
+#include "ui/preview.h"
 #include "ui/wbrowse.h"
 
 namespace {
@@ -73,17 +77,17 @@ int main(int argc, char** argv) {
   out_dir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   QDir().mkpath(out_dir);
   QTemporaryDir root;
+  // The file dialog starts in the documents folder of this home, not the
+  // user's.
+  qputenv("HOME", root.path().toLocal8Bit());
+  QDir().mkpath(root.path() + "/Documents");
   if (!app::SetupDemo(root.path().toStdString())) return 1;
   QDir::setCurrent(root.path() + "/Rudizoravudezoreru/Prestadores");
 
   app::AppState state;
   ui::DialogSeam seam;
-  ShotNext(seam, "PERSONALES", [] {
-    ui::TDialog* d = ui::TDialog::Current();
-    TypeFields({"25", "123456", "gomez carlos alberto"});
-    d->Find(500)->SetFocus();
-    QTest::keyClick(d->FocusWidget(), Qt::Key_Space);
-  });
+  // The demo installation brings its provider data.
+  ShotNext(seam, "PERSONALES");
   app::PERSONALES(state);
 
   const storage::Date today = app::Hoy();
@@ -147,6 +151,43 @@ int main(int argc, char** argv) {
         other.DBCLOSEALL();
         qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(600))->GoTop();
       });
+  app::FACTURACION(state);
+
+  // The demo month's two reports, the printer choice and the PDF file.
+  auto shot_preview = [](const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* p = qobject_cast<ui::TPreview*>(w); p && p->isVisible()) {
+        (void)QTest::qWaitForWindowExposed(p, 2000);
+        QTest::qWait(300);
+        p->grab().save(out_dir + "/" + name + ".png");
+        std::printf("%s\n", qPrintable(out_dir + "/" + name + ".png"));
+        return p;
+      }
+    }
+    return static_cast<ui::TPreview*>(nullptr);
+  };
+  seam.ActOnNext([&](QDialog*) {
+    storage::WorkArea& archivos = state.engine.Area("Archivos");
+    archivos.ORDSETFOCUS("Nombre");
+    archivos.DBSEEK(app::MonthlyBaseName(app::MesDemo(), today.year), false);
+    archivos.ORDSETFOCUS("Fecha");
+    ui::TDialog* d = ui::TDialog::Current();
+    ShotNext(seam, "IMPRESORA",
+             [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+    QTest::mouseClick(d->WidgetOf(530), Qt::LeftButton);
+    if (ui::TPreview* p = shot_preview("DETALLE")) {
+      // Printed on "Archivo PDF": the pages, then the file (not saved here).
+      ShotNext(seam, "IMPRIMIR",
+               [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+      ShotNext(seam, "GUARDAR_PDF");
+      p->action("print")->trigger();
+      delete p;
+    }
+    seam.PressOnNext(Qt::Key_Return);
+    QTest::mouseClick(d->WidgetOf(560), Qt::LeftButton);
+    delete shot_preview("RESUMEN");
+    d->End();
+  });
   app::FACTURACION(state);
   ShotNext(seam, "ACERCADE");
   ui::MUESTROACERCADE(QString::fromStdString(state.CVERSION));

@@ -19,6 +19,7 @@
 
 #include "ui/beep.h"
 #include "ui/preview_print.h"
+#include "ui/printer.h"
 #include "ui/tprinter.h"
 
 namespace ui {
@@ -301,11 +302,11 @@ void TPreview::SetZoom(bool on, QPointF at) {
 
 void TPreview::Print() {
   if (PageCount() == 1) {
-    PrintPages(device_.get(), 1, 1);
+    PrintRange(this, device_.get(), PageRange{1, 1, {}});
     return;
   }
-  if (auto range = AskPageRange(this, page_ + 1, PageCount())) {
-    PrintPages(device_.get(), range->from, range->to);
+  if (auto range = AskPageRange(this, page_ + 1, PageCount(), PrinterNameOf(device_->printer()))) {
+    PrintRange(this, device_.get(), *range);
   }
 }
 

@@ -10,8 +10,9 @@
 // Home and End go to the top-left and bottom-right corners.  The wheel
 // pages unzoomed and scrolls zoomed.  Next on the last page and previous on
 // the first only beep.  A double click zooms in at that point and out again.
-// Print: one page at once; otherwise the page choice, then the chosen pages
-// as one job.
+// Print: one page at once on the report's printer; otherwise the print
+// dialog (printer and pages), then the chosen pages as one job.  Printing
+// on "Archivo PDF" asks for the file first (PrintRange).
 #ifndef PRESTADORES_UI_PREVIEW_H_
 #define PRESTADORES_UI_PREVIEW_H_
 

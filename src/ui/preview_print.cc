@@ -1,7 +1,9 @@
 #include "ui/preview_print.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -12,15 +14,27 @@
 #include <QVBoxLayout>
 
 #include "ui/dialog_seam.h"
+#include "ui/msg_box.h"
+#include "ui/pdf_file.h"
+#include "ui/printer.h"
 #include "ui/tprinter.h"
 
 namespace ui {
 
-std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count) {
+std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
+                                      const QString& printer) {
   QDialog dialog(parent);
   dialog.setWindowTitle(QStringLiteral("Imprimir"));
   dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
   auto* layout = new QGridLayout(&dialog);
+  auto* printers = new QComboBox(&dialog);
+  printers->setObjectName(QStringLiteral("printer"));
+  printers->addItems(PrinterNames());
+  printers->setCurrentIndex(std::max(0, printers->findText(printer)));
+  auto* printer_label = new QLabel(QStringLiteral("&Impresora:"), &dialog);
+  printer_label->setBuddy(printers);
+  layout->addWidget(printer_label, 0, 0);
+  layout->addWidget(printers, 0, 1, 1, 3);
   auto* all = new QRadioButton(QStringLiteral("&Todas las páginas"), &dialog);
   auto* page = new QRadioButton(QStringLiteral("Página a&ctual"), &dialog);
   auto* range = new QRadioButton(QStringLiteral("&Rango de páginas"), &dialog);
@@ -40,13 +54,13 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count) {
   auto* to_label = new QLabel(QStringLiteral("&Hasta:"), &dialog);
   from_label->setBuddy(from);
   to_label->setBuddy(to);
-  layout->addWidget(all, 0, 0, 1, 4);
-  layout->addWidget(page, 1, 0, 1, 4);
-  layout->addWidget(range, 2, 0, 1, 4);
-  layout->addWidget(from_label, 3, 0);
-  layout->addWidget(from, 3, 1);
-  layout->addWidget(to_label, 3, 2);
-  layout->addWidget(to, 3, 3);
+  layout->addWidget(all, 1, 0, 1, 4);
+  layout->addWidget(page, 2, 0, 1, 4);
+  layout->addWidget(range, 3, 0, 1, 4);
+  layout->addWidget(from_label, 4, 0);
+  layout->addWidget(from, 4, 1);
+  layout->addWidget(to_label, 4, 2);
+  layout->addWidget(to, 4, 3);
   auto* ok = new QPushButton(QStringLiteral("&Aceptar"), &dialog);
   auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), &dialog);
   ok->setObjectName(QStringLiteral("101"));
@@ -56,7 +70,7 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count) {
   buttons->addStretch();
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
-  layout->addLayout(buttons, 4, 0, 1, 4);
+  layout->addLayout(buttons, 5, 0, 1, 4);
 
   auto enable = [=] {
     bool on = range->isChecked();
@@ -74,9 +88,10 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count) {
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 
   if (ExecModal(&dialog) != QDialog::Accepted) return std::nullopt;
-  if (page->isChecked()) return PageRange{current, current};
-  if (range->isChecked()) return PageRange{from->value(), to->value()};
-  return PageRange{1, count};
+  const QString chosen = printers->currentText();
+  if (page->isChecked()) return PageRange{current, current, chosen};
+  if (range->isChecked()) return PageRange{from->value(), to->value(), chosen};
+  return PageRange{1, count, chosen};
 }
 
 bool PrintPages(TPrinter* device, int from, int to) {
@@ -95,6 +110,35 @@ bool PrintPages(TPrinter* device, int from, int to) {
   }
   printer->setPageOrientation(before);
   return ok;
+}
+
+void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
+  QPrinter* printer = device->printer();
+  if (!range.printer.isEmpty()) UsePrinter(printer, range.printer);
+  QString file;
+  if (printer->outputFormat() == QPrinter::PdfFormat && printer->outputFileName().isEmpty()) {
+    std::optional<QString> chosen = AskPdfFile(parent, device->cFile());
+    if (!chosen) return;
+    file = *chosen;
+    printer->setOutputFileName(file);
+  }
+  const bool printed = PrintPages(device, range.from, range.to);
+  if (!file.isEmpty()) {
+    // The next print asks again rather than overwrite this file unasked.
+    printer->setOutputFileName(QString());
+    if (printed) {
+      MSGINFO(QStringLiteral("El Informe Fue Guardado en el Archivo:\r\n") +
+                  QDir::toNativeSeparators(file),
+              QStringLiteral("Archivo PDF"));
+    } else {
+      MSGSTOP(
+          QStringLiteral("No Se Pudo Escribir el Archivo:\r\n") + QDir::toNativeSeparators(file),
+          QStringLiteral("Atención !!"));
+    }
+  } else if (!printed) {
+    MSGSTOP(QStringLiteral("No Se Pudo Imprimir en ") + PrinterNameOf(printer),
+            QStringLiteral("Atención !!"));
+  }
 }
 
 }  // namespace ui

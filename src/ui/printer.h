@@ -1,15 +1,38 @@
 // The printer chosen for every print and preview of the run (PRINTERSETUP).
+//
+// Besides the system's printers, "Archivo PDF" is always offered as a
+// printer: a report printed on it is written into a PDF file whose name the
+// user gives when printing (see pdf_file.h).  With no printer installed it
+// is the one chosen from the start.
 #ifndef PRESTADORES_UI_PRINTER_H_
 #define PRESTADORES_UI_PRINTER_H_
+
+#include <QString>
+#include <QStringList>
 
 class QPrinter;
 
 namespace ui {
 
-// Shows the print set-up (the system's printers, and always printing to a
-// PDF file), starting from the printer chosen last.  OK keeps the choice for
-// the rest of the run and returns non-zero; Cancel returns 0 and keeps the
-// previous choice.
+// The name under which a PDF file is offered as a printer.
+QString PdfPrinterName();
+
+// The system's printers, the default one first, then PdfPrinterName().
+QStringList PrinterNames();
+
+// The name `printer` is offered under: its system name, or PdfPrinterName()
+// for PDF output.
+QString PrinterNameOf(const QPrinter* printer);
+
+// Sets `printer` up for the printer offered as `name`, keeping its
+// resolution, page layout and copies.  A PDF file starts without a file
+// name.
+void UsePrinter(QPrinter* printer, const QString& name);
+
+// Shows the printer set-up "Configurar Impresora" (printer, paper and
+// orientation), starting from the printer chosen last.  "&Aceptar" keeps
+// the choice for the rest of the run and returns non-zero; "&Cancelar"
+// returns 0 and keeps the previous choice.
 int PRINTERSETUP();
 
 // The printer chosen for the run (the system's default until PRINTERSETUP,

@@ -140,6 +140,7 @@ TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condi
       return nullptr;
     }
   }
+  if (!cFile.isEmpty()) device_->SetFile(cFile);
   RunWithProgress(this);
   // From here on the pages belong to the preview window alone.
   auto* preview = new TPreview(std::move(device_));

@@ -75,6 +75,7 @@ class TReport {
   std::vector<RptPen> aPen;
   std::vector<std::unique_ptr<TRColumn>> aColumns;
   QString cName;          // document name
+  QString cFile;          // name a PDF file is offered under; empty: cName
   bool lCreated = false;  // false: the report produces nothing
 
   // Set by the program between RPTBEGIN and Activate.

@@ -49,6 +49,7 @@ TPrinter::TPrinter(QPrinter* chosen, const QString& document)
     : own_(CopyOf(chosen)),
       printer_(own_.get()),
       document_(document),
+      file_name_(document),
       dir_(PageFolder()),
       orientation_(printer_->pageLayout().orientation()),
       recorded_orientation_(orientation_) {}

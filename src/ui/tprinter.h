@@ -34,6 +34,10 @@ class TPrinter {
 
   QPrinter* printer() const { return printer_; }
   const QString& cDocument() const { return document_; }
+  // The name a PDF file of the pages is offered under, without ".pdf"
+  // (the document name unless set).
+  const QString& cFile() const { return file_name_; }
+  void SetFile(const QString& name) { file_name_ = name; }
   const QString& cDir() const { return dir_; }
   QPageLayout::Orientation orientation_at_creation() const { return orientation_; }
 
@@ -73,6 +77,7 @@ class TPrinter {
   std::unique_ptr<QPrinter> own_;
   QPrinter* printer_;
   QString document_;
+  QString file_name_;
   QString dir_;
   QPageLayout::Orientation orientation_;
   std::vector<PageFile> pages_;

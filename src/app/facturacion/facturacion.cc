@@ -5,6 +5,8 @@
 #include "app/facturacion/cabecera.h"
 #include "app/facturacion/elimino.h"
 #include "app/facturacion/veoarchivo.h"
+#include "app/informes/detalle.h"
+#include "app/informes/resumen.h"
 #include "app/reorganiza/reorganiza.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
@@ -97,11 +99,14 @@ void FACTURACION(AppState& state) {
     ELIMINO_FACTURACION(state);
     browse->Refresh();
   });
-  // Detail and summary: their screens come later; until then the buttons
-  // only repaint.
-  for (int id : {530, 560}) {
-    ui::TButton::Define(dlg, id, [browse] { browse->Refresh(); });
-  }
+  ui::TButton::Define(dlg, 530, [&] {
+    IMPRIMO(state);
+    browse->Refresh();
+  });
+  ui::TButton::Define(dlg, 560, [&] {
+    RESUMEN(state);
+    browse->Refresh();
+  });
   ui::TButton::Define(dlg, 570, [&] {
     // The rebuild closes and reopens the register under the list: the list
     // must not paint from it meanwhile.

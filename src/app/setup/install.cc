@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <cstdio>
 
+#include "app/setup/mes_demo.h"
 #include "app/tablas/catalogo.h"
 #include "storage/path.h"
 #include "ui/bitmaps.h"
@@ -172,6 +173,12 @@ bool SetupDemo(const std::string& root) {
     EnsureInstallation(state);
     if (!storage::FILE(state.CCAMINO + "Nomencla.dbf"))
       CreateCatalogues(state.engine, state.CCAMINO);
+    PrestadorDemo(state);
+    std::string error;
+    if (!MesDeDemo(state, &error)) {
+      std::fprintf(stderr, "prestadores: %s\n", error.c_str());
+      return false;
+    }
   } catch (const storage::StorageError& e) {
     std::fprintf(stderr, "prestadores: %s\n", e.what());
     return false;

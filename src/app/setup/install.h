@@ -19,7 +19,8 @@ void EnsureInstallation(AppState& state);
 void CreateDemoCatalogues(AppState& state);
 
 // Creates a complete demo installation under `root`
-// (root/Rudizoravudezoreru/Prestadores).  Returns false with a message on
+// (root/Rudizoravudezoreru/Prestadores): the tables, the catalogues, the
+// provider data and one month of lines (see mes_demo.h).  Returns false with a message on
 // stderr when it cannot.
 bool SetupDemo(const std::string& root);
 
