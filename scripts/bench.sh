@@ -6,7 +6,7 @@
 # printed at the start and at the end; figures taken on a loaded machine are
 # not results.
 #
-#   scripts/bench.sh [--reps N] [--filter REGEX] [--only dbf|index|wbrowse|report]...
+#   scripts/bench.sh [--reps N] [--filter REGEX] [--only dbf|index|wbrowse|busquedas|report]...
 #
 # Environment: BENCH_BUILD_DIR (default build-bench), BENCH_OUT (folder for
 # the raw JSON, default $BENCH_BUILD_DIR/results).
@@ -25,7 +25,7 @@ while (($#)); do
     *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
-((${#only[@]})) || only=(dbf index wbrowse report)
+((${#only[@]})) || only=(dbf index wbrowse busquedas report)
 
 build="${BENCH_BUILD_DIR:-build-bench}"
 out="${BENCH_OUT:-$build/results}"
@@ -48,15 +48,15 @@ gbench_args=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=
 
 for b in "${only[@]}"; do
   case "$b" in
-    dbf|index|wbrowse)
-      QT_QPA_PLATFORM=offscreen "$build/bin/${b}_bench" "${gbench_args[@]}" \
-        --benchmark_out="$out/$b.json" --benchmark_out_format=json >/dev/null
-      ;;
     report)
       : >"$out/report.txt"
       for ((i = 0; i < reps; i++)); do
         QT_QPA_PLATFORM=offscreen "$build/bin/report_bench" 2000 >>"$out/report.txt"
       done
+      ;;
+    *)
+      QT_QPA_PLATFORM=offscreen "$build/bin/${b}_bench" "${gbench_args[@]}" \
+        --benchmark_out="$out/$b.json" --benchmark_out_format=json >/dev/null
       ;;
   esac
 done
@@ -102,6 +102,7 @@ for kind in kinds:
             continue
         medians[row["run_name"]] = row
     ours = {n: r for n, r in medians.items() if re.match(r"BM_\w+?_Ours", n.split("/")[0])}
+    paired = set(ours)
     for name, row in ours.items():
         head, *args = name.split("/")
         base = head[: head.rindex("_Ours")]
@@ -114,12 +115,20 @@ for kind in kinds:
             it = iter(args)
             if all(a in it for a in pargs):
                 peers.append((phead[len(base) + 1:], prow))
+                paired.add(pname)
         if not peers:
             lines.append((kind, name, human(rate(row)), "", ""))
         for peer, prow in sorted(peers):
             ratio = rate(row) / rate(prow)
             lines.append((kind, name, human(rate(row)), f"{peer} {human(rate(prow))}",
                           f"{ratio:.2f}"))
+    # Rows without a peer (screens against a small table of their own):
+    # time per operation.
+    for name, row in medians.items():
+        if name in paired:
+            continue
+        lines.append((kind, name, f'{row["real_time"]:.4g} {row.get("time_unit", "ns")}/op',
+                      "", ""))
 
 w = [max(len(str(l[i])) for l in lines + [("bench", "row", "ours/s", "peer/s", "ratio")])
      for i in range(5)]

@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "app/setup/install.h"
 #include "app/shell/menu.h"
+#include "ui/translations.h"
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--setup-demo") == 0) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   }
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Prestadores"));
+  ui::InstallQtSpanish();  // without it Qt's own dialogs keep their English texts
   app::AppState state;
   std::string exe = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString();
   return app::MENU(state, exe);

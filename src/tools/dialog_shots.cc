@@ -4,8 +4,8 @@
 // PRACTICAS.png, PRACTICAS_CAMBIO.png, MUESTRABUSCA_CARGADO.png,
 // BUSCADIAG.png, BUSCANOMENCLA.png, the demo month's reports with
 // IMPRESORA.png, DETALLE.png, RESUMEN.png, IMPRIMIR.png and GUARDAR_PDF.png,
-// and ACERCADE.png).  Run it under a real X server (xvfb-run -a) to look at
-// the screens as the desktop draws them.
+// ACERCADE.png, MSGNOYES.png and PRINTERSETUP.png).  Run it under a real X
+// server (xvfb-run -a) to look at the screens as the desktop draws them.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -27,8 +27,12 @@
 #include "ui/dialog.h"
 #include "ui/dialog_seam.h"
 #include "ui/get.h"
+#include "ui/msg_box.h"
 #include "ui/preview.h"
+#include "ui/printer.h"
+#include "ui/translations.h"
 #include "ui/wbrowse.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -70,6 +74,8 @@ void Press(int id) {
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
+  ui::SETBALLOON(true);  // as the program's start-up does: its style sheet changes the look
+  ui::InstallQtSpanish();
   if (argc != 2) {
     std::fprintf(stderr, "usage: dialog_shots OUTDIR\n");
     return 2;
@@ -191,5 +197,10 @@ int main(int argc, char** argv) {
   app::FACTURACION(state);
   ShotNext(seam, "ACERCADE");
   ui::MUESTROACERCADE(QString::fromStdString(state.CVERSION));
+  // Boxes and dialogs whose buttons come from the toolkit and from Qt.
+  ShotNext(seam, "MSGNOYES");
+  ui::MSGNOYES(QStringLiteral("Cancela el Programa ?"), QStringLiteral("Seleccione"));
+  ShotNext(seam, "PRINTERSETUP");
+  ui::PRINTERSETUP();
   return seam.unanswered() == 0 ? 0 : 1;
 }

@@ -105,7 +105,10 @@ void Control::SetWidget(QWidget* w, const QFont* font) {
   widget_ = w;
   w->setParent(dialog_.window_);
   w->setGeometry(dialog_.units_.ToPixels(tmpl_.rect));
-  if (font) w->setFont(*font);
+  // Every control carries its font itself: under an application style sheet
+  // (the balloon tool tips) a child no longer inherits the dialog's font and
+  // would fall back to the wider default face, cutting its text.
+  w->setFont(font ? *font : dialog_.font_);
   // Mouse clicks reach the focus through the dialog (see FocusFilter), so
   // that the field being left is validated before the focus moves.
   const Qt::FocusPolicy policy = tmpl_.TabStop() ? Qt::TabFocus : Qt::NoFocus;
@@ -248,6 +251,7 @@ void TDialog::CreateTemplateWidgets() {
         break;
     }
     w->setParent(window_);
+    w->setFont(font_);  // see Control::SetWidget
     w->setGeometry(units_.ToPixels(t.rect));
     if (t.cls == ControlClass::kStatic) WidenToText(static_cast<QLabel*>(w), t.style);
     w->setFocusPolicy(t.TabStop() ? Qt::TabFocus : Qt::NoFocus);

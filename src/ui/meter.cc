@@ -1,28 +1,24 @@
 #include "ui/meter.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
+#include "ui/busy_dialog.h"
 #include "ui/dialog_seam.h"
 
 namespace ui {
 
 namespace {
 
-class MeterDialog : public QDialog {
+class MeterDialog : public BusyDialog {
  public:
   MeterDialog(const QString& message, const QString& title, const MeterAction& action)
-      : QDialog(QApplication::activeWindow()), action_(action) {
+      : action_(action) {
     setWindowTitle(title);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
     label_ = new QLabel(message, this);
     bar_ = new QProgressBar(this);
@@ -45,27 +41,11 @@ class MeterDialog : public QDialog {
   bool pressed() const { return pressed_; }
 
  protected:
-  void showEvent(QShowEvent* e) override {
-    QDialog::showEvent(e);
-    if (started_) return;
-    started_ = true;
+  void FirstShown() override {
     if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
-    QTimer::singleShot(0, this, [this] {
-      running_ = true;
-      if (action_) action_(meter_.get(), label_, this, &cancel_, button_);
-      running_ = false;
-      accept();
-    });
   }
-  void reject() override {
-    if (!running_ && !started_) QDialog::reject();
-  }
-  void closeEvent(QCloseEvent* e) override {
-    if (running_) {
-      e->ignore();
-      return;
-    }
-    QDialog::closeEvent(e);
+  void Work() override {
+    if (action_) action_(meter_.get(), label_, this, &cancel_, button_);
   }
 
  private:
@@ -76,8 +56,6 @@ class MeterDialog : public QDialog {
   std::unique_ptr<Meter> meter_;
   bool cancel_ = false;
   bool pressed_ = false;
-  bool started_ = false;
-  bool running_ = false;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSysInfo>
+#include <utility>
 
 #include "ui/dialog_seam.h"
 
@@ -17,6 +18,13 @@ QString ForDisplay(const QString& text) {
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return s;
 }
+
+// Captions of the standard buttons, as a Spanish desktop names them.
+const std::pair<QMessageBox::StandardButton, QString> kButtonTexts[] = {
+    {QMessageBox::Ok, QStringLiteral("Aceptar")},
+    {QMessageBox::Yes, QStringLiteral("&Sí")},
+    {QMessageBox::No, QStringLiteral("&No")},
+};
 
 // Shows one box; returns the standard button chosen (NoButton when the box
 // was closed otherwise).
@@ -46,6 +54,10 @@ QMessageBox::StandardButton Show(BoxKind kind, const QString& text, const QStrin
   } else {
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
+  }
+  // The buttons speak Spanish whether or not Qt's translation is installed.
+  for (const auto& [button, caption] : kButtonTexts) {
+    if (QAbstractButton* b = box.button(button)) b->setText(caption);
   }
   ExecModal(&box, kind, text);
   QAbstractButton* clicked = box.clickedButton();

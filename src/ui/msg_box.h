@@ -3,7 +3,8 @@
 // Each box is modal, owned by the active window, and its text may hold line
 // breaks ("\r\n").  The caption is the second argument when one is given,
 // otherwise the box's default caption: "Stop", "Alert", "Information",
-// "Select an option".
+// "Select an option".  Their buttons read "Aceptar", "Sí" and "No" whatever
+// translation Qt has installed.
 #ifndef PRESTADORES_UI_MSG_BOX_H_
 #define PRESTADORES_UI_MSG_BOX_H_
 

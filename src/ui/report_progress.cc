@@ -1,14 +1,11 @@
 #include "ui/report_progress.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
+#include "ui/busy_dialog.h"
 #include "ui/dialog_seam.h"
 #include "ui/report.h"
 
@@ -16,12 +13,10 @@ namespace ui {
 
 namespace {
 
-class ProgressWindow : public QDialog {
+class ProgressWindow : public BusyDialog {
  public:
-  explicit ProgressWindow(TReport* report)
-      : QDialog(QApplication::activeWindow()), report_(report) {
+  explicit ProgressWindow(TReport* report) : report_(report) {
     setWindowTitle(report->cName);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Preparando la página:"), this));
@@ -47,33 +42,11 @@ class ProgressWindow : public QDialog {
   ~ProgressWindow() override { report_->on_page = nullptr; }
 
  protected:
-  void showEvent(QShowEvent* e) override {
-    QDialog::showEvent(e);
-    if (started_) return;
-    started_ = true;
-    QTimer::singleShot(0, this, [this] {
-      running_ = true;
-      report_->Play();
-      running_ = false;
-      done(QDialog::Accepted);
-    });
-  }
-  void reject() override {
-    if (!started_) QDialog::reject();
-  }
-  void closeEvent(QCloseEvent* e) override {
-    if (running_) {
-      e->ignore();
-      return;
-    }
-    QDialog::closeEvent(e);
-  }
+  void Work() override { report_->Play(); }
 
  private:
   TReport* report_;
   QLabel* page_;
-  bool started_ = false;
-  bool running_ = false;
 };
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStatusTipEvent>
+#include <QStyleOptionMenuItem>
+#include <algorithm>
 
 #include "ui/bitmaps.h"
 #include "ui/launch.h"
@@ -368,6 +371,77 @@ QAction* MENUADDITEM(QMenu* menu, const QString& prompt, const QString& message,
 }
 
 QAction* MENUADDITEM(QMenu* menu) { return menu->addSeparator(); }
+
+namespace {
+
+// The platform styles draw a menu bar entry's icon in place of its prompt;
+// the bar of the main window shows both, the bitmap left of the prompt.
+class MenuBarStyle : public QProxyStyle {
+ public:
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (type != CT_MenuBarItem || !item || item->icon.isNull()) {
+      return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    return QProxyStyle::sizeFromContents(type, option, Content(*item, widget).size(), widget);
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* p,
+                   const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element != CE_MenuBarItem || !item || item->icon.isNull()) {
+      QProxyStyle::drawControl(element, option, p, widget);
+      return;
+    }
+    // The platform draws the entry's background and highlight, then the
+    // bitmap and the prompt go on top.
+    QStyleOptionMenuItem bare(*item);
+    bare.icon = QIcon();
+    bare.text.clear();
+    QProxyStyle::drawControl(element, &bare, p, widget);
+
+    const bool enabled = item->state & State_Enabled;
+    const bool pressed = (item->state & State_Selected) && (item->state & State_Sunken);
+    const int extent = IconExtent(widget);
+    QRect content = Content(*item, widget);
+    content.moveCenter(item->rect.adjusted(0, 1, 0, -3).center());  // as plain entries sit
+    const QRect icon(content.left(), content.center().y() - extent / 2, extent, extent);
+    p->drawPixmap(icon, item->icon.pixmap(extent, enabled ? QIcon::Normal : QIcon::Disabled));
+    int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine;
+    if (!styleHint(SH_UnderlineShortcut, item, widget)) flags |= Qt::TextHideMnemonic;
+    drawItemText(p, content.adjusted(extent + kGap, 0, 0, 0), flags, item->palette, enabled,
+                 item->text, pressed ? QPalette::HighlightedText : QPalette::ButtonText);
+  }
+
+ private:
+  static constexpr int kGap = 4;  // pixels between bitmap and prompt
+
+  int IconExtent(const QWidget* widget) const {
+    return pixelMetric(PM_SmallIconSize, nullptr, widget);
+  }
+  // The bitmap, the gap and the prompt, at the origin.
+  QRect Content(const QStyleOptionMenuItem& item, const QWidget* widget) const {
+    const QSize text = item.fontMetrics.size(Qt::TextShowMnemonic, item.text);
+    const int extent = IconExtent(widget);
+    return QRect(0, 0, extent + kGap + text.width(), std::max(extent, text.height()));
+  }
+};
+
+}  // namespace
+
+QMenu* MENUADDPULLDOWN(QMenuBar* bar, const QString& prompt, const QString& bitmap) {
+  if (!bar->findChild<MenuBarStyle*>(QString(), Qt::FindDirectChildrenOnly)) {
+    auto* style = new MenuBarStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
+  }
+  QMenu* menu = bar->addMenu(prompt);
+  menu->menuAction()->setProperty("bitmap", bitmap);
+  const QImage img = ResourceBitmap(bitmap);
+  if (!img.isNull()) menu->setIcon(QIcon(QPixmap::fromImage(img)));
+  return menu;
+}
 
 void SETBALLOON(bool on) {
   if (!qApp) return;

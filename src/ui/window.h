@@ -138,6 +138,10 @@ QAction* MENUADDITEM(QMenu* menu, const QString& prompt, const QString& message,
                      std::function<void()> action, const QString& bitmap);
 // Adds a separator line.
 QAction* MENUADDITEM(QMenu* menu);
+// Adds a top-level entry to a menu bar: `prompt` with the bitmap resource
+// `bitmap` drawn left of it (nothing is drawn when no bitmap has that name).
+// Returns the entry's pull-down list, to which MENUADDITEM adds items.
+QMenu* MENUADDPULLDOWN(QMenuBar* bar, const QString& prompt, const QString& bitmap);
 
 // Switches tool tips to balloon style (rounded, pale yellow) for the run.
 void SETBALLOON(bool on);

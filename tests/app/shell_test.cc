@@ -52,7 +52,7 @@ TEST_F(ShellTest, TitleCarriesTheStoredName) {
   }
 }
 
-TEST_F(ShellTest, FillBlueOnTenPixelClientArea) {
+TEST_F(ShellTest, FillBlueBandsFromTopToBottom) {
   EXPECT_EQ(FillBlueColorValue(1), 33325L + 65536L * 260);
   EXPECT_EQ(FillBlueColorValue(2), 33325L + 65536L * 259);
   EXPECT_EQ(FillBlueColorValue(3), 33325L + 65536L * 258);
@@ -72,6 +72,17 @@ TEST_F(ShellTest, FillBlueOnTenPixelClientArea) {
   EXPECT_EQ(tall.pixelColor(0, 15), QColor(45, 130, 255));
   EXPECT_EQ(tall.pixelColor(0, 18), QColor(45, 130, 254));
   EXPECT_EQ(tall.pixelColor(0, 27), QColor(45, 130, 251));
+  // On a tall screen the bands past blue 0 are drawn too, as blue 0; only
+  // the last h mod 3 rows keep the background.
+  QImage screen(2, 800, QImage::Format_RGB32);
+  screen.fill(Qt::white);
+  QPainter r(&screen);
+  FILLBLUE(r, screen.rect());
+  r.end();
+  EXPECT_EQ(screen.pixelColor(0, 3 * 260), QColor(45, 130, 0));  // band 261, blue 0
+  EXPECT_EQ(screen.pixelColor(0, 3 * 261), QColor(45, 130, 0));  // band 262, blue -1
+  EXPECT_EQ(screen.pixelColor(0, 797), QColor(45, 130, 0));
+  EXPECT_EQ(screen.pixelColor(0, 798), QColor(Qt::white));
 }
 
 TEST_F(ShellTest, MainWindowBarsMenuAndStartUpEffects) {
@@ -151,6 +162,27 @@ TEST_F(ShellTest, MainWindowBarsMenuAndStartUpEffects) {
                 "-",
                 "&Acerca de|Consulta Ultima Versión del Sistema Instalado|Help",
             }));
+
+  // Each top-level entry shows its bitmap left of its caption; "Info" names
+  // no bitmap, so that entry is caption only (no coloured pixel).
+  const QImage menu_bar = w->menuBar()->grab().toImage();
+  const double ratio = menu_bar.devicePixelRatio();
+  const bool has_bitmap[] = {false, true, true, true, true};
+  for (int i = 0; i < 5; ++i) {
+    QAction* top = w->menuBar()->actions()[i];
+    SCOPED_TRACE(top->text().toStdString());
+    EXPECT_EQ(!top->icon().isNull(), has_bitmap[i]);
+    const QRect r = w->menuBar()->actionGeometry(top);
+    EXPECT_GE(r.width(), w->menuBar()->fontMetrics().horizontalAdvance(top->text().remove('&')) +
+                             (has_bitmap[i] ? 16 : 0));
+    int coloured = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) {
+        if (menu_bar.pixelColor(QPoint(x, y) * ratio).hsvSaturation() > 100) ++coloured;
+      }
+    }
+    EXPECT_EQ(coloured > 0, has_bitmap[i]) << coloured;
+  }
 
   // A highlighted entry puts its text into the message bar.
   QMenu* info = w->menuBar()->actions()[0]->menu();

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "dialog_test_util.h"
 #include "ui/beep.h"
@@ -338,6 +341,44 @@ TEST(DialogTest, NoSecondValidationWhileOneRuns) {
     EXPECT_EQ(v105, 0);
     (void)month_get;
   });
+}
+
+// The program sets an application style sheet (balloon tool tips); the
+// controls must keep the template's font under it, and every caption and
+// fixed text of every template must fit its control.
+TEST(DialogTest, TemplateTextsKeepTheirFontAndFitUnderAStyleSheet) {
+  SETBALLOON(true);
+  struct Restore {
+    ~Restore() { SETBALLOON(false); }
+  } restore;
+  DialogSeam seam;
+  for (const QString& name : TemplateNames()) {
+    SCOPED_TRACE(name.toStdString());
+    TDialog d(std::nullopt, name);
+    if (name == QLatin1String("ACERCADE")) {  // the version text on a bound label
+      TSay::Define(d, 101, [] { return storage::Value(std::string("Version Noviembre/09")); });
+    }
+    seam.ActOnNext([&](QDialog* w) {
+      for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QString text;
+        int room = c->width();
+        if (auto* b = qobject_cast<QPushButton*>(c)) {
+          QStyleOptionButton opt;
+          opt.initFrom(b);
+          room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width();
+          text = b->text().remove('&');
+        } else if (auto* l = qobject_cast<QLabel*>(c)) {
+          text = l->text();
+        } else {
+          continue;
+        }
+        EXPECT_EQ(c->font().family(), d.font().family()) << text.toStdString();
+        EXPECT_LE(c->fontMetrics().horizontalAdvance(text), room) << text.toStdString();
+      }
+      d.End();
+    });
+    d.Activate();
+  }
 }
 
 }  // namespace

@@ -58,12 +58,14 @@ TEST(MsgBoxTest, EachKindWithItsIconButtonsDefaultCaptionAndEnterAnswer) {
     DialogSeam seam;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QStringList texts;
     QMessageBox::StandardButton def = QMessageBox::NoButton;
     seam.ActOnNext([&](QDialog* d) {
       auto* box = qobject_cast<QMessageBox*>(d);
       ASSERT_NE(box, nullptr);
       icon = box->icon();
       buttons = box->standardButtons();
+      for (QAbstractButton* b : box->buttons()) texts << b->text();
       def = box->standardButton(box->defaultButton());
       QTest::keyClick(box, Qt::Key_Return);
     });
@@ -75,6 +77,11 @@ TEST(MsgBoxTest, EachKindWithItsIconButtonsDefaultCaptionAndEnterAnswer) {
     EXPECT_EQ(seam.shown()[0].text, QStringLiteral("t"));
     EXPECT_EQ(icon, c.icon);
     EXPECT_EQ(buttons, c.buttons);
+    // Spanish captions without any translation installed (the tests install
+    // none).
+    texts.sort();
+    EXPECT_EQ(texts, c.buttons == QMessageBox::Ok ? QStringList({"Aceptar"})
+                                                  : QStringList({"&No", "&Sí"}));
     EXPECT_EQ(def, c.default_button);
     EXPECT_EQ(seam.unanswered(), 0);
   }
@@ -84,7 +91,7 @@ TEST(MsgBoxTest, GivenCaptionAndClickedAnswers) {
   DialogSeam seam;
   seam.ClickOnNext(QStringLiteral("&No"));
   EXPECT_FALSE(MSGYESNO(QStringLiteral("a\r\nb"), QStringLiteral("Atención !!")));
-  seam.ClickOnNext(QStringLiteral("&Yes"));
+  seam.ClickOnNext(QStringLiteral("&Sí"));
   EXPECT_TRUE(MSGNOYES(QStringLiteral("x"), QStringLiteral("Seleccione")));
   seam.PressOnNext(Qt::Key_Return);
   MSGALERT(QStringLiteral("y"), QStringLiteral("Atencion !!"));

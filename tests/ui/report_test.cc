@@ -343,7 +343,7 @@ TEST_F(ReportTest, TooWideEvenInLandscapeAsksAndCutsTheColumns) {
     SCOPED_TRACE(go_on);
     FillRows(3);
     DialogSeam seam;
-    seam.ClickOnNext(go_on ? QStringLiteral("&Yes") : QStringLiteral("&No"));
+    seam.ClickOnNext(go_on ? QStringLiteral("&Sí") : QStringLiteral("&No"));
     auto r = Wide(printer_.get(), &rows_, 20);
     TPreview* preview = r->Activate({}, rows_.More());
     ASSERT_GE(seam.shown().size(), 1u);

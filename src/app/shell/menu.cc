@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
+#include <algorithm>
 
 #include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
@@ -42,8 +43,10 @@ long FillBlueColorValue(int n) { return 33325L + 65536L * (261 - n); }
 QColor FillBlueColor(long value) {
   int red = static_cast<int>(value & 0xFF);
   int green = static_cast<int>((value >> 8) & 0xFF);
+  // Bands above 255 and below 0 (from band 262 on, on a tall screen) show
+  // as the nearest blue that exists.
   long blue = value >> 16;
-  return QColor(red, green, static_cast<int>(std::min(blue, 255L)));
+  return QColor(red, green, static_cast<int>(std::clamp(blue, 0L, 255L)));
 }
 
 void FILLBLUE(QPainter& p, const QRect& client) {
@@ -72,11 +75,7 @@ void RetitleAfterPersonal(AppState& state) {
 QMenuBar* BUILDMENU(AppState& state) {
   auto* bar = new QMenuBar;
   auto top = [bar](const QString& caption, const char* bitmap) {
-    QMenu* m = bar->addMenu(caption);
-    // A menu bar shows an item's bitmap in place of its caption, so the
-    // top-level bitmaps are kept by name only.
-    m->menuAction()->setProperty("bitmap", QString::fromLatin1(bitmap));
-    return m;
+    return ui::MENUADDPULLDOWN(bar, caption, QString::fromLatin1(bitmap));
   };
   QMenu* info = top(QStringLiteral("    &Informacion"), "Info");
   ui::MENUADDITEM(

@@ -23,7 +23,8 @@ QString TitleText(const AppState& state);
 // Windows colour number of gradient band `n` (1-based): red 45, green 130,
 // blue 261 - n, with blue passed on unclamped.
 long FillBlueColorValue(int n);
-// How a colour number is shown: blue values above 255 show as 255.
+// How a colour number is shown: blue values above 255 show as 255, those
+// below 0 as 0.
 QColor FillBlueColor(long value);
 // Paints the gradient into the client rectangle `client`: floor(h/3) bands
 // of 3 rows; the last h mod 3 rows keep the background.
