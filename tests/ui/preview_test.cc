@@ -174,6 +174,15 @@ TEST_F(PreviewTest, ExitClosesTheWindowAndRemovesThePages) {
   EXPECT_FALSE(QFile::exists(files[0]));
 }
 
+TEST_F(PreviewTest, OpensInFrontWithTheKeyboard) {
+  QWidget before;
+  before.show();
+  before.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&before));
+  Open(10);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(preview_));
+}
+
 TEST_F(PreviewTest, CtrlPPrintsAndEscapeCloses) {
   Open(150);
   preview_->activateWindow();
