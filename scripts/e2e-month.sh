@@ -248,7 +248,19 @@ for v in $(seq 1 12); do
     field '' 6       # percentage
     field '' 4       # prescriber
     field '' 5
-    field "$L_DIAG" 4
+    if [ "$v" -eq 5 ] && [ "$k" -eq 1 ]; then
+      # Diagnosis 1 from the look-up (F2): searched by description.
+      keys F2
+      window 'Consulta y Selecci' >/dev/null
+      keys shift+Tab
+      typ asma
+      shot busca-diagnostico
+      keys alt+a
+      gone 'Consulta y Selecci'
+      L_DIAG=A002
+    else
+      field "$L_DIAG" 4
+    fi
     field '' 5
     field '' 5
     field '' 5
@@ -268,4 +280,231 @@ for v in $(seq 1 12); do
   done
 done
 shot practicas-30
-step "done so far"
+keys alt+s
+gone 'Carga de Bonos'
+window 'Mantenimiento De Facturaci[^o]' >/dev/null
+shot bonos-30
+
+# Finds a voucher from the search fields below the list: its first line
+# becomes the current one.
+busca() {  # LOC BONO
+  keys Tab
+  field "$1" 4
+  field "$2" 8
+}
+
+step "change and deletion"
+busca 1 1014
+shot bonos-buscado
+keys alt+m
+window 'Carga de Bonos' >/dev/null
+keys Tab Tab Tab Tab Tab
+typ 2500
+shot practicas-cambio
+keys alt+a
+gone 'Carga de Bonos'
+window 'Mantenimiento De Facturaci[^o]' >/dev/null
+busca 47 1077
+keys alt+e
+window 'Atenci' >/dev/null
+shot elimina-pregunta
+keys s
+gone 'Atenci'
+sleep 0.5
+shot bonos-29
+keys alt+s
+gone 'Mantenimiento De Facturaci[^o]'
+window 'Mantenimiento De Facturaciones' >/dev/null
+shot registro-29
+
+# The preview window (maximized, titled with the report's document name)
+# once it has the focus.
+# While the register (a modal dialog) is open, the preview window it opened
+# stays behind it and gets no keys (known fault): the script closes the
+# register first, then brings the preview to the front as a user would
+# from the task bar, and says so.
+preview() {
+  local i w width
+  for ((i = 0; i < 300; i++)); do
+    for w in $(xdotool search --onlyvisible --name 'Listado De Facturaci' 2>/dev/null); do
+      width=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+      if [ "${width:-0}" -ge 1000 ]; then
+        if [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ]; then return 0; fi
+        if [ $((i % 10)) -eq 0 ]; then
+          echo "e2e-month: NOTE: the preview is not in front; the script activates it" >&2
+          xdotool windowactivate "$w" 2>/dev/null || true
+        fi
+      fi
+    done
+    sleep 0.1
+  done
+  fail "no preview window"
+}
+
+# Waits for the report's preview, closes the register and makes the preview
+# the active window.
+report_preview() {
+  timeout 30 xdotool search --sync --onlyvisible --name 'Listado De Facturaci' >/dev/null ||
+    fail "no preview window"
+  sleep 1
+  keys alt+s
+  gone 'Mantenimiento De Facturaciones'
+  preview
+  sleep 0.5
+  shot "$1"
+}
+
+# Prints the previewed report to a PDF file in the documents folder and
+# closes the preview.  NAME is for the screenshots.
+to_pdf() {
+  keys ctrl+p
+  local i
+  for ((i = 0; i < 300; i++)); do
+    if xdotool search --onlyvisible --name '^Imprimir$' >/dev/null 2>&1; then
+      shot "$1-imprimir"
+      keys Return
+      break
+    fi
+    xdotool search --onlyvisible --name 'Guardar Informe' >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  window 'Guardar Informe' >/dev/null
+  shot "$1-guardar"
+  keys Return
+  window 'Archivo PDF' >/dev/null
+  shot "$1-guardado"
+  keys Return
+  gone 'Archivo PDF'
+  preview
+  keys Escape
+  gone 'Listado De Facturaci'
+  window 'Trabajando Con El Prestador' >/dev/null
+  keys alt+c m
+  window 'Mantenimiento De Facturaciones' >/dev/null
+}
+
+step "detail report"
+keys alt+i Return
+window 'Configurar Impresora' >/dev/null
+shot impresora
+keys Return
+report_preview detalle
+to_pdf detalle
+
+step "summary report"
+keys alt+i alt+i Return
+window 'Atenci' >/dev/null
+shot resumen-pregunta
+keys Return
+report_preview resumen
+to_pdf resumen
+
+step "submission"
+keys alt+g
+window 'Atenci' >/dev/null
+shot envio-pregunta
+keys s
+sleep 0.5
+window 'Atenci' >/dev/null
+shot envio-generado
+keys Return
+gone 'Atenci'
+window 'Mantenimiento De Facturaciones' >/dev/null
+sleep 0.5
+shot registro-enviado
+keys alt+s
+gone 'Mantenimiento De Facturaciones'
+
+step "exit"
+keys alt+i s
+window 'Seleccione' >/dev/null
+keys s
+for ((i = 0; i < 100; i++)); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
+app_pid=""
+
+# --- the checks ------------------------------------------------------------------
+
+step "checks"
+envio=$(printf '025123456%s%05d.DBF' "$nombre" 29)
+[ -f "$work/Enviados/$envio" ] || fail "no submission file $envio in Enviados: $(ls "$work/Enviados")"
+"$bin/dbftool" verify "$work/Enviados/$envio" >"$out/verify-envio.txt" ||
+  fail "dbftool verify $envio: $(cat "$out/verify-envio.txt")"
+"$bin/dbftool" verify "$factu" >"$out/verify-mes.txt" || fail "dbftool verify $nombre: $(cat "$out/verify-mes.txt")"
+detalle=$(ls "$home"/Documents/*etalle*.pdf 2>/dev/null | head -1)
+resumen=$(ls "$home"/Documents/*esumen*.pdf 2>/dev/null | head -1)
+[ -n "$detalle" ] || fail "no detail PDF in $home/Documents"
+[ -n "$resumen" ] || fail "no summary PDF in $home/Documents"
+pdftotext -layout "$detalle" "$out/detalle.txt"
+pdftotext -layout "$resumen" "$out/resumen.txt"
+/usr/bin/python3 - "$work/Enviados/$envio" "$out/lines.csv" "$out/detalle.txt" "$out/resumen.txt" <<'PY' || fail "checks (above)"
+import csv, datetime, re, sys
+from decimal import Decimal
+from dbfread import DBF
+
+envio, lines_csv, detalle_txt, resumen_txt = sys.argv[1:]
+bad = []
+
+lines = list(csv.DictReader(open(lines_csv)))
+# The keyboard changed the amount of voucher 1014's first line and deleted
+# voucher 1077's first line.
+first = {}
+for l in lines:
+    first.setdefault((l["codloc"], l["nrobono"]), l)
+first[("1", "1014")]["importe"] = "2500"
+lines.remove(first[("47", "1077")])
+# Submission order: locality, voucher, then as stored.
+lines.sort(key=lambda l: (int(l["codloc"]), int(l["nrobono"])))
+
+table = DBF(envio, load=True, encoding="latin-1")  # CRC holds binary bytes
+if len(table.records) != len(lines):
+    bad.append(f"{envio}: {len(table.records)} records, expected {len(lines)}")
+for i, (r, l) in enumerate(zip(table.records, lines), 1):
+    want = {
+        "CODLOC": int(l["codloc"]), "NROBONO": int(l["nrobono"]), "BARRA": 0,
+        "FECHA": datetime.datetime.strptime(l["fecha"], "%d%m%Y").date(),
+        "HORA": int(l["hora"]), "CANT": int(l["cant"]), "DIGITO": int(l["digito"]),
+        "CODIGO": int(l["codigo"]), "IMPORTE": Decimal(l["importe"]),
+        "DIAG1": l["diag1"], "DIAG2": "", "CODPRE": 25, "MATPRE": 123456,
+    }
+    for f, v in want.items():
+        got = r[f]
+        if f == "IMPORTE":
+            got = Decimal(str(got)).quantize(Decimal("0.01"))
+            v = v.quantize(Decimal("0.01"))
+        if got != v:
+            bad.append(f"record {i}: {f} is {got!r}, expected {v!r}")
+    if not r["CRC"].strip():
+        bad.append(f"record {i}: no integrity code")
+
+def money(x):  # "@E" picture: point for thousands, comma for decimals
+    s = f"{x:,.2f}"
+    return s.replace(",", "_").replace(".", ",").replace("_", ".")
+
+total = sum(Decimal(l["importe"]) for l in lines)
+cant = sum(int(l["cant"]) for l in lines)
+det = open(detalle_txt).read()
+if not re.search(r"Total de Resgistros :\s+%d\b" % len(lines), det):
+    bad.append(f"detail: no 'Total de Resgistros :' {len(lines)}")
+if not re.search(r"Total Importe\s+:\s+%s\b" % re.escape(money(total)), det):
+    bad.append(f"detail: no 'Total Importe' {money(total)}")
+if "Corresponde a la Facturación Mensual" not in det or "GOMEZ CARLOS ALBERTO" not in det:
+    bad.append("detail: title or provider missing")
+res = open(resumen_txt).read()
+m = re.search(r"Total General\s+(\S+)\s+(\S+)", res)
+if not m or m.group(1) != str(cant) or m.group(2) != money(total):
+    bad.append(f"summary: 'Total General' line is {m.group(0) if m else None!r}, "
+               f"expected {cant} and {money(total)}")
+if "Para Ser Presentado a La Varenta" not in res:
+    bad.append("summary: second title line missing")
+
+for b in bad:
+    print("e2e-month:", b, file=sys.stderr)
+print(f"e2e-month: {len(table.records)} records checked, total {money(total)}, quantity {cant}")
+sys.exit(1 if bad else 0)
+PY
+
+step "passed ($shots screenshots in $out)"
