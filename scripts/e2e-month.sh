@@ -286,8 +286,13 @@ window 'Mantenimiento De Facturaci[^o]' >/dev/null
 shot bonos-30
 
 # Finds a voucher from the search fields below the list: its first line
-# becomes the current one.
+# becomes the current one.  The list is opened afresh first, so that the
+# focus is on the list and Tab reaches the search fields.
 busca() {  # LOC BONO
+  keys alt+s
+  window 'Mantenimiento De Facturaciones' >/dev/null
+  keys alt+m
+  window 'Mantenimiento De Facturaci[^o]' >/dev/null
   keys Tab
   field "$1" 4
   field "$2" 8
