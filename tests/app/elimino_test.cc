@@ -65,7 +65,7 @@ const QString kSegunda = QStringLiteral(
     "Facturación Mensual Enero 2009\r\n\r\nEsta Realmente Seguro de Continuar ??");
 
 TEST_F(EliminoTest, DeletesTheMonthWhichCanThenBeCreatedAgain) {
-  Elimina({"&Yes", "&Yes"}, [this](ScreenDriver& s) {
+  Elimina({"&Sí", "&Sí"}, [this](ScreenDriver& s) {
     EXPECT_TRUE(Nombres(s).empty());
     EXPECT_FALSE(Existe(".dbf"));
     EXPECT_FALSE(Existe(".cdx"));
@@ -94,7 +94,7 @@ TEST_F(EliminoTest, DeletesTheMonthWhichCanThenBeCreatedAgain) {
 
 TEST_F(EliminoTest, EitherNoErasesNothing) {
   for (const auto& respuestas :
-       {std::vector<QString>{"Enter"}, std::vector<QString>{"&Yes", "Enter"}}) {
+       {std::vector<QString>{"Enter"}, std::vector<QString>{"&Sí", "Enter"}}) {
     seam_.Clear();
     Elimina(respuestas,
             [this](ScreenDriver& s) { EXPECT_EQ(Nombres(s), std::vector<QString>{"FACENE2009"}); });
@@ -108,7 +108,7 @@ TEST_F(EliminoTest, RefusedLockErasesNothing) {
   storage::Engine otro;
   ASSERT_TRUE(otro.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "A", true));
   ASSERT_TRUE(otro.Current().RLOCK());
-  Elimina({"&Yes", "&Yes", "Enter"},
+  Elimina({"&Sí", "&Sí", "Enter"},
           [this](ScreenDriver& s) { EXPECT_EQ(Nombres(s), std::vector<QString>{"FACENE2009"}); });
   ASSERT_EQ(Cajas().size(), 3u);
   EXPECT_EQ(seam_.shown()[3].kind, ui::BoxKind::kStop);

@@ -155,7 +155,7 @@ class EnvioTest : public FacturacionFixture {
 TEST_F(EnvioTest, WritesTheLiveLinesInVoucherOrderAndMarksTheMonthSent) {
   // Entered as locality 3 voucher 500, 3/20 and 1/7, with a deleted line.
   Mes({{3, 500}, {2, 99, true}, {3, 20, false, 1234.5}, {1, 7}});
-  Genera({"&Yes", "Enter"});
+  Genera({"&Sí", "Enter"});
 
   const std::string name = "025001234FACMAR200900003.DBF";
   ASSERT_EQ(Cajas().size(), 2u);
@@ -208,7 +208,7 @@ TEST_F(EnvioTest, FileOfFiftySixLinesIsTheMonthByteForByte) {
   for (int i = 1; i <= 56; ++i) lineas.push_back({1, static_cast<double>(i)});
   Mes(lineas);
   const std::vector<uint8_t> mes = Bytes(Data("FACMAR2009.dbf"));
-  Genera({"&Yes", "Enter"});
+  Genera({"&Sí", "Enter"});
   const std::vector<uint8_t> b = Bytes(Enviados("025001234FACMAR200900056.DBF"));
   ASSERT_EQ(b.size(), 6723u);
   EXPECT_EQ(b[0], 3);
@@ -295,7 +295,7 @@ TEST_F(EnvioTest, AlteredLinesAreListedAndSentOnlyWhenAccepted) {
   EXPECT_TRUE(ArchivosEnviados().isEmpty());
 
   seam_.Clear();
-  Genera({"&Yes", "&Yes", "Enter"});
+  Genera({"&Sí", "&Sí", "Enter"});
   ASSERT_EQ(Cajas().size(), 3u);
   EXPECT_EQ(Cajas()[1], Pregunta("      2"));
   EXPECT_EQ(ArchivosEnviados(), QStringList{"025001234FACMAR200900002.DBF"});
@@ -317,7 +317,7 @@ class EnvioFallaTest : public EnvioTest {
     EnvioTest::TearDown();
   }
   void GeneraYFalla(const char* motivo) {
-    Genera({"&Yes", "Enter"});
+    Genera({"&Sí", "Enter"});
     ASSERT_EQ(Cajas().size(), 2u);
     EXPECT_EQ(seam_.shown()[2].kind, ui::BoxKind::kStop);
     EXPECT_TRUE(Cajas()[1].startsWith(
@@ -383,7 +383,7 @@ TEST_F(EnvioTest, MissingOutgoingFolderIsCreatedAndAnEarlierFileReplaced) {
   Mes({{3, 500}});
   ASSERT_TRUE(QDir(QString::fromStdString(Enviados())).removeRecursively());
   for (int vez = 0; vez < 2; ++vez) {
-    Genera({"&Yes", "Enter"});
+    Genera({"&Sí", "Enter"});
   }
   EXPECT_EQ(ArchivosEnviados(), QStringList{"025001234FACMAR200900001.DBF"});
   EXPECT_EQ(Bytes(Enviados("025001234FACMAR200900001.DBF")).size(), 674u + 108 + 1);

@@ -88,7 +88,7 @@ TEST_F(ReorganizaTest, RebuildsTheMonthTheRegisterAndTheCatalogues) {
     e.Current().ORDCREATE(state_.CCAMINO + "Archivos.cdx", "Fecha", "STR(ANO,4)+STR(MES,2)");
     e.Current().ORDCREATE(state_.CCAMINO + "Archivos.cdx", "Nombre", "NOMBRE");
   }
-  Reorganiza({Pulsa("&Yes")});
+  Reorganiza({Pulsa("&Sí")});
   ASSERT_EQ(seam_.shown().size(), 5u);
   EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kYesNo);
   EXPECT_EQ(seam_.shown()[1].text,
@@ -120,7 +120,7 @@ TEST_F(ReorganizaTest, EmptyRegisterShowsOnlyTheKkjBox) {
 
 TEST_F(ReorganizaTest, CancelledRebuildLeavesNoPartialIndex) {
   Mes(50);
-  Reorganiza({Pulsa("&Yes"), Pulsa("&Cancel")});
+  Reorganiza({Pulsa("&Sí"), Pulsa("&Cancel")});
   ASSERT_EQ(seam_.shown().size(), 5u);
   EXPECT_FALSE(Existe("FACENE2009.cdx"));
   EXPECT_TRUE(Existe("Archivos.cdx"));
@@ -138,7 +138,7 @@ TEST_F(ReorganizaTest, MonthHeldElsewhere) {
     if (!con_indice) ASSERT_EQ(storage::FERASE(state_.CCAMINO + "FACENE2009.cdx"), 0);
     storage::Engine otro;
     ASSERT_TRUE(otro.DBUSEAREA(true, "", state_.CCAMINO + "FACENE2009", "F", true));
-    Reorganiza({Pulsa("&Yes"), [](QDialog*) {}, Pulsa("OK")});
+    Reorganiza({Pulsa("&Sí"), [](QDialog*) {}, Pulsa("OK")});
     ASSERT_GE(seam_.shown().size(), 4u);
     EXPECT_EQ(seam_.shown()[2].kind, ui::BoxKind::kMeter);
     if (con_indice) {

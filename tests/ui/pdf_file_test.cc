@@ -112,7 +112,7 @@ TEST_F(PdfFileTest, AsksWhereStartingInTheDocumentsFolderAndNeverReplacesUnasked
   seam_.Clear();
   AcceptPages();
   SaveAs(QStringLiteral("listado.pdf"));
-  seam_.ClickOnNext(QStringLiteral("&Yes"));
+  seam_.ClickOnNext(QStringLiteral("&Sí"));
   seam_.PressOnNext(Qt::Key_Return);
   preview->action("print")->trigger();
   EXPECT_EQ(seam_.unanswered(), 0);
