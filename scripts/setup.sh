@@ -11,7 +11,7 @@ packages=(
   clang-format
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6test6 qt6-qpa-plugins libgl-dev
   qt6-translations-l10n
-  fonts-liberation2 xvfb xauth xdg-utils poppler-utils
+  fonts-liberation2 xvfb xauth xdg-utils poppler-utils xdotool openbox
 )
 
 missing=()

@@ -11,6 +11,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ninja -C build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# A whole month through the keyboard in a virtual X session.
+bash scripts/e2e-month.sh
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPRESTADORES_SANITIZE=ON \
   -DPRESTADORES_BENCH=OFF

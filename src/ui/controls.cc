@@ -31,7 +31,13 @@ class ButtonWidget : public QPushButton {
  protected:
   bool event(QEvent* e) override {
     if (e->type() == QEvent::Shortcut) {
-      owner_.Press();
+      // A letter that several buttons share only moves the focus among
+      // them, so that the key never presses a button the user cannot tell.
+      if (static_cast<QShortcutEvent*>(e)->isAmbiguous()) {
+        setFocus(Qt::ShortcutFocusReason);
+      } else {
+        owner_.Press();
+      }
       return true;
     }
     return QPushButton::event(e);

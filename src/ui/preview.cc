@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -162,12 +163,14 @@ TPreview::TPreview(std::shared_ptr<TPrinter> device) : device_(std::move(device)
     Refresh();
   });
   bar->addSeparator();
-  // Printing from the keyboard as well: Ctrl+P.
-  add("print", PrinterIcon(), QStringLiteral("Imprimir (Ctrl+P)"), [this] {
-    Print();
-  })->setShortcut(QKeySequence::Print);
-  add("exit", s->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Salir"),
-      [this] { close(); });
+  // Print and exit are on the keyboard too.
+  QAction* print = add("print", PrinterIcon(), QStringLiteral("Imprimir"), [this] { Print(); });
+  print->setShortcut(QKeySequence::Print);
+  print->setToolTip(QStringLiteral("Imprimir (Ctrl+P)"));
+  QAction* exit = add("exit", s->standardIcon(QStyle::SP_DialogCloseButton),
+                      QStringLiteral("Salir"), [this] { close(); });
+  exit->setShortcut(QKeySequence(Qt::Key_Escape));
+  exit->setToolTip(QStringLiteral("Salir (Esc)"));
   bar->addSeparator();
   indicator_ = new QLabel(this);
   indicator_->setObjectName(QStringLiteral("page"));
@@ -199,7 +202,7 @@ TPreview::TPreview(std::shared_ptr<TPrinter> device) : device_(std::move(device)
   area_->viewport()->installEventFilter(this);
   statusBar()->showMessage(QStringLiteral(
       "Inicio/Fin: primera y última página; RePág/AvPág: anterior y siguiente; doble clic: "
-      "ampliar"));
+      "ampliar; Ctrl+P: imprimir; Esc: salir"));
   area_->setFocus();
   // Fill the screen even where no window manager maximizes windows.
   if (QScreen* screen = QApplication::primaryScreen()) setGeometry(screen->availableGeometry());

@@ -363,5 +363,35 @@ TEST_F(PracticasTest, SearchPicturesFillTheFieldsAndMoveTheFocus) {
   EXPECT_EQ(RecordsOnDisk(), 0);
 }
 
+// F2 does, from the keyboard, what the search picture beside the field does;
+// elsewhere it opens nothing.
+TEST_F(PracticasTest, F2InADiagnosisOrTheCodeOpensItsLookUp) {
+  OpenMonth();
+  OnNext([this](ScreenDriver& s) {
+    const size_t shown = seam_.shown().size();
+    s.Key(Qt::Key_F2);  // in the locality field
+    EXPECT_EQ(seam_.shown().size(), shown);
+    for (int id : {kIdPracCodLoc, kIdPracNroBono, kIdPracBarra, kIdPracFecha, kIdPracHora,
+                   kIdPracImporte, kIdPracPorcentaje, kIdPracCodPrescri, kIdPracMatPrescri}) {
+      Fill(s, id, id == kIdPracCodLoc ? "3" : "");
+    }
+    OnNext([](ScreenDriver& look) { look.Click(500); });
+    s.Key(Qt::Key_F2);
+    EXPECT_EQ(s.Text(kIdPracDiag[0]), QStringLiteral("A000"));
+    EXPECT_EQ(s.FocusId(), kIdPracDiag[1]);
+
+    s.dialog().Find(kIdPracCodigo)->SetFocus();
+    OnNext([](ScreenDriver& look) { look.Click(540); });
+    seam_.PressOnNext(Qt::Key_Return);
+    s.Key(Qt::Key_F2);
+    EXPECT_EQ(Boxes(), QStringList{"Código de Practica Es Igual a Cero"});
+    EXPECT_EQ(s.FocusId(), kIdPracCant);
+    s.Key(Qt::Key_Escape);
+  });
+  SIGOBONOS(state_, true);
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_EQ(RecordsOnDisk(), 0);
+}
+
 }  // namespace
 }  // namespace app

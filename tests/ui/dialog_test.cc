@@ -315,6 +315,29 @@ TEST(DialogTest, CheckBoxesBitmapsAndBoundWidgets) {
   });
 }
 
+// The register's two print buttons share the letter I: Alt+I goes from one
+// to the other without pressing either; a letter of its own presses.
+TEST(DialogTest, ASharedButtonLetterOnlyMovesTheFocus) {
+  struct Runner : DialogTestBase {
+    void TestBody() override {}
+  } t;
+  TDialog d(std::nullopt, "Muestra");
+  QStringList pressed;
+  for (int id : {500, 530, 560}) {
+    TButton::Define(d, id, [&pressed, id] { pressed << QString::number(id); });
+  }
+  t.Run(d, [&] {
+    t.Key(Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(t.FocusId(), 530);
+    t.Key(Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(t.FocusId(), 560);
+    EXPECT_TRUE(pressed.isEmpty());
+    t.Key(Qt::Key_Return);
+    t.Key(Qt::Key_N, Qt::AltModifier);
+  });
+  EXPECT_EQ(pressed, (QStringList{"560", "500"}));
+}
+
 TEST(DialogTest, NoSecondValidationWhileOneRuns) {
   struct Runner : DialogTestBase {
     void TestBody() override {}

@@ -174,5 +174,30 @@ TEST_F(PreviewTest, ExitClosesTheWindowAndRemovesThePages) {
   EXPECT_FALSE(QFile::exists(files[0]));
 }
 
+TEST_F(PreviewTest, OpensInFrontWithTheKeyboard) {
+  QWidget before;
+  before.show();
+  before.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&before));
+  Open(10);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(preview_));
+}
+
+TEST_F(PreviewTest, CtrlPPrintsAndEscapeCloses) {
+  Open(150);
+  preview_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(preview_));
+  DialogSeam seam;
+  seam.PressOnNext(Qt::Key_Escape);
+  QTest::keyClick(preview_->area(), Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(seam.shown().size(), 1u);
+  EXPECT_EQ(seam.shown()[0].caption, QStringLiteral("Imprimir"));
+  preview_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(preview_));
+  QTest::keyClick(preview_->area(), Qt::Key_Escape);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(preview_.isNull());
+}
+
 }  // namespace
 }  // namespace ui

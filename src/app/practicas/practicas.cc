@@ -1,6 +1,9 @@
 #include "app/practicas/practicas.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QString>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -78,6 +81,24 @@ QStringList FilaGrabada(const LineaPractica& l, int codepage) {
           TablaTexto(l.diag[0], codepage),
           TablaTexto(l.diag[1], codepage)};
 }
+
+// Runs its action on F2 in the field it watches, in place of the field.
+class TeclaF2 : public QObject {
+ public:
+  TeclaF2(QObject* campo, std::function<void()> accion) : QObject(campo), accion_(accion) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_F2 || k->modifiers() != Qt::NoModifier) return false;
+    accion_();
+    return true;
+  }
+
+ private:
+  std::function<void()> accion_;
+};
 
 bool Enviado(storage::Engine& engine) {
   const storage::Value v = engine.Area(kAliasArchivos).FieldGet("ENVIADO");
@@ -237,27 +258,35 @@ void SIGOBONOS(AppState& state, bool esalta) {
   });
 
   // The search pictures: a diagnosis look-up for each diagnosis, and the
-  // procedure look-up, which leaves the service type name as it was.
+  // procedure look-up, which leaves the service type name as it was.  F2 in
+  // a diagnosis field or in the code field does what its picture does, for
+  // a user on the keyboard.
+  const auto con_f2 = [&dlg](int id, std::function<void()> buscar) {
+    QLineEdit* edit = dlg.Find(id)->AsGet()->edit();
+    edit->installEventFilter(new TeclaF2(edit, std::move(buscar)));
+  };
   for (int n = 0; n < 5; ++n) {
     const int siguiente = n < 4 ? practicas::kDiag[n + 1] : practicas::kDigito;
+    const auto buscar = [&, n, siguiente] {
+      BUSCO_DIAG(state, linea.diag[n]);
+      pinta(practicas::kDiag[n]);
+      foco(siguiente);
+    };
     ui::TBitmap::Define(
         dlg, practicas::kBuscaDiag[n], QStringLiteral("Buscar"),
-        [&, n, siguiente](int, int, Qt::KeyboardModifiers) {
-          BUSCO_DIAG(state, linea.diag[n]);
-          pinta(practicas::kDiag[n]);
-          foco(siguiente);
-        },
-        true, &dedo);
+        [buscar](int, int, Qt::KeyboardModifiers) { buscar(); }, true, &dedo);
+    con_f2(practicas::kDiag[n], buscar);
   }
+  const auto buscar_nomencla = [&] {
+    BUSCO_NOMENCLA(state, linea.digito, linea.codigo, linea.fecha);
+    pinta(practicas::kDigito);
+    pinta(practicas::kCodigoPractica);
+    foco(practicas::kCant);
+  };
   ui::TBitmap::Define(
       dlg, practicas::kBuscaNomencla, QStringLiteral("Buscar"),
-      [&](int, int, Qt::KeyboardModifiers) {
-        BUSCO_NOMENCLA(state, linea.digito, linea.codigo, linea.fecha);
-        pinta(practicas::kDigito);
-        pinta(practicas::kCodigoPractica);
-        foco(practicas::kCant);
-      },
-      true, &dedo);
+      [buscar_nomencla](int, int, Qt::KeyboardModifiers) { buscar_nomencla(); }, true, &dedo);
+  con_f2(practicas::kCodigoPractica, buscar_nomencla);
 
   dlg.BindWidget(
       practicas::kLista, browse, [esalta] { return esalta; }, &font.font());

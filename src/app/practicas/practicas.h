@@ -10,7 +10,8 @@
 // successful store (the quantity field or "&Acepta") and closes.
 //
 // Each field is checked when it is left (app/validacion); the diagnosis and
-// procedure codes can be picked with the search pictures (app/busquedas).
+// procedure codes can be picked with the search pictures (app/busquedas),
+// or with F2 in a diagnosis field or in the code field.
 // A line that cannot be stored (see grabo.h) leaves every value in the form
 // and the form open, with the focus on the quantity field to try again.
 //
