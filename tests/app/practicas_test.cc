@@ -371,21 +371,22 @@ TEST_F(PracticasTest, F2InADiagnosisOrTheCodeOpensItsLookUp) {
     const size_t shown = seam_.shown().size();
     s.Key(Qt::Key_F2);  // in the locality field
     EXPECT_EQ(seam_.shown().size(), shown);
-    for (int id : {kIdPracCodLoc, kIdPracNroBono, kIdPracBarra, kIdPracFecha, kIdPracHora,
-                   kIdPracImporte, kIdPracPorcentaje, kIdPracCodPrescri, kIdPracMatPrescri}) {
-      Fill(s, id, id == kIdPracCodLoc ? "3" : "");
+    for (int id : {practicas::kCodLoc, practicas::kNroBono, practicas::kBarra, practicas::kFecha,
+                   practicas::kHora, practicas::kImporte, practicas::kPorcentaje,
+                   practicas::kCodPrescri, practicas::kMatPrescri}) {
+      Fill(s, id, id == practicas::kCodLoc ? "3" : "");
     }
-    OnNext([](ScreenDriver& look) { look.Click(500); });
+    OnNext([](ScreenDriver& look) { look.Click(buscadiag::kAcepta); });
     s.Key(Qt::Key_F2);
-    EXPECT_EQ(s.Text(kIdPracDiag[0]), QStringLiteral("A000"));
-    EXPECT_EQ(s.FocusId(), kIdPracDiag[1]);
+    EXPECT_EQ(s.Text(practicas::kDiag[0]), QStringLiteral("A000"));
+    EXPECT_EQ(s.FocusId(), practicas::kDiag[1]);
 
-    s.dialog().Find(kIdPracCodigo)->SetFocus();
-    OnNext([](ScreenDriver& look) { look.Click(540); });
+    s.dialog().Find(practicas::kCodigoPractica)->SetFocus();
+    OnNext([](ScreenDriver& look) { look.Click(buscanomencla::kSalir); });
     seam_.PressOnNext(Qt::Key_Return);
     s.Key(Qt::Key_F2);
     EXPECT_EQ(Boxes(), QStringList{"Código de Practica Es Igual a Cero"});
-    EXPECT_EQ(s.FocusId(), kIdPracCant);
+    EXPECT_EQ(s.FocusId(), practicas::kCant);
     s.Key(Qt::Key_Escape);
   });
   SIGOBONOS(state_, true);
