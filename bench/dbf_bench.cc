@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_dir.h"
+#include "shapelib_copy.h"
 #include "storage/engine.h"
 
 namespace {
@@ -252,19 +253,7 @@ void BM_ScanRead_Shapelib(benchmark::State& state) {
 
 // --- pack and copy -------------------------------------------------------
 
-// Writes the live records of `from` to a new file `to` with shapelib.
-void CopyLiveShapelib(const std::string& from, const std::string& to) {
-  DBFHandle in = DBFOpen(from.c_str(), "rb");
-  DBFHandle out = DBFCloneEmpty(in, to.c_str());
-  const int n = DBFGetRecordCount(in);
-  int written = 0;
-  for (int i = 0; i < n; ++i) {
-    if (DBFIsRecordDeleted(in, i)) continue;
-    DBFWriteTuple(out, written++, const_cast<char*>(DBFReadTuple(in, i)));
-  }
-  DBFClose(out);
-  DBFClose(in);
-}
+using bench::CopyLiveShapelib;
 
 void BM_Pack_Ours(benchmark::State& state) {
   const std::string path = Dir() / "pack_ours.dbf";

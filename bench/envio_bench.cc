@@ -22,6 +22,7 @@
 #include "app/integridad/integridad.h"
 #include "app/tablas/catalogo.h"
 #include "bench_dir.h"
+#include "shapelib_copy.h"
 #include "storage/engine.h"
 
 namespace {
@@ -129,18 +130,7 @@ void BM_EnvioCopy_Ours(benchmark::State& state) {
 void BM_Envio_Shapelib(benchmark::State& state) {
   const std::string from = Fixture() + ".dbf";
   const std::string to = Dir() / "copia_shp.dbf";
-  for (auto _ : state) {
-    DBFHandle in = DBFOpen(from.c_str(), "rb");
-    DBFHandle out = DBFCloneEmpty(in, to.c_str());
-    const int n = DBFGetRecordCount(in);
-    int written = 0;
-    for (int i = 0; i < n; ++i) {
-      if (DBFIsRecordDeleted(in, i)) continue;
-      DBFWriteTuple(out, written++, const_cast<char*>(DBFReadTuple(in, i)));
-    }
-    DBFClose(out);
-    DBFClose(in);
-  }
+  for (auto _ : state) bench::CopyLiveShapelib(from, to);
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 

@@ -967,6 +967,16 @@ void WorkArea::FieldPut(std::string_view name, const Value& value) {
             true};
     ctx_->Raise(e);
   };
+  auto width_error = [&] {
+    Error e{ErrorCode::kDataWidth,
+            "FIELDPUT",
+            file_.path(),
+            "Data width error: " + alias_ + "->" + f->name,
+            0,
+            false,
+            true};
+    ctx_->Raise(e);
+  };
   std::string text;
   bool too_wide = false;
   switch (f->type) {
@@ -991,15 +1001,7 @@ void WorkArea::FieldPut(std::string_view name, const Value& value) {
         // A date field from elsewhere narrower than a date: cutting the
         // digits would store another date, so nothing is stored.
         if (f->width < static_cast<int>(text.size())) {
-          Error e{ErrorCode::kDataWidth,
-                  "FIELDPUT",
-                  file_.path(),
-                  "Data width error: " + alias_ + "->" + f->name,
-                  0,
-                  false,
-                  true};
-          ctx_->Raise(e);
-          return;
+          return width_error();
         }
       } else {
         return type_error();
@@ -1025,16 +1027,7 @@ void WorkArea::FieldPut(std::string_view name, const Value& value) {
     }
   }
   FieldPutBytes(static_cast<int>(f - header_.fields.data()), text);
-  if (too_wide) {
-    Error e{ErrorCode::kDataWidth,
-            "FIELDPUT",
-            file_.path(),
-            "Data width error: " + alias_ + "->" + f->name,
-            0,
-            false,
-            true};
-    ctx_->Raise(e);
-  }
+  if (too_wide) width_error();
 }
 
 void WorkArea::Close() {
