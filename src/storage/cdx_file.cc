@@ -118,7 +118,13 @@ std::unique_ptr<CdxFile> CdxFile::OpenFile(const std::string& resolved_path, boo
   }
   // Held while open: tells FERASE the file is in use.
   f->file_.TryLock(kOpenLockByte, false);
-  if (!shared) f->file_.SetCached(true);
+  // Shared: the change counter is looked at before every read, through a
+  // mapping of the file rather than a system call.
+  if (shared) {
+    f->file_.SetMapped(true);
+  } else {
+    f->file_.SetCached(true);
+  }
   f->directory_.reset(new CdxTag(f.get(), 0, "", kDirectoryPad));
   {
     Guard g(f.get(), false);
@@ -141,7 +147,11 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& resolved_path, bool 
     throw StorageError(std::move(e));
   }
   f->file_.TryLock(kOpenLockByte, false);
-  if (!shared) f->file_.SetCached(true);
+  if (shared) {
+    f->file_.SetMapped(true);
+  } else {
+    f->file_.SetCached(true);
+  }
   // A counter that starts from the clock, so that an opener of a file this
   // one replaced does not mistake the new file for the old.
   struct timespec ts;

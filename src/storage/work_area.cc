@@ -205,7 +205,13 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   wa->header_trusted_ = count;
   if (append_locked) f.Unlock(kAppendLockByte);
 
-  if (!options.shared) f.SetCached(true);
+  // Shared: records are read through a mapping of the file, which shows
+  // other openers' writes as they are made, without a system call each.
+  if (options.shared) {
+    f.SetMapped(true);
+  } else {
+    f.SetCached(true);
+  }
   std::set<std::string> names;
   for (const FieldDef& fd : wa->header_.fields) {
     if (!names.insert(fd.name).second) wa->duplicate_names_ = true;
