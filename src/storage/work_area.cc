@@ -72,6 +72,7 @@ std::string StructuralPath(const std::string& table) {
 
 bool Exists(const std::string& path) {
   struct stat st;
+  if (memory_files::Enabled()) return StatFile(path, &st);
   return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -1636,7 +1637,7 @@ bool PrepareTarget(Context* ctx, const char* op, const std::string& resolved,
   for (;;) {
     struct stat st;
     const char* refusal = nullptr;
-    if (::stat(resolved.c_str(), &st) == 0) {
+    if (StatFile(resolved, &st)) {
       if (!S_ISREG(st.st_mode)) {
         refusal = S_ISDIR(st.st_mode) ? "Create error, a folder has that name"
                                       : "Create error, not a regular file";
