@@ -220,6 +220,7 @@ void BlockFile::Close() {
   }
   fd_ = -1;
   cached_ = false;
+  mark_pending_ = false;
   slots_.clear();
   dirty_.clear();
   ReleaseArenas();
@@ -236,6 +237,9 @@ void BlockFile::Swap(BlockFile& other) {
   std::swap(size_, other.size_);
   std::swap(slots_, other.slots_);
   std::swap(dirty_, other.dirty_);
+  std::swap(mark_pending_, other.mark_pending_);
+  std::swap(mark_offset_, other.mark_offset_);
+  std::swap(mark_byte_, other.mark_byte_);
   std::swap(arenas_, other.arenas_);
   std::swap(arena_used_, other.arena_used_);
   std::swap(mapped_, other.mapped_);
@@ -338,8 +342,25 @@ bool BlockFile::MappedRead(uint64_t offset, uint8_t* dst, size_t n) {
   return true;
 }
 
+void BlockFile::MarkBeforeWriteBack(uint64_t offset, uint8_t byte) {
+  mark_pending_ = true;
+  mark_offset_ = offset;
+  mark_byte_ = byte;
+}
+
 bool BlockFile::WriteBack(Slot* s) {
   if (s->dirty_hi <= s->dirty_lo) return true;
+  if (mark_pending_) {
+    // Straight to the file, ahead of the block.
+    mark_pending_ = false;
+    cached_ = false;
+    const bool ok = Write(mark_offset_, &mark_byte_, 1);
+    cached_ = true;
+    if (!ok) {
+      mark_pending_ = true;
+      return false;
+    }
+  }
   if (!write_seam::Pass()) {
     s->dirty_lo = s->dirty_hi = 0;
     return true;
@@ -543,7 +564,7 @@ bool BlockFile::WriteThrough(uint64_t offset, const void* src, size_t n) {
   return ok;
 }
 
-bool BlockFile::Flush() {
+bool BlockFile::Flush(int64_t last_block) {
   if (!cached_) return true;
   // Write blocks in file order so that a growing file is extended without
   // holes.
@@ -555,7 +576,14 @@ bool BlockFile::Flush() {
     Slot& s = slots_[i];
     if (s.block >= 0 && s.dirty_hi > s.dirty_lo) dirty.push_back(&s);
   }
-  std::sort(dirty.begin(), dirty.end(), [](Slot* a, Slot* b) { return a->block < b->block; });
+  std::sort(dirty.begin(), dirty.end(), [last_block](Slot* a, Slot* b) {
+    if ((a->block == last_block) != (b->block == last_block)) return b->block == last_block;
+    return a->block < b->block;
+  });
+  if (mark_pending_ && dirty.size() == 1 &&
+      dirty[0]->block == static_cast<int64_t>(mark_offset_ / kBlockSize)) {
+    mark_pending_ = false;  // one write: the block as it stands
+  }
   for (Slot* s : dirty) {
     if (!WriteBack(s)) return false;
   }

@@ -81,8 +81,16 @@ class BlockFile {
   // Writes at once, past the cache (which is kept in step): for a mark that
   // must reach the file before any cached change does.
   bool WriteThrough(uint64_t offset, const void* src, size_t n);
-  // Writes cached changes to the file.
-  bool Flush();
+  // Cached use: before the first block of the next write-back (a flush, or
+  // a changed block making room for another) goes to the file, `byte` is
+  // written at `offset` straight to the file, once.  A flush that has only
+  // the block holding `offset` to write skips it: that one write carries
+  // the block as it stands.  For a mark that must be in the file before any
+  // cached change is.
+  void MarkBeforeWriteBack(uint64_t offset, uint8_t byte);
+  // Writes cached changes to the file, in file order; with `last_block`,
+  // that block goes last.
+  bool Flush(int64_t last_block = -1);
   // Flushes and asks the system to put the file's contents on disk.
   bool Sync();
   // Sets the file's length (the cache is flushed first).
@@ -148,6 +156,9 @@ class BlockFile {
   size_t map_length_ = 0;         // bytes of address space mapped
   uint64_t map_valid_ = 0;        // the file's length when last looked at
   int map_range_ = -1;            // its entry in the bus-error table
+  bool mark_pending_ = false;     // see MarkBeforeWriteBack
+  uint64_t mark_offset_ = 0;
+  uint8_t mark_byte_ = 0;
 };
 
 // Renames `from` to `to` (replacing it) and syncs the folder of `to`.  False

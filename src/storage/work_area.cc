@@ -576,7 +576,11 @@ void WorkArea::DBCOMMIT() {
   // missing keys) but never knows a record the table does not hold.
   WriteRecord();
   WriteHeader();
-  for (auto& index : indexes_) Guard("DBCOMMIT", [&] { index->file->Flush(); });
+  // Shared use writes index pages as they change.  Exclusive use leaves the
+  // changed pages in the index's cache (nobody else reads the file): the
+  // file stays as it was, whole, and says how many records it covers, so a
+  // process killed now leaves an index that the next open brings up to date
+  // from the table; close writes the pages.
 }
 
 bool WorkArea::HoldAppends(int max_ms) {
