@@ -78,7 +78,33 @@ void CdxFile::Fail(ErrorCode code, const std::string& what) const {
 
 std::unique_ptr<CdxFile> CdxFile::Open(const std::string& resolved_path, bool writable,
                                        bool shared) {
+  return OpenFile(resolved_path, writable, shared, false);
+}
+
+bool CdxFile::CutShort(const std::string& resolved_path) {
+  BlockFile file;
+  int os_error = 0;
+  uint8_t head[kCdxHeaderSize] = {};
+  if (!file.Open(resolved_path, false, &os_error) || !file.ReadExact(0, head, kCdxHeadBytes)) {
+    return false;
+  }
+  CdxHeader h;
+  std::string why;
+  DecodeCdxHeader(head, &h, &why);
+  return h.interrupted;
+}
+
+std::vector<CdxFile::TagDef> CdxFile::ReadTagDefs(const std::string& resolved_path) {
+  std::unique_ptr<CdxFile> f = OpenFile(resolved_path, false, false, true);
+  std::vector<TagDef> defs;
+  for (CdxTag* t : f->Tags()) defs.push_back(TagDef{t->name(), t->expression()});
+  return defs;
+}
+
+std::unique_ptr<CdxFile> CdxFile::OpenFile(const std::string& resolved_path, bool writable,
+                                           bool shared, bool salvage) {
   std::unique_ptr<CdxFile> f(new CdxFile(resolved_path, writable, shared));
+  f->salvage_ = salvage;
   int os_error = 0;
   if (!f->file_.Open(resolved_path, writable, &os_error)) {
     Error e;
@@ -92,7 +118,13 @@ std::unique_ptr<CdxFile> CdxFile::Open(const std::string& resolved_path, bool wr
   }
   // Held while open: tells FERASE the file is in use.
   f->file_.TryLock(kOpenLockByte, false);
-  if (!shared) f->file_.SetCached(true);
+  // Shared: the change counter is looked at before every read, through a
+  // mapping of the file rather than a system call.
+  if (shared) {
+    f->file_.SetMapped(true);
+  } else {
+    f->file_.SetCached(true);
+  }
   f->directory_.reset(new CdxTag(f.get(), 0, "", kDirectoryPad));
   {
     Guard g(f.get(), false);
@@ -115,7 +147,11 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& resolved_path, bool 
     throw StorageError(std::move(e));
   }
   f->file_.TryLock(kOpenLockByte, false);
-  if (!shared) f->file_.SetCached(true);
+  if (shared) {
+    f->file_.SetMapped(true);
+  } else {
+    f->file_.SetCached(true);
+  }
   // A counter that starts from the clock, so that an opener of a file this
   // one replaced does not mistake the new file for the old.
   struct timespec ts;
@@ -288,7 +324,7 @@ void CdxFile::CheckVersion() {
   CdxHeader h;
   std::string why;
   DecodeCdxHeader(head, &h, &why);
-  if (h.interrupted && !(flag_on_disk_ && !shared_)) {
+  if (h.interrupted && !salvage_ && !(flag_on_disk_ && !shared_)) {
     Corrupt("a change to it was cut short");
   }
   if (header_loaded_ && CdxGet32(head + 8) == file_header_.version) return;

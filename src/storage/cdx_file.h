@@ -174,6 +174,17 @@ class CdxFile {
   // not a compound index.
   static std::unique_ptr<CdxFile> Open(const std::string& resolved_path, bool writable,
                                        bool shared);
+  // Whether the file at that path carries the mark of a change that never
+  // ended (false too when it cannot be read or does not keep the mark).
+  static bool CutShort(const std::string& resolved_path);
+  // The names and key expressions of the tags of a file, in creation order,
+  // read even when a change to it was cut short (the trees are not read).
+  // Throws like Open when the file or its tag list is unusable.
+  struct TagDef {
+    std::string name;
+    std::string expression;
+  };
+  static std::vector<TagDef> ReadTagDefs(const std::string& resolved_path);
   // Creates an empty compound index, replacing any file of that name.
   static std::unique_ptr<CdxFile> Create(const std::string& resolved_path, bool shared = false);
   // Flushes (errors ignored: call Close to see them) and closes.
@@ -254,6 +265,8 @@ class CdxFile {
   }
 
   CdxFile(std::string path, bool writable, bool shared);
+  static std::unique_ptr<CdxFile> OpenFile(const std::string& resolved_path, bool writable,
+                                           bool shared, bool salvage);
   [[noreturn]] void Corrupt(const std::string& what) const;
   [[noreturn]] void Fail(ErrorCode code, const std::string& what) const;
 
@@ -304,6 +317,7 @@ class CdxFile {
   // file.
   bool flag_on_disk_ = false;
   bool damaged_ = false;     // a change failed half way: the mark stays
+  bool salvage_ = false;     // reads the tag list despite the mark
   uint64_t alloc_end_ = 0;   // next page at the end of the file during a change
   uint64_t generation_ = 1;  // moves each time the cache is dropped
   std::unordered_map<uint32_t, std::shared_ptr<const CdxNode>> nodes_;

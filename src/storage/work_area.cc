@@ -205,7 +205,13 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   wa->header_trusted_ = count;
   if (append_locked) f.Unlock(kAppendLockByte);
 
-  if (!options.shared) f.SetCached(true);
+  // Shared: records are read through a mapping of the file, which shows
+  // other openers' writes as they are made, without a system call each.
+  if (options.shared) {
+    f.SetMapped(true);
+  } else {
+    f.SetCached(true);
+  }
   std::set<std::string> names;
   for (const FieldDef& fd : wa->header_.fields) {
     if (!names.insert(fd.name).second) wa->duplicate_names_ = true;
@@ -216,10 +222,92 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   // The structural index opens with its table whenever its file exists.
   std::string structural = ResolvePath(DirName(resolved) + BaseName(resolved) + ".cdx");
   if (FILE(structural)) {
-    wa->Guard("DBUSEAREA", [&] { wa->AttachIndex(structural, false); });
+    wa->Guard("DBUSEAREA", [&] {
+      wa->RebuildCutShort(structural);
+      wa->AttachIndex(structural, false);
+    });
   }
   wa->DBGOTOP();
   return wa;
+}
+
+void WorkArea::RebuildCutShort(const std::string& resolved) {
+  if (!CdxFile::CutShort(resolved)) return;
+  // The index's change lock, on the file as it stands: a change under way
+  // elsewhere ends first, and a second opener rebuilding the same file waits
+  // here and then finds it whole.  When the file cannot be written, or any
+  // other opener keeps it open, it is left for AttachIndex to refuse.
+  BlockFile old;
+  int err = 0;
+  if (!old.Open(resolved, true, &err) || !old.LockWait(kCdxLockByte, true, kAppendLockWaitMs) ||
+      old.LockedElsewhere(kOpenLockByte, true) || !CdxFile::CutShort(resolved)) {
+    return;
+  }
+  std::vector<CdxFile::TagDef> defs;
+  std::vector<KeyExpr> exprs;
+  try {
+    defs = CdxFile::ReadTagDefs(resolved);
+    for (const CdxFile::TagDef& d : defs)
+      exprs.push_back(KeyExpr::Parse(d.expression, header_.fields));
+  } catch (const StorageError&) {
+    return;  // the tag list itself is unusable: refused on attach
+  }
+  if (defs.empty()) return;
+
+  // The keys of every record, deleted ones included, read a chunk at a time.
+  RefreshCount();
+  const uint32_t count = count_;
+  const size_t rl = buf_.size();
+  std::vector<std::string> keys(defs.size());
+  std::vector<uint32_t> recnos(count);
+  std::string key;
+  const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / rl));
+  std::vector<uint8_t> chunk;
+  for (uint32_t first = 1; first <= count; first += per) {
+    const uint32_t n = std::min(per, count - first + 1);
+    chunk.resize(static_cast<size_t>(n) * rl);
+    while (!file_.ReadExact(RecordOffset(first), chunk.data(), chunk.size())) {
+      IoError("DBUSEAREA", ErrorCode::kRead);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      std::string_view bytes(reinterpret_cast<const char*>(chunk.data()) + i * rl, rl);
+      for (size_t t = 0; t < defs.size(); ++t) {
+        exprs[t].Evaluate(bytes, &key);
+        keys[t].append(key);
+      }
+      recnos[first - 1 + i] = first + i;
+    }
+  }
+
+  // Written whole under a name of its own, then put in place: a kill during
+  // the rebuild leaves the old file, still marked, for the next open.
+  const std::string fresh = resolved + ".rebuilt";
+  RemoveFile(fresh);
+  {
+    std::unique_ptr<CdxFile> cdx = CdxFile::Create(fresh, false);
+    for (size_t t = 0; t < defs.size(); ++t) {
+      std::vector<uint32_t> order = recnos;
+      SortEntries(exprs[t].key_length(), &keys[t], &order);
+      cdx->CreateTag(defs[t].name, defs[t].expression, exprs[t].key_length(), keys[t], order);
+      std::string().swap(keys[t]);
+    }
+    {
+      CdxFile::Guard change(cdx.get(), true);
+      cdx->SetCovered(count);
+      change.Commit();
+    }
+    cdx->Flush();
+    cdx->Sync();
+    cdx->Close();
+  }
+  if (!RenameFile(fresh, resolved, &err)) {
+    RemoveFile(fresh);
+    throw StorageError(Error{ErrorCode::kCorruption, "DBUSEAREA", resolved,
+                             "index file damaged (a change to it was cut short) and cannot be "
+                             "rebuilt in place (" +
+                                 std::string(std::strerror(err)) + "), rebuild it",
+                             0, false, true});
+  }
 }
 
 uint64_t WorkArea::RecordOffset(uint32_t recno) const {

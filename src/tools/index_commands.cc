@@ -104,10 +104,16 @@ bool Check(const std::string& table, std::ostream& out) {
     storage::CdxFile::Guard view(index, false);
 
     const uint32_t count = wa.RECCOUNT();
-    // As the open found them (others may have appended since).
-    if (wa.stated_count() != wa.header().record_count) {
+    // As the open found them (others may have appended since).  A count
+    // below the records is an append cut short before its header write,
+    // which the open counted in: said, but no problem.  A count above them
+    // means records that are not there.
+    if (wa.stated_count() > wa.header().record_count) {
       problem("header counts " + std::to_string(wa.stated_count()) + " records; the file holds " +
               std::to_string(wa.header().record_count));
+    } else if (wa.stated_count() < wa.header().record_count) {
+      out << "note: header counts " << wa.stated_count() << " records; the file holds "
+          << wa.header().record_count << " (an append cut short; the open counted them in)\n";
     }
     // Appends whose keys their process has yet to write.
     const uint32_t covered = index->covered().value_or(count);

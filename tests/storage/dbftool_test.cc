@@ -288,6 +288,14 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("header counts 9 records; the file holds 2"), std::string::npos) << r.out;
   EXPECT_EQ(Ok({"check", "T"}), "ok\n");  // the open put the count right
+  // A count below the records: an append killed before its header write,
+  // counted in by the open, is no problem.
+  bytes = ReadFile(dir_ / "T.dbf");
+  bytes[4] = 1;
+  WriteFile(dir_ / "T.dbf", bytes);
+  EXPECT_EQ(Ok({"check", "T"}),
+            "note: header counts 1 records; the file holds 2 (an append cut short; the open "
+            "counted them in)\nok\n");
 
   pid_t child = fork();
   ASSERT_GE(child, 0);
