@@ -374,7 +374,11 @@ TEST_F(BusquedasTest, PrintingListsTheCatalogueInTheOrderShownAndGoesBackToTheTo
                            "2",      "20202",  "GRIPE CONTROL",       //
                            "6",      "5",      "TOMOGRAFIA"}));
     EXPECT_EQ(Recno(kAliasNomenaux), 4u);
-    s.Settle();
+    ui::TPreview* preview = ScreenDriver::Preview();
+    EXPECT_NE(preview, nullptr);
+    if (preview != nullptr) {
+      EXPECT_TRUE(s.EscapePreview(preview));
+    }
     s.Click(buscanomencla::kSalir);
   });
   double ndigito = 0;
@@ -384,6 +388,11 @@ TEST_F(BusquedasTest, PrintingListsTheCatalogueInTheOrderShownAndGoesBackToTheTo
   OnNext([](ScreenDriver& s) {
     s.Click(buscadiag::kImprime);
     EXPECT_TRUE(PreviewTexts().contains(QStringLiteral("Listado de Diagnósticos")));
+    ui::TPreview* preview = ScreenDriver::Preview();
+    EXPECT_NE(preview, nullptr);
+    if (preview != nullptr) {
+      EXPECT_TRUE(s.EscapePreview(preview));
+    }
     s.Click(buscadiag::kSalir);
   });
   std::string cdiag = "A100";
