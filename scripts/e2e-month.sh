@@ -222,12 +222,12 @@ window 'Mantenimiento De Facturaci[^o]' >/dev/null
 shot bonos-vacio
 keys alt+a
 window 'Carga de Bonos' >/dev/null
-# The permanent-data boxes of locality, voucher and date: after the
-# form's last controls (boxes 1 to 12, then the provider's three fields and
-# the service type name), reached backwards from the locality field.
-for ((i = 0; i < 16; i++)); do keys shift+Tab; done
+# The permanent-data boxes of locality, voucher and date: the form's last
+# tab stops (boxes 1 to 12; the read-only texts after them take no focus),
+# reached backwards from the locality field.
+for ((i = 0; i < 12; i++)); do keys shift+Tab; done
 keys space Tab space Tab Tab space
-for ((i = 0; i < 13; i++)); do keys Tab; done
+for ((i = 0; i < 9; i++)); do keys Tab; done
 shot practicas-cajas
 
 n=0

@@ -171,6 +171,7 @@ TSay::TSay(TDialog& dialog, int id, std::function<storage::Value()> getter, SayO
   }
   w->setPalette(pal);
   SetWidget(w, options_.font ? &options_.font->font() : nullptr);
+  w->setFocusPolicy(Qt::NoFocus);
 }
 
 void TSay::Refresh() {

@@ -88,10 +88,20 @@ TEST_F(GeneraTest, KeysMoveInTemplateOrderAndWrap) {
   } steps[] = {
       {Qt::Key_Backtab, Qt::ShiftModifier, 103},  // wraps to the last tab stop
       {Qt::Key_Tab, Qt::NoModifier, 104},         // and back to the first
-      {Qt::Key_Down, Qt::NoModifier, 105},       {Qt::Key_Up, Qt::NoModifier, 104},
-      {Qt::Key_Return, Qt::NoModifier, 105},     {Qt::Key_Down, Qt::NoModifier, 500},
-      {Qt::Key_Down, Qt::NoModifier, 540},       {Qt::Key_Left, Qt::NoModifier, 500},
-      {Qt::Key_Up, Qt::NoModifier, 105},         {Qt::Key_Tab, Qt::ShiftModifier, 104},
+      {Qt::Key_Down, Qt::NoModifier, 105},
+      {Qt::Key_Up, Qt::NoModifier, 104},
+      {Qt::Key_Return, Qt::NoModifier, 105},
+      {Qt::Key_Down, Qt::NoModifier, 500},
+      {Qt::Key_Down, Qt::NoModifier, 540},
+      {Qt::Key_Left, Qt::NoModifier, 500},
+      {Qt::Key_Up, Qt::NoModifier, 105},
+      {Qt::Key_Tab, Qt::ShiftModifier, 104},
+      // The read-only text 101 is passed by; 102 and 103, bare template
+      // edit controls, are tab stops.
+      {Qt::Key_Backtab, Qt::ShiftModifier, 103},
+      {Qt::Key_Backtab, Qt::ShiftModifier, 102},
+      {Qt::Key_Backtab, Qt::ShiftModifier, 540},
+      {Qt::Key_Tab, Qt::NoModifier, 102},
   };
   Run(*d_, [&] {
     for (const Step& s : steps) {
@@ -99,7 +109,7 @@ TEST_F(GeneraTest, KeysMoveInTemplateOrderAndWrap) {
       EXPECT_EQ(FocusId(), s.focus) << "after key " << s.key;
     }
   });
-  EXPECT_EQ(log_.count("valid104"), 3);
+  EXPECT_EQ(log_.count("valid104"), 4);
 }
 
 TEST_F(GeneraTest, RefusedValidationKeepsTheFocusAndStopsTheButton) {
