@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -374,6 +375,37 @@ TEST(DialogTest, NoSecondValidationWhileOneRuns) {
     EXPECT_EQ(v105, 0);
     (void)month_get;
   });
+}
+
+// A group's caption sits on the frame's top line, which goes on to its right.
+TEST(DialogTest, GroupCaptionsSitOnTheFrameLine) {
+  DialogSeam seam;
+  TDialog d(std::nullopt, QStringLiteral("genera"));
+  seam.ActOnNext([&](QDialog* w) {
+    auto* g = w->findChild<QGroupBox*>();
+    EXPECT_NE(g, nullptr);
+    if (g != nullptr) {
+      const QImage img = g->grab().toImage();
+      const QFontMetrics fm = g->fontMetrics();
+      const int line = fm.height() / 2;
+      const QRgb mid = g->palette().color(QPalette::Mid).rgb();
+      const int x0 = fm.averageCharWidth();
+      const int x1 = x0 + fm.horizontalAdvance(g->title());
+      EXPECT_EQ(img.pixel(0, line), mid);
+      EXPECT_NE(img.pixel(0, line - 2), mid);
+      EXPECT_EQ(img.pixel(x1 + 4, line), mid);
+      int above = 0, below = 0;  // the caption's dark pixels on either side
+      for (int y = 0; y < fm.height(); ++y) {
+        for (int x = x0; x < x1; ++x) {
+          if (img.pixelColor(x, y).lightness() < 100) ++(y < line ? above : below);
+        }
+      }
+      EXPECT_GT(above, 0);
+      EXPECT_GT(below, 0);
+    }
+    d.End();
+  });
+  d.Activate();
 }
 
 // The program sets an application style sheet (balloon tool tips); the
