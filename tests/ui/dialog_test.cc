@@ -257,6 +257,8 @@ TEST(DialogTest, CheckBoxesBitmapsAndBoundWidgets) {
   TGet::Define(d, 105, Bind(bono), {.picture = "@Z 99999999"});
   TGet* g112 = TGet::Define(d, 112, Bind(diag), {.picture = "!XXXX"});
   TCheckBox::Define(d, 301, Bind(keep));
+  bool keep11 = false;
+  TCheckBox* box11 = TCheckBox::Define(d, 311, Bind(keep11));
   bool keep12 = false;
   TCheckBox* box12 = TCheckBox::Define(d, 312, Bind(keep12));
   TButton::Define(d, 540, [&] { d.End(); });
@@ -282,6 +284,15 @@ TEST(DialogTest, CheckBoxesBitmapsAndBoundWidgets) {
     // A check box's text is never cut: " (12)" is wider than its rectangle.
     EXPECT_GE(box12->widget()->width(), box12->widget()->sizeHint().width());
     EXPECT_EQ(box12->widget()->x(), d.units().ToPixels(QRect(345, 57, 26, 12)).x());
+    // Nor does it run up to the next box: " (11)" ends a digit's width
+    // before the square of box 12.
+    auto* k11 = static_cast<QCheckBox*>(box11->widget());
+    QStyleOptionButton opt;
+    opt.initFrom(k11);
+    const int end = k11->x() +
+                    k11->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, k11).left() +
+                    k11->fontMetrics().horizontalAdvance(k11->text());
+    EXPECT_LE(end + k11->fontMetrics().horizontalAdvance('0'), box12->widget()->x());
 
     // A bitmap click acts at once and leaves the field being typed in alone.
     t.Type("7");
