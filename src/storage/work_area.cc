@@ -559,7 +559,10 @@ void WorkArea::WriteHeader() {
     uint64_t end = RecordOffset(count_ + 1);
     ok = file_.Write(end, &kEofByte, 1) && (file_.Size() == end + 1 || file_.Truncate(end + 1));
   }
-  ok = ok && file_.Flush();
+  // The header's block goes last: a kill before it leaves records the
+  // header does not count yet, which the next open counts in, never a count
+  // with no records behind it.
+  ok = ok && file_.Flush(/*last_block=*/0);
   if (locked) file_.Unlock(kAppendLockByte);
   if (!ok) {
     Error e{ErrorCode::kWrite,  "DBCOMMIT", file_.path(), "Write error",
