@@ -187,9 +187,6 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   // does not count, a truncated or zero-extended file a count with no
   // records behind it.
   const uint64_t hl = wa->header_.header_length, rl = wa->header_.record_length;
-  // The marks are read through the cache of an exclusive open, where the
-  // first walk finds them again.
-  if (!options.shared) f.SetCached(true);
   const uint64_t complete = std::min<uint64_t>((size - hl) / rl, UINT32_MAX - 1);
   wa->stated_count_ = wa->header_.record_count;
   uint32_t count = MarkedRun(&f, hl, rl, 0, static_cast<uint32_t>(complete));
@@ -204,6 +201,7 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   wa->header_trusted_ = count;
   if (append_locked) f.Unlock(kAppendLockByte);
 
+  if (!options.shared) f.SetCached(true);
   std::set<std::string> names;
   for (const FieldDef& fd : wa->header_.fields) {
     if (!names.insert(fd.name).second) wa->duplicate_names_ = true;
