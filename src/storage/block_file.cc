@@ -2,12 +2,16 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -54,6 +58,86 @@ bool IsRegular(int fd, int* os_error) {
   if (S_ISREG(st.st_mode)) return true;
   *os_error = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
   return false;
+}
+
+// Address ranges of the files mapped for reading, for the bus-error
+// handler, which may only look at plain atomics.
+struct MappedRange {
+  std::atomic<uintptr_t> begin{0};  // 0: entry free
+  std::atomic<uintptr_t> end{0};
+  std::atomic<bool> faulted{false};
+};
+constexpr int kMaxMapped = 1024;
+MappedRange mapped_ranges[kMaxMapped];
+std::atomic<int> mapped_high{0};  // entries in use lie below this
+std::mutex mapped_mutex;          // taking and freeing entries
+struct sigaction previous_bus_action;
+uintptr_t page_size = 4096;
+
+// A read from a mapped page that the file no longer reaches: a page of zeros
+// goes in its place, the read finishes and the entry tells its owner.  A
+// bus error anywhere else goes on to the handler that was there before.
+void OnBusError(int sig, siginfo_t* info, void* context) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+  const int high = mapped_high.load(std::memory_order_acquire);
+  for (int i = 0; i < high; ++i) {
+    MappedRange& r = mapped_ranges[i];
+    const uintptr_t begin = r.begin.load(std::memory_order_acquire);
+    if (begin == 0 || at < begin || at >= r.end.load(std::memory_order_acquire)) continue;
+    void* page = reinterpret_cast<void*>(at & ~(page_size - 1));
+    if (mmap(page, page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+        MAP_FAILED) {
+      break;
+    }
+    r.faulted.store(true, std::memory_order_relaxed);
+    return;
+  }
+  if (previous_bus_action.sa_flags & SA_SIGINFO) {
+    previous_bus_action.sa_sigaction(sig, info, context);
+  } else if (previous_bus_action.sa_handler != SIG_DFL &&
+             previous_bus_action.sa_handler != SIG_IGN) {
+    previous_bus_action.sa_handler(sig);
+  } else {
+    // The default action, taken when the faulting instruction runs again.
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGBUS, &dfl, nullptr);
+  }
+}
+
+bool InstallBusHandler() {
+  static const bool installed = [] {
+    page_size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = OnBusError;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    return sigaction(SIGBUS, &sa, &previous_bus_action) == 0;
+  }();
+  return installed;
+}
+
+int TakeRange(const void* begin, size_t length) {
+  std::lock_guard<std::mutex> lock(mapped_mutex);
+  for (int i = 0; i < kMaxMapped; ++i) {
+    MappedRange& r = mapped_ranges[i];
+    if (r.begin.load(std::memory_order_relaxed) != 0) continue;
+    r.faulted.store(false, std::memory_order_relaxed);
+    r.end.store(reinterpret_cast<uintptr_t>(begin) + length, std::memory_order_release);
+    r.begin.store(reinterpret_cast<uintptr_t>(begin), std::memory_order_release);
+    if (i >= mapped_high.load(std::memory_order_relaxed)) {
+      mapped_high.store(i + 1, std::memory_order_release);
+    }
+    return i;
+  }
+  return -1;
+}
+
+void FreeRange(int i) {
+  std::lock_guard<std::mutex> lock(mapped_mutex);
+  mapped_ranges[i].begin.store(0, std::memory_order_release);
 }
 
 }  // namespace
@@ -126,6 +210,8 @@ bool BlockFile::Create(const std::string& path, int* os_error) {
 }
 
 void BlockFile::Close() {
+  Unmap();
+  mapped_ = false;
   if (mem_ != nullptr) {
     std::erase_if(mem_->locks, [&](const MemoryFile::Lock& l) { return l.owner == mem_owner_; });
     mem_.reset();
@@ -134,7 +220,9 @@ void BlockFile::Close() {
   }
   fd_ = -1;
   cached_ = false;
+  mark_pending_ = false;
   slots_.clear();
+  dirty_.clear();
   ReleaseArenas();
 }
 
@@ -148,8 +236,17 @@ void BlockFile::Swap(BlockFile& other) {
   std::swap(cached_, other.cached_);
   std::swap(size_, other.size_);
   std::swap(slots_, other.slots_);
+  std::swap(dirty_, other.dirty_);
+  std::swap(mark_pending_, other.mark_pending_);
+  std::swap(mark_offset_, other.mark_offset_);
+  std::swap(mark_byte_, other.mark_byte_);
   std::swap(arenas_, other.arenas_);
   std::swap(arena_used_, other.arena_used_);
+  std::swap(mapped_, other.mapped_);
+  std::swap(map_, other.map_);
+  std::swap(map_length_, other.map_length_);
+  std::swap(map_valid_, other.map_valid_);
+  std::swap(map_range_, other.map_range_);
 }
 
 bool BlockFile::RenameTo(const std::string& to, int* os_error) {
@@ -163,6 +260,7 @@ bool BlockFile::SetCached(bool cached) {
   if (!cached) {
     bool ok = Flush();
     slots_.clear();
+    dirty_.clear();
     ReleaseArenas();
     cached_ = false;
     return ok;
@@ -178,14 +276,91 @@ bool BlockFile::SetCached(bool cached) {
     size_ = static_cast<uint64_t>(st.st_size);
   }
   slots_.clear();
+  dirty_.clear();
   ReleaseArenas();
   slots_.resize(kFirstSlots);
   cached_ = true;
   return true;
 }
 
+void BlockFile::SetMapped(bool mapped) {
+  if (!mapped) Unmap();
+  mapped_ = mapped && mem_ == nullptr && InstallBusHandler();
+}
+
+void BlockFile::Unmap() {
+  if (map_ == nullptr) return;
+  FreeRange(map_range_);
+  munmap(const_cast<uint8_t*>(map_), map_length_);
+  map_ = nullptr;
+  map_length_ = 0;
+  map_valid_ = 0;
+  map_range_ = -1;
+}
+
+bool BlockFile::Remap() {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return false;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (map_ != nullptr && size <= map_length_) {
+    map_valid_ = size;
+    return true;
+  }
+  Unmap();
+  if (size == 0 || size > SIZE_MAX / 2) return false;
+  // Room to grow, so that a file that others append to is not mapped again
+  // for every record.
+  const size_t pages = (static_cast<size_t>(size + size / 4) + page_size - 1) / page_size;
+  const size_t length = pages * page_size;
+  void* at = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+  if (at == MAP_FAILED) return false;
+  const int range = TakeRange(at, length);
+  if (range < 0) {
+    munmap(at, length);
+    return false;
+  }
+  map_ = static_cast<const uint8_t*>(at);
+  map_length_ = length;
+  map_valid_ = size;
+  map_range_ = range;
+  return true;
+}
+
+bool BlockFile::MappedRead(uint64_t offset, uint8_t* dst, size_t n) {
+  if (offset + n > map_valid_ || map_ == nullptr) {
+    if (!Remap() || offset + n > map_valid_) return false;
+  }
+  MappedRange& range = mapped_ranges[map_range_];
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(dst, map_ + offset, n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (range.faulted.load(std::memory_order_relaxed)) {
+    // The file was cut under the mapping: read it the ordinary way.
+    Unmap();
+    return false;
+  }
+  return true;
+}
+
+void BlockFile::MarkBeforeWriteBack(uint64_t offset, uint8_t byte) {
+  mark_pending_ = true;
+  mark_offset_ = offset;
+  mark_byte_ = byte;
+}
+
 bool BlockFile::WriteBack(Slot* s) {
   if (s->dirty_hi <= s->dirty_lo) return true;
+  if (mark_pending_) {
+    // Straight to the file, ahead of the block.
+    mark_pending_ = false;
+    cached_ = false;
+    const bool ok = Write(mark_offset_, &mark_byte_, 1);
+    cached_ = true;
+    if (!ok) {
+      mark_pending_ = true;
+      return false;
+    }
+  }
   if (!write_seam::Pass()) {
     s->dirty_lo = s->dirty_hi = 0;
     return true;
@@ -249,6 +424,13 @@ void BlockFile::ReleaseArenas() {
   arena_used_ = 0;
 }
 
+void BlockFile::ListDirty() {
+  dirty_.clear();
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].dirty_hi > slots_[i].dirty_lo) dirty_.push_back(static_cast<uint32_t>(i));
+  }
+}
+
 BlockFile::Slot* BlockFile::Load(int64_t block) {
   if (static_cast<uint64_t>(block) >= slots_.size() && slots_.size() < kSlots) {
     // More slots as the file grows: a block's slot only ever splits in two,
@@ -260,6 +442,7 @@ BlockFile::Slot* BlockFile::Load(int64_t block) {
       if (old.block >= 0) grown[static_cast<size_t>(old.block) % size] = std::move(old);
     }
     slots_.swap(grown);
+    ListDirty();
   }
   Slot& s = slots_[static_cast<size_t>(block) % slots_.size()];
   if (s.block == block) return &s;
@@ -290,6 +473,10 @@ bool BlockFile::Read(uint64_t offset, void* dst, size_t n, size_t* got) {
   *got = 0;
   uint8_t* out = static_cast<uint8_t*>(dst);
   if (!cached_) {
+    if (mapped_ && n > 0 && MappedRead(offset, out, n)) {
+      *got = n;
+      return true;
+    }
     while (*got < n) {
       ssize_t r = PRead(out + *got, n - *got, offset + *got);
       if (r < 0) {
@@ -350,6 +537,12 @@ bool BlockFile::Write(uint64_t offset, const void* src, size_t n) {
     size_t take = std::min(n - done, kBlockSize - at);
     std::memcpy(s->data + at, in + done, take);
     if (s->dirty_hi <= s->dirty_lo) {
+      if (dirty_.size() >= 2 * slots_.size()) {
+        // Blocks written back on eviction and changed again: keep the list
+        // no longer than the table.
+        ListDirty();
+      }
+      dirty_.push_back(static_cast<uint32_t>(s - slots_.data()));
       s->dirty_lo = at;
       s->dirty_hi = at + take;
     } else {
@@ -371,18 +564,30 @@ bool BlockFile::WriteThrough(uint64_t offset, const void* src, size_t n) {
   return ok;
 }
 
-bool BlockFile::Flush() {
+bool BlockFile::Flush(int64_t last_block) {
   if (!cached_) return true;
   // Write blocks in file order so that a growing file is extended without
   // holes.
+  // Only the slots written since the last flush: a commit after each
+  // record must not cost a walk over every cached block.
   std::vector<Slot*> dirty;
-  for (Slot& s : slots_) {
+  dirty.reserve(dirty_.size());
+  for (uint32_t i : dirty_) {
+    Slot& s = slots_[i];
     if (s.block >= 0 && s.dirty_hi > s.dirty_lo) dirty.push_back(&s);
   }
-  std::sort(dirty.begin(), dirty.end(), [](Slot* a, Slot* b) { return a->block < b->block; });
+  std::sort(dirty.begin(), dirty.end(), [last_block](Slot* a, Slot* b) {
+    if ((a->block == last_block) != (b->block == last_block)) return b->block == last_block;
+    return a->block < b->block;
+  });
+  if (mark_pending_ && dirty.size() == 1 &&
+      dirty[0]->block == static_cast<int64_t>(mark_offset_ / kBlockSize)) {
+    mark_pending_ = false;  // one write: the block as it stands
+  }
   for (Slot* s : dirty) {
     if (!WriteBack(s)) return false;
   }
+  dirty_.clear();
   return true;
 }
 
@@ -394,6 +599,7 @@ bool BlockFile::Truncate(uint64_t size) {
     last_error_ = errno;
     return false;
   }
+  if (map_valid_ > size) map_valid_ = size;
   if (cached_) {
     size_ = size;
     // Drop blocks past the new end so stale bytes are not read back.

@@ -118,7 +118,13 @@ std::unique_ptr<CdxFile> CdxFile::OpenFile(const std::string& resolved_path, boo
   }
   // Held while open: tells FERASE the file is in use.
   f->file_.TryLock(kOpenLockByte, false);
-  if (!shared) f->file_.SetCached(true);
+  // Shared: the change counter is looked at before every read, through a
+  // mapping of the file rather than a system call.
+  if (shared) {
+    f->file_.SetMapped(true);
+  } else {
+    f->file_.SetCached(true);
+  }
   f->directory_.reset(new CdxTag(f.get(), 0, "", kDirectoryPad));
   {
     Guard g(f.get(), false);
@@ -141,7 +147,11 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& resolved_path, bool 
     throw StorageError(std::move(e));
   }
   f->file_.TryLock(kOpenLockByte, false);
-  if (!shared) f->file_.SetCached(true);
+  if (shared) {
+    f->file_.SetMapped(true);
+  } else {
+    f->file_.SetCached(true);
+  }
   // A counter that starts from the clock, so that an opener of a file this
   // one replaced does not mistake the new file for the old.
   struct timespec ts;
@@ -166,18 +176,22 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& resolved_path, bool 
 
 void CdxFile::Flush() {
   if (!file_.is_open()) return;
-  if (!file_.Flush()) Fail(ErrorCode::kWrite, "cannot write index file");
   if (flag_on_disk_ && !shared_ && !damaged_) {
-    // Every change is in the file now: it is whole again.
+    // The mark is cleared in the file header's block, which goes last, in
+    // the same write as the header: once every other changed page is in the
+    // file, the file is whole again.
     const uint8_t zero = 0;
-    if (!file_.WriteThrough(kCdxInterruptedAt, &zero, 1)) {
+    if (!file_.Write(kCdxInterruptedAt, &zero, 1) || !file_.Flush(0)) {
       Fail(ErrorCode::kWrite, "cannot write index file");
     }
     flag_on_disk_ = false;
+    return;
   }
+  if (!file_.Flush()) Fail(ErrorCode::kWrite, "cannot write index file");
 }
 
 void CdxFile::Sync() {
+  Flush();
   if (file_.is_open() && !file_.Sync()) Fail(ErrorCode::kWrite, "cannot write index file");
 }
 
@@ -287,10 +301,16 @@ bool CdxFile::WriteHead() {
 
 void CdxFile::MarkInterrupted() {
   if (flag_on_disk_ || !file_header_.covered) return;
-  // Before the first page of a change reaches the file.
+  // Before the first page of a change reaches the file.  Exclusive: pages
+  // reach it only when the cache writes them back, so the mark is written
+  // then, and a change that stays in the cache leaves the file as it was.
   const uint8_t one = 1;
-  if (!file_.WriteThrough(kCdxInterruptedAt, &one, 1)) {
-    Fail(ErrorCode::kWrite, "cannot write index file");
+  if (shared_) {
+    if (!file_.WriteThrough(kCdxInterruptedAt, &one, 1)) {
+      Fail(ErrorCode::kWrite, "cannot write index file");
+    }
+  } else {
+    file_.MarkBeforeWriteBack(kCdxInterruptedAt, one);
   }
   flag_on_disk_ = true;
 }

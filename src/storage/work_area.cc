@@ -201,7 +201,12 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   wa->header_trusted_ = count;
   if (append_locked) f.Unlock(kAppendLockByte);
 
+  // Exclusive: blocks are cached from here on (the marks above were read
+  // before, which keeps a pack from paying for them twice).  Shared: records
+  // are read through a mapping of the file, which shows other openers'
+  // writes as they are made, without a system call each.
   if (!options.shared) f.SetCached(true);
+  if (options.shared) f.SetMapped(true);
   std::set<std::string> names;
   for (const FieldDef& fd : wa->header_.fields) {
     if (!names.insert(fd.name).second) wa->duplicate_names_ = true;
@@ -570,7 +575,11 @@ void WorkArea::DBCOMMIT() {
   // missing keys) but never knows a record the table does not hold.
   WriteRecord();
   WriteHeader();
-  for (auto& index : indexes_) Guard("DBCOMMIT", [&] { index->file->Flush(); });
+  // Shared use writes index pages as they change.  Exclusive use leaves the
+  // changed pages in the index's cache (nobody else reads the file): the
+  // file stays as it was, whole, and says how many records it covers, so a
+  // process killed now leaves an index that the next open brings up to date
+  // from the table; close writes the pages.
 }
 
 bool WorkArea::HoldAppends(int max_ms) {
