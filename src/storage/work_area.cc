@@ -187,9 +187,6 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   // does not count, a truncated or zero-extended file a count with no
   // records behind it.
   const uint64_t hl = wa->header_.header_length, rl = wa->header_.record_length;
-  // The marks are read through the cache of an exclusive open, where the
-  // first walk finds them again.
-  if (!options.shared) f.SetCached(true);
   const uint64_t complete = std::min<uint64_t>((size - hl) / rl, UINT32_MAX - 1);
   wa->stated_count_ = wa->header_.record_count;
   uint32_t count = MarkedRun(&f, hl, rl, 0, static_cast<uint32_t>(complete));
@@ -204,9 +201,11 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   wa->header_trusted_ = count;
   if (append_locked) f.Unlock(kAppendLockByte);
 
-  // Shared: records are read through a mapping of the file, which shows
-  // other openers' writes as they are made, without a system call each.
-  // (An exclusive open went through its cache from the count on.)
+  // Exclusive: blocks are cached from here on (the marks above were read
+  // before, which keeps a pack from paying for them twice).  Shared: records
+  // are read through a mapping of the file, which shows other openers'
+  // writes as they are made, without a system call each.
+  if (!options.shared) f.SetCached(true);
   if (options.shared) f.SetMapped(true);
   std::set<std::string> names;
   for (const FieldDef& fd : wa->header_.fields) {
