@@ -147,11 +147,7 @@ TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condi
   // From here on the pages belong to the preview window alone.
   auto* preview = new TPreview(std::move(device_));
   lCreated = false;
-  preview->showMaximized();
-  // In front of the screen that started it and with the keyboard, also
-  // where the window manager would keep a new window behind the active one.
-  preview->raise();
-  preview->activateWindow();
+  preview->Open();
   return preview;
 }
 
