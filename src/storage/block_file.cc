@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -12,13 +13,41 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "storage/write_seam.h"
 
 namespace storage {
 
+// A file of the memory-file seam: its bytes and the locks its openers hold.
+struct MemoryFile {
+  struct Lock {
+    uint64_t owner;
+    uint64_t byte;
+    bool write;
+  };
+  std::vector<uint8_t> data;
+  std::vector<Lock> locks;
+};
+
 namespace {
+
+// Stands for the descriptor of a memory file; never given to the system.
+constexpr int kMemoryFd = 1 << 30;
+
+bool memory_on = false;
+uint64_t memory_owners = 0;
+
+std::map<std::string, std::shared_ptr<MemoryFile>>& MemoryRegistry() {
+  static std::map<std::string, std::shared_ptr<MemoryFile>> files;
+  return files;
+}
+
+std::shared_ptr<MemoryFile> FindMemoryFile(const std::string& path) {
+  auto it = MemoryRegistry().find(path);
+  return it == MemoryRegistry().end() ? nullptr : it->second;
+}
 
 bool IsRegular(int fd, int* os_error) {
   struct stat st;
@@ -117,6 +146,18 @@ BlockFile::~BlockFile() { Close(); }
 
 bool BlockFile::Open(const std::string& path, bool writable, int* os_error) {
   Close();
+  if (memory_on) {
+    mem_ = FindMemoryFile(path);
+    if (mem_ == nullptr) {
+      *os_error = ENOENT;
+      return false;
+    }
+    fd_ = kMemoryFd;
+    mem_owner_ = ++memory_owners;
+    writable_ = writable;
+    path_ = path;
+    return true;
+  }
   // Non-blocking, so that a FIFO or device named like a table does not
   // stall the open; anything but a regular file is refused before a byte is
   // read from it.
@@ -140,6 +181,17 @@ bool BlockFile::Create(const std::string& path, int* os_error) {
   // A process stopped by the write seam creates nothing: it goes on with a
   // nameless scratch file.
   const bool pass = write_seam::Pass();
+  if (memory_on) {
+    std::shared_ptr<MemoryFile>& named = MemoryRegistry()[path];
+    if (named == nullptr) named = std::make_shared<MemoryFile>();
+    mem_ = pass ? named : std::make_shared<MemoryFile>();
+    mem_->data.clear();
+    fd_ = kMemoryFd;
+    mem_owner_ = ++memory_owners;
+    writable_ = true;
+    path_ = path;
+    return true;
+  }
   int fd = pass ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666)
                 : ::open("/tmp", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -160,9 +212,15 @@ bool BlockFile::Create(const std::string& path, int* os_error) {
 void BlockFile::Close() {
   Unmap();
   mapped_ = false;
-  if (fd_ >= 0) ::close(fd_);
+  if (mem_ != nullptr) {
+    std::erase_if(mem_->locks, [&](const MemoryFile::Lock& l) { return l.owner == mem_owner_; });
+    mem_.reset();
+  } else if (fd_ >= 0) {
+    ::close(fd_);
+  }
   fd_ = -1;
   cached_ = false;
+  mark_pending_ = false;
   slots_.clear();
   dirty_.clear();
   ReleaseArenas();
@@ -170,6 +228,8 @@ void BlockFile::Close() {
 
 void BlockFile::Swap(BlockFile& other) {
   std::swap(fd_, other.fd_);
+  std::swap(mem_, other.mem_);
+  std::swap(mem_owner_, other.mem_owner_);
   std::swap(writable_, other.writable_);
   std::swap(path_, other.path_);
   std::swap(last_error_, other.last_error_);
@@ -177,6 +237,9 @@ void BlockFile::Swap(BlockFile& other) {
   std::swap(size_, other.size_);
   std::swap(slots_, other.slots_);
   std::swap(dirty_, other.dirty_);
+  std::swap(mark_pending_, other.mark_pending_);
+  std::swap(mark_offset_, other.mark_offset_);
+  std::swap(mark_byte_, other.mark_byte_);
   std::swap(arenas_, other.arenas_);
   std::swap(arena_used_, other.arena_used_);
   std::swap(mapped_, other.mapped_);
@@ -202,12 +265,16 @@ bool BlockFile::SetCached(bool cached) {
     cached_ = false;
     return ok;
   }
-  struct stat st;
-  if (fstat(fd_, &st) != 0) {
-    last_error_ = errno;
-    return false;
+  if (mem_ != nullptr) {
+    size_ = mem_->data.size();
+  } else {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) {
+      last_error_ = errno;
+      return false;
+    }
+    size_ = static_cast<uint64_t>(st.st_size);
   }
-  size_ = static_cast<uint64_t>(st.st_size);
   slots_.clear();
   dirty_.clear();
   ReleaseArenas();
@@ -218,7 +285,7 @@ bool BlockFile::SetCached(bool cached) {
 
 void BlockFile::SetMapped(bool mapped) {
   if (!mapped) Unmap();
-  mapped_ = mapped && InstallBusHandler();
+  mapped_ = mapped && mem_ == nullptr && InstallBusHandler();
 }
 
 void BlockFile::Unmap() {
@@ -275,8 +342,25 @@ bool BlockFile::MappedRead(uint64_t offset, uint8_t* dst, size_t n) {
   return true;
 }
 
+void BlockFile::MarkBeforeWriteBack(uint64_t offset, uint8_t byte) {
+  mark_pending_ = true;
+  mark_offset_ = offset;
+  mark_byte_ = byte;
+}
+
 bool BlockFile::WriteBack(Slot* s) {
   if (s->dirty_hi <= s->dirty_lo) return true;
+  if (mark_pending_) {
+    // Straight to the file, ahead of the block.
+    mark_pending_ = false;
+    cached_ = false;
+    const bool ok = Write(mark_offset_, &mark_byte_, 1);
+    cached_ = true;
+    if (!ok) {
+      mark_pending_ = true;
+      return false;
+    }
+  }
   if (!write_seam::Pass()) {
     s->dirty_lo = s->dirty_hi = 0;
     return true;
@@ -284,7 +368,7 @@ bool BlockFile::WriteBack(Slot* s) {
   uint64_t base = static_cast<uint64_t>(s->block) * kBlockSize;
   size_t lo = s->dirty_lo, hi = s->dirty_hi;
   while (lo < hi) {
-    ssize_t n = ::pwrite(fd_, s->data + lo, hi - lo, static_cast<off_t>(base + lo));
+    ssize_t n = PWrite(s->data + lo, hi - lo, base + lo);
     if (n < 0) {
       if (errno == EINTR) continue;
       last_error_ = errno;
@@ -369,7 +453,7 @@ BlockFile::Slot* BlockFile::Load(int64_t block) {
   if (base < size_) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockSize, size_ - base));
     while (have < want) {
-      ssize_t n = ::pread(fd_, s.data + have, want - have, static_cast<off_t>(base + have));
+      ssize_t n = PRead(s.data + have, want - have, base + have);
       if (n < 0) {
         if (errno == EINTR) continue;
         last_error_ = errno;
@@ -394,7 +478,7 @@ bool BlockFile::Read(uint64_t offset, void* dst, size_t n, size_t* got) {
       return true;
     }
     while (*got < n) {
-      ssize_t r = ::pread(fd_, out + *got, n - *got, static_cast<off_t>(offset + *got));
+      ssize_t r = PRead(out + *got, n - *got, offset + *got);
       if (r < 0) {
         if (errno == EINTR) continue;
         last_error_ = errno;
@@ -430,7 +514,7 @@ bool BlockFile::Write(uint64_t offset, const void* src, size_t n) {
     if (!write_seam::Pass()) return true;
     size_t done = 0;
     while (done < n) {
-      ssize_t r = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+      ssize_t r = PWrite(in + done, n - done, offset + done);
       if (r < 0) {
         if (errno == EINTR) continue;
         last_error_ = errno;
@@ -480,7 +564,7 @@ bool BlockFile::WriteThrough(uint64_t offset, const void* src, size_t n) {
   return ok;
 }
 
-bool BlockFile::Flush() {
+bool BlockFile::Flush(int64_t last_block) {
   if (!cached_) return true;
   // Write blocks in file order so that a growing file is extended without
   // holes.
@@ -492,7 +576,14 @@ bool BlockFile::Flush() {
     Slot& s = slots_[i];
     if (s.block >= 0 && s.dirty_hi > s.dirty_lo) dirty.push_back(&s);
   }
-  std::sort(dirty.begin(), dirty.end(), [](Slot* a, Slot* b) { return a->block < b->block; });
+  std::sort(dirty.begin(), dirty.end(), [last_block](Slot* a, Slot* b) {
+    if ((a->block == last_block) != (b->block == last_block)) return b->block == last_block;
+    return a->block < b->block;
+  });
+  if (mark_pending_ && dirty.size() == 1 &&
+      dirty[0]->block == static_cast<int64_t>(mark_offset_ / kBlockSize)) {
+    mark_pending_ = false;  // one write: the block as it stands
+  }
   for (Slot* s : dirty) {
     if (!WriteBack(s)) return false;
   }
@@ -502,7 +593,9 @@ bool BlockFile::Flush() {
 
 bool BlockFile::Truncate(uint64_t size) {
   if (!Flush()) return false;
-  if (write_seam::Pass() && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+  if (mem_ != nullptr) {
+    if (write_seam::Pass()) mem_->data.resize(size);
+  } else if (write_seam::Pass() && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
     last_error_ = errno;
     return false;
   }
@@ -526,7 +619,7 @@ bool BlockFile::Truncate(uint64_t size) {
 
 bool BlockFile::Sync() {
   if (!Flush()) return false;
-  if (write_seam::Pass() && ::fsync(fd_) != 0) {
+  if (mem_ == nullptr && write_seam::Pass() && ::fsync(fd_) != 0) {
     last_error_ = errno;
     return false;
   }
@@ -535,6 +628,7 @@ bool BlockFile::Sync() {
 
 uint64_t BlockFile::Size() {
   if (cached_) return size_;
+  if (mem_ != nullptr) return mem_->data.size();
   struct stat st;
   if (fstat(fd_, &st) != 0) return 0;
   return static_cast<uint64_t>(st.st_size);
@@ -558,6 +652,25 @@ bool BlockFile::TryLock(uint64_t byte, bool exclusive) {
   // A read-only descriptor cannot take a write lock; it takes a read lock,
   // which still keeps every writer out.
   short type = exclusive && writable_ ? F_WRLCK : F_RDLCK;
+  if (mem_ != nullptr) {
+    const bool write = type == F_WRLCK;
+    MemoryFile::Lock* own = nullptr;
+    for (MemoryFile::Lock& l : mem_->locks) {
+      if (l.byte != byte) continue;
+      if (l.owner == mem_owner_) {
+        own = &l;
+      } else if (write || l.write) {
+        last_error_ = EAGAIN;
+        return false;
+      }
+    }
+    if (own != nullptr) {
+      own->write = write;
+    } else {
+      mem_->locks.push_back(MemoryFile::Lock{mem_owner_, byte, write});
+    }
+    return true;
+  }
   struct flock fl = MakeLock(byte, type);
   while (fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
     if (errno == EINTR) continue;
@@ -577,11 +690,23 @@ bool BlockFile::LockWait(uint64_t byte, bool exclusive, int max_ms) {
 }
 
 void BlockFile::Unlock(uint64_t byte) {
+  if (mem_ != nullptr) {
+    std::erase_if(mem_->locks, [&](const MemoryFile::Lock& l) {
+      return l.owner == mem_owner_ && l.byte == byte;
+    });
+    return;
+  }
   struct flock fl = MakeLock(byte, F_UNLCK);
   fcntl(fd_, F_OFD_SETLK, &fl);
 }
 
 bool BlockFile::LockedElsewhere(uint64_t byte, bool exclusive) {
+  if (mem_ != nullptr) {
+    for (const MemoryFile::Lock& l : mem_->locks) {
+      if (l.byte == byte && l.owner != mem_owner_ && (exclusive || l.write)) return true;
+    }
+    return false;
+  }
   struct flock fl = MakeLock(byte, exclusive ? F_WRLCK : F_RDLCK);
   if (fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
@@ -589,6 +714,16 @@ bool BlockFile::LockedElsewhere(uint64_t byte, bool exclusive) {
 
 bool RenameFile(const std::string& from, const std::string& to, int* os_error) {
   if (!write_seam::Pass()) return true;
+  if (memory_on) {
+    std::shared_ptr<MemoryFile> f = FindMemoryFile(from);
+    if (f == nullptr) {
+      *os_error = ENOENT;
+      return false;
+    }
+    MemoryRegistry().erase(from);
+    MemoryRegistry()[to] = std::move(f);
+    return true;
+  }
   if (::rename(from.c_str(), to.c_str()) != 0) {
     *os_error = errno;
     return false;
@@ -607,7 +742,80 @@ bool RenameFile(const std::string& from, const std::string& to, int* os_error) {
 
 bool RemoveFile(const std::string& path) {
   if (!write_seam::Pass()) return true;
+  if (memory_on) {
+    MemoryRegistry().erase(path);
+    return true;
+  }
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
+
+ssize_t BlockFile::PRead(void* dst, size_t n, uint64_t offset) {
+  if (mem_ == nullptr) return ::pread(fd_, dst, n, static_cast<off_t>(offset));
+  const std::vector<uint8_t>& data = mem_->data;
+  if (offset >= data.size()) return 0;
+  const size_t take = static_cast<size_t>(std::min<uint64_t>(n, data.size() - offset));
+  std::memcpy(dst, data.data() + offset, take);
+  return static_cast<ssize_t>(take);
+}
+
+ssize_t BlockFile::PWrite(const void* src, size_t n, uint64_t offset) {
+  if (mem_ == nullptr) return ::pwrite(fd_, src, n, static_cast<off_t>(offset));
+  std::vector<uint8_t>& data = mem_->data;
+  if (data.size() < offset + n) data.resize(offset + n);
+  std::memcpy(data.data() + offset, src, n);
+  return static_cast<ssize_t>(n);
+}
+
+bool StatFile(const std::string& path, struct stat* st) {
+  if (!memory_on) return ::stat(path.c_str(), st) == 0;
+  std::shared_ptr<MemoryFile> f = FindMemoryFile(path);
+  if (f == nullptr) return false;
+  std::memset(st, 0, sizeof *st);
+  st->st_mode = S_IFREG | 0666;
+  st->st_size = static_cast<off_t>(f->data.size());
+  st->st_ino = static_cast<ino_t>(reinterpret_cast<uintptr_t>(f.get()));
+  return true;
+}
+
+namespace memory_files {
+
+void Enable(bool on) {
+  memory_on = on;
+  if (!on) MemoryRegistry().clear();
+}
+
+bool Enabled() { return memory_on; }
+
+void Put(const std::string& path, std::string_view bytes) {
+  auto f = std::make_shared<MemoryFile>();
+  f->data.assign(bytes.begin(), bytes.end());
+  MemoryRegistry()[path] = std::move(f);
+}
+
+std::string Get(const std::string& path) {
+  std::shared_ptr<MemoryFile> f = FindMemoryFile(path);
+  return f == nullptr ? std::string() : std::string(f->data.begin(), f->data.end());
+}
+
+void Clear() { MemoryRegistry().clear(); }
+
+std::string MatchEntry(const std::string& dir, const std::string& name) {
+  const std::string prefix = dir.empty() ? std::string() : (dir == "/" ? dir : dir + "/");
+  if (MemoryRegistry().count(prefix + name) != 0) return name;
+  std::string best;
+  bool found = false;
+  for (const auto& [path, file] : MemoryRegistry()) {
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+    const char* entry = path.c_str() + prefix.size();
+    if (std::strchr(entry, '/') != nullptr) continue;
+    if (strcasecmp(entry, name.c_str()) == 0 && (!found || best.compare(entry) > 0)) {
+      best = entry;
+      found = true;
+    }
+  }
+  return found ? best : name;
+}
+
+}  // namespace memory_files
 
 }  // namespace storage

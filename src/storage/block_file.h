@@ -21,16 +21,26 @@
 // open of the file, so two BlockFiles on the same file conflict with each
 // other even inside one process, exactly as two processes do.  Locks are
 // released when the file is closed.
+//
+// Memory files: while memory_files::Enable(true) is in force, every file is
+// a buffer of this process registered under its path (see below), with the
+// same contract, locks included; nothing reaches the file system.  Meant for
+// fuzzing and tests, single-threaded.
 #ifndef PRESTADORES_STORAGE_BLOCK_FILE_H_
 #define PRESTADORES_STORAGE_BLOCK_FILE_H_
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace storage {
+
+struct MemoryFile;
 
 class BlockFile {
  public:
@@ -71,8 +81,16 @@ class BlockFile {
   // Writes at once, past the cache (which is kept in step): for a mark that
   // must reach the file before any cached change does.
   bool WriteThrough(uint64_t offset, const void* src, size_t n);
-  // Writes cached changes to the file.
-  bool Flush();
+  // Cached use: before the first block of the next write-back (a flush, or
+  // a changed block making room for another) goes to the file, `byte` is
+  // written at `offset` straight to the file, once.  A flush that has only
+  // the block holding `offset` to write skips it: that one write carries
+  // the block as it stands.  For a mark that must be in the file before any
+  // cached change is.
+  void MarkBeforeWriteBack(uint64_t offset, uint8_t byte);
+  // Writes cached changes to the file, in file order; with `last_block`,
+  // that block goes last.
+  bool Flush(int64_t last_block = -1);
   // Flushes and asks the system to put the file's contents on disk.
   bool Sync();
   // Sets the file's length (the cache is flushed first).
@@ -118,7 +136,12 @@ class BlockFile {
   bool Remap();  // maps the file as long as it is now
   void Unmap();
 
+  ssize_t PRead(void* dst, size_t n, uint64_t offset);
+  ssize_t PWrite(const void* src, size_t n, uint64_t offset);
+
   int fd_ = -1;
+  std::shared_ptr<MemoryFile> mem_;  // a memory file instead of fd_
+  uint64_t mem_owner_ = 0;           // whose locks are this open's
   bool writable_ = false;
   std::string path_;
   int last_error_ = 0;
@@ -133,6 +156,9 @@ class BlockFile {
   size_t map_length_ = 0;         // bytes of address space mapped
   uint64_t map_valid_ = 0;        // the file's length when last looked at
   int map_range_ = -1;            // its entry in the bus-error table
+  bool mark_pending_ = false;     // see MarkBeforeWriteBack
+  uint64_t mark_offset_ = 0;
+  uint8_t mark_byte_ = 0;
 };
 
 // Renames `from` to `to` (replacing it) and syncs the folder of `to`.  False
@@ -140,6 +166,28 @@ class BlockFile {
 bool RenameFile(const std::string& from, const std::string& to, int* os_error);
 // Removes a file; true when it is gone (or was not there).
 bool RemoveFile(const std::string& path);
+// stat() of the path, or of the memory file registered under it (a regular
+// file; st_ino tells files apart).
+bool StatFile(const std::string& path, struct stat* st);
+
+namespace memory_files {
+
+// Switches memory files on or off for the whole process.  Switching off
+// forgets every memory file.
+void Enable(bool on);
+bool Enabled();
+// Registers `bytes` as the file at `path`, replacing any file there; openers
+// of the file it replaces keep theirs, as after a rename on disk.
+void Put(const std::string& path, std::string_view bytes);
+// The bytes of the file at `path`; empty when there is none.
+std::string Get(const std::string& path);
+// Forgets every file (files still open stay readable by their openers).
+void Clear();
+// The name under which folder `dir` ("" for the current one) holds `name`
+// without regard to ASCII case, or `name` itself when it holds none.
+std::string MatchEntry(const std::string& dir, const std::string& name);
+
+}  // namespace memory_files
 
 // Lock bytes used by tables and indexes, far beyond any real file length.
 inline constexpr uint64_t kOpenLockByte = 0x100000000ULL;    // shared: read lock; exclusive: write

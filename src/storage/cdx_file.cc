@@ -176,18 +176,22 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& resolved_path, bool 
 
 void CdxFile::Flush() {
   if (!file_.is_open()) return;
-  if (!file_.Flush()) Fail(ErrorCode::kWrite, "cannot write index file");
   if (flag_on_disk_ && !shared_ && !damaged_) {
-    // Every change is in the file now: it is whole again.
+    // The mark is cleared in the file header's block, which goes last, in
+    // the same write as the header: once every other changed page is in the
+    // file, the file is whole again.
     const uint8_t zero = 0;
-    if (!file_.WriteThrough(kCdxInterruptedAt, &zero, 1)) {
+    if (!file_.Write(kCdxInterruptedAt, &zero, 1) || !file_.Flush(0)) {
       Fail(ErrorCode::kWrite, "cannot write index file");
     }
     flag_on_disk_ = false;
+    return;
   }
+  if (!file_.Flush()) Fail(ErrorCode::kWrite, "cannot write index file");
 }
 
 void CdxFile::Sync() {
+  Flush();
   if (file_.is_open() && !file_.Sync()) Fail(ErrorCode::kWrite, "cannot write index file");
 }
 
@@ -297,10 +301,16 @@ bool CdxFile::WriteHead() {
 
 void CdxFile::MarkInterrupted() {
   if (flag_on_disk_ || !file_header_.covered) return;
-  // Before the first page of a change reaches the file.
+  // Before the first page of a change reaches the file.  Exclusive: pages
+  // reach it only when the cache writes them back, so the mark is written
+  // then, and a change that stays in the cache leaves the file as it was.
   const uint8_t one = 1;
-  if (!file_.WriteThrough(kCdxInterruptedAt, &one, 1)) {
-    Fail(ErrorCode::kWrite, "cannot write index file");
+  if (shared_) {
+    if (!file_.WriteThrough(kCdxInterruptedAt, &one, 1)) {
+      Fail(ErrorCode::kWrite, "cannot write index file");
+    }
+  } else {
+    file_.MarkBeforeWriteBack(kCdxInterruptedAt, one);
   }
   flag_on_disk_ = true;
 }

@@ -20,7 +20,9 @@
 // keys every tag holds (the covered count, kept by the work area, see
 // WorkArea), and byte 24 is set before the first page of a change is written
 // and cleared when the change has ended (shared) or when every cached page
-// has been written (exclusive).  A file found with byte 24 set was left half
+// has been written (exclusive, where the mark goes to the file just before
+// the cache first writes a changed page back, and is cleared in the same
+// write as the header, after every other page).  A file found with byte 24 set was left half
 // changed and is refused as damaged.  Files from elsewhere carry neither.
 //
 // Sharing: the same file may be open several times, in this process or in

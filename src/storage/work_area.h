@@ -17,7 +17,8 @@
 // end-of-file byte with the file cut after it.
 //
 // Kills: an append writes the record and the count first and its keys
-// afterwards, and DBCOMMIT writes the table before the index, so that a
+// afterwards, and DBCOMMIT writes the table and leaves the index for later
+// (exclusive use) or behind it (shared), so that a
 // process killed in between leaves an index that lags its table and never
 // one ahead of it.  The index file says how many records it covers; opening
 // the table adds the keys of the records beyond that.  An index whose change
@@ -103,7 +104,9 @@ class WorkArea {
   void DBUNLOCK();
   void DBDELETE();
   void DBRECALL();
-  // Writes the record, the header and the attached index files.
+  // Writes the record and the header.  Shared: the index files are written
+  // as they change.  Exclusive: their changed pages stay cached until close
+  // (see Kills above).
   void DBCOMMIT();
   // Keeps every other work area and process from appending (shared use),
   // waiting at most `max_ms` for an append under way; with the index files'

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "storage/codepage.h"
@@ -119,14 +120,18 @@ bool Check(const std::string& table, std::ostream& out) {
     const uint32_t covered = index->covered().value_or(count);
     std::vector<bool> pending(count + 1, false);
     for (uint32_t r = covered + 1; r <= count; ++r) pending[r] = wa.LockedElsewhere(r);
-    for (uint32_t r = 1; r <= count; ++r) {
-      wa.DBGOTO(r);
-      const unsigned char mark = static_cast<unsigned char>(wa.RecordBytes()[0]);
-      if (mark != ' ' && mark != '*') {
+    // The table ends at the first record whose deletion mark is neither
+    // blank nor '*': said when the file holds anything after it.
+    if (const uint32_t held = wa.header().record_count; wa.stated_count() > held) {
+      std::ifstream raw(wa.path(), std::ios::binary);
+      raw.seekg(static_cast<std::streamoff>(wa.header().header_length +
+                                            uint64_t{held} * wa.header().record_length));
+      char mark = 0;
+      if (raw.get(mark)) {
         char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", mark);
-        problem("record " + std::to_string(r) + ": deletion mark " + hex +
-                " is neither blank nor '*'");
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(mark));
+        problem("record " + std::to_string(held + 1) + ": deletion mark " + hex +
+                " is neither blank nor '*': the table ends before it");
       }
     }
     for (storage::CdxTag* t : index->Tags()) {

@@ -321,6 +321,21 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   }
   EXPECT_GT(checks, 2);
   EXPECT_EQ(Ok({"check", "T"}), "ok\n");
+
+  // A damaged deletion mark ends the table: the open counts the records
+  // before it, and check says where the table ends and why.
+  bytes = ReadFile(dir_ / "T.dbf");
+  const size_t hl = static_cast<uint8_t>(bytes[8]) | static_cast<uint8_t>(bytes[9]) << 8;
+  const size_t rl = static_cast<uint8_t>(bytes[10]) | static_cast<uint8_t>(bytes[11]) << 8;
+  bytes[hl + 1 * rl] = 'X';  // record 2
+  WriteFile(dir_ / "T.dbf", bytes);
+  EXPECT_EQ(Ok({"info", "T"}).find("records: 1\n") != std::string::npos, true);
+  r = Run({"check", "T"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("record 2: deletion mark 0x58 is neither blank nor '*': the table ends "
+                       "before it"),
+            std::string::npos)
+      << r.out;
 }
 
 // Arguments that name the wrong kind of thing are refused with a message

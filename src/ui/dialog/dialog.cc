@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 
@@ -19,6 +20,29 @@ namespace ui {
 
 namespace {
 TDialog* g_current = nullptr;
+
+// A group frame: an etched rectangle whose top line runs through the middle
+// of the caption, the caption breaking the line near its left end.
+class GroupFrame : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetrics fm = fontMetrics();
+    const QRect frame = rect().adjusted(0, fm.height() / 2, -1, -1);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(frame.adjusted(0, 0, -1, -1));
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(frame.adjusted(1, 1, 0, 0));
+    if (title().isEmpty()) return;
+    const QRect caption(fm.averageCharWidth(), 0, fm.horizontalAdvance(title()), fm.height());
+    p.fillRect(caption, palette().color(QPalette::Window));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, title());
+  }
+};
 }  // namespace
 
 // The dialog window: Escape and the close box close without validating,
@@ -222,7 +246,7 @@ void TDialog::CreateTemplateWidgets() {
       }
       case ControlClass::kButton:
         if (t.style == ControlStyle::kGroup) {
-          auto* g = new QGroupBox(t.text);
+          auto* g = new GroupFrame(t.text);
           g->setAttribute(Qt::WA_TransparentForMouseEvents);
           w = g;
         } else if (t.style == ControlStyle::kCheck) {
