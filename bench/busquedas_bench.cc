@@ -25,10 +25,10 @@
 #include "app/setup/install.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
-#include "ui/dialog.h"
-#include "ui/dialog_seam.h"
-#include "ui/get.h"
-#include "ui/wbrowse.h"
+#include "ui/browse/wbrowse.h"
+#include "ui/dialog/dialog.h"
+#include "ui/dialog/dialog_seam.h"
+#include "ui/get/get.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "app/setup/install.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
-#include "ui/dialog_seam.h"
-#include "ui/preview.h"
+#include "ui/dialog/dialog_seam.h"
+#include "ui/report/preview.h"
 
 namespace {
 

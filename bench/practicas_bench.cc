@@ -35,8 +35,8 @@
 #include "app/utiles/dbuse.h"
 #include "app/utiles/hoy.h"
 #include "app/validacion/validacion.h"
-#include "ui/dialog.h"
-#include "ui/dialog_seam.h"
+#include "ui/dialog/dialog.h"
+#include "ui/dialog/dialog_seam.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/preview.h"
-#include "ui/report.h"
+#include "ui/report/preview.h"
+#include "ui/report/report.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "storage/engine.h"
-#include "ui/wbrowse.h"
+#include "ui/browse/wbrowse.h"
 
 namespace {
 

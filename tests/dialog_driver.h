@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QWidget>
 
-#include "ui/dialog.h"
-#include "ui/dialog_template.h"
+#include "ui/dialog/dialog.h"
+#include "ui/dialog/dialog_template.h"
 
 namespace ui {
 

@@ -11,7 +11,7 @@
 #include "app/recursos/recursos.h"
 #include "app/setup/install.h"
 #include "app/shell/menu.h"
-#include "ui/translations.h"
+#include "ui/platform/translations.h"
 
 int main(int argc, char** argv) {
   app::CargaRecursos();

@@ -8,7 +8,7 @@
 #include <QMenuBar>
 
 #include "app/shell/menu.h"
-#include "ui/dialog_seam.h"
+#include "ui/dialog/dialog_seam.h"
 
 namespace app {
 namespace {

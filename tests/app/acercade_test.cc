@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "ui/dialog_seam.h"
+#include "ui/dialog/dialog_seam.h"
 
 namespace app {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "facturacion_fixture.h"
-#include "ui/wbrowse.h"
+#include "ui/browse/wbrowse.h"
 
 namespace app {
 namespace {

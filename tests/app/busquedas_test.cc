@@ -9,10 +9,10 @@
 #include "app/tablas/controles.h"
 #include "app/validacion/validacion.h"
 #include "catalogos_fixture.h"
-#include "ui/beep.h"
-#include "ui/preview.h"
+#include "ui/browse/wbrowse.h"
+#include "ui/platform/beep.h"
+#include "ui/report/preview.h"
 #include "ui/report_test_device.h"
-#include "ui/wbrowse.h"
 
 namespace app {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/shell/menu.h"
 #include "app/tablas/controles.h"
 #include "facturacion_fixture.h"
-#include "ui/controls.h"
+#include "ui/dialog/controls.h"
 
 namespace app {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/tablas/catalogo.h"
 #include "app_test_util.h"
 #include "storage/path.h"
-#include "ui/dialog_seam.h"
+#include "ui/dialog/dialog_seam.h"
 
 namespace app {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/facturacion/veoarchivo.h"
 #include "app/tablas/controles.h"
 #include "facturacion_fixture.h"
-#include "ui/wbrowse.h"
+#include "ui/browse/wbrowse.h"
 
 namespace app {
 namespace {

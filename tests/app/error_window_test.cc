@@ -1,4 +1,4 @@
-#include "ui/error_window.h"
+#include "ui/message/error_window.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "app/utiles/dbuse.h"
 #include "app_test_util.h"
 #include "storage/path.h"
-#include "ui/dialog_seam.h"
+#include "ui/dialog/dialog_seam.h"
 
 namespace app {
 namespace {

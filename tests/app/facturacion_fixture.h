@@ -10,7 +10,7 @@
 #include "app/utiles/hoy.h"
 #include "app_test_util.h"
 #include "screen_driver.h"
-#include "ui/dialog_seam.h"
+#include "ui/dialog/dialog_seam.h"
 
 namespace app {
 

@@ -19,12 +19,12 @@
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "facturacion_fixture.h"
-#include "ui/picture.h"
-#include "ui/preview.h"
-#include "ui/preview_print.h"
-#include "ui/report_font.h"
+#include "ui/get/picture.h"
+#include "ui/report/preview.h"
+#include "ui/report/preview_print.h"
+#include "ui/report/report_font.h"
+#include "ui/report/tprinter.h"
 #include "ui/report_test_device.h"
-#include "ui/tprinter.h"
 
 namespace app {
 namespace {

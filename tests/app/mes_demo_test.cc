@@ -15,8 +15,8 @@
 #include "app/utiles/hoy.h"
 #include "app_test_util.h"
 #include "screen_driver.h"
-#include "ui/dialog_seam.h"
-#include "ui/preview.h"
+#include "ui/dialog/dialog_seam.h"
+#include "ui/report/preview.h"
 
 namespace app {
 namespace {

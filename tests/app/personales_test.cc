@@ -7,7 +7,7 @@
 #include "app/tablas/controles.h"
 #include "app_test_util.h"
 #include "screen_driver.h"
-#include "ui/dialog_seam.h"
+#include "ui/dialog/dialog_seam.h"
 
 namespace app {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "practicas_fixture.h"
-#include "ui/wbrowse.h"
+#include "ui/browse/wbrowse.h"
 
 namespace app {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/tablas/controles.h"
 #include "facturacion_fixture.h"
 #include "storage/path.h"
-#include "ui/dialog_seam.h"
+#include "ui/dialog/dialog_seam.h"
 
 namespace app {
 namespace {

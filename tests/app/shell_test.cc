@@ -17,8 +17,8 @@
 #include "app_test_util.h"
 #include "screen_driver.h"
 #include "storage/path.h"
-#include "ui/dialog_seam.h"
-#include "ui/window.h"
+#include "ui/dialog/dialog_seam.h"
+#include "ui/window/window.h"
 
 namespace app {
 namespace {

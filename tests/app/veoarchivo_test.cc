@@ -13,7 +13,7 @@
 #include "app_test_util.h"
 #include "storage/codepage.h"
 #include "storage/path.h"
-#include "ui/dialog_seam.h"
+#include "ui/dialog/dialog_seam.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/bitmaps.h"
+#include "ui/window/bitmaps.h"
 
 #include <gtest/gtest.h>
 

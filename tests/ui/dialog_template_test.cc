@@ -1,4 +1,4 @@
-#include "ui/dialog_template.h"
+#include "ui/dialog/dialog_template.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <QWidget>
 #include <set>
 
-#include "ui/dialog.h"
-#include "ui/get.h"
-#include "ui/screen_font.h"
+#include "ui/dialog/dialog.h"
+#include "ui/dialog/screen_font.h"
+#include "ui/get/get.h"
 
 namespace ui {
 namespace {

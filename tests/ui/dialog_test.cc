@@ -1,6 +1,6 @@
 // Dialogs: focus order and keys, validation when the focus moves, buttons,
 // check boxes, bitmaps, enabling conditions, Escape and bound widgets.
-#include "ui/dialog.h"
+#include "ui/dialog/dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <QStyleOptionButton>
 
 #include "dialog_test_util.h"
-#include "ui/beep.h"
-#include "ui/controls.h"
-#include "ui/get.h"
-#include "ui/msg_box.h"
+#include "ui/dialog/controls.h"
+#include "ui/get/get.h"
+#include "ui/message/msg_box.h"
+#include "ui/platform/beep.h"
 
 namespace ui {
 namespace {

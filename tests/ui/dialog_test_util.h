@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "dialog_driver.h"
-#include "ui/dialog.h"
-#include "ui/dialog_seam.h"
-#include "ui/window.h"
+#include "ui/dialog/dialog.h"
+#include "ui/dialog/dialog_seam.h"
+#include "ui/window/window.h"
 
 namespace ui {
 

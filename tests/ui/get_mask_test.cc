@@ -1,4 +1,4 @@
-#include "ui/get_mask.h"
+#include "ui/get/get_mask.h"
 
 #include <gtest/gtest.h>
 

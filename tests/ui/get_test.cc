@@ -1,14 +1,14 @@
 // Edit fields on the entry form's template: masks, typing rules, storing.
-#include "ui/get.h"
+#include "ui/get/get.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 
 #include "dialog_test_util.h"
-#include "ui/beep.h"
-#include "ui/controls.h"
-#include "ui/window.h"
+#include "ui/dialog/controls.h"
+#include "ui/platform/beep.h"
+#include "ui/window/window.h"
 
 namespace ui {
 namespace {

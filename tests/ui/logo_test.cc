@@ -1,4 +1,4 @@
-#include "ui/logo.h"
+#include "ui/message/logo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/msg_box.h"
+#include "ui/message/msg_box.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/dialog_seam.h"
-#include "ui/meter.h"
+#include "ui/dialog/dialog_seam.h"
+#include "ui/message/meter.h"
 
 namespace ui {
 namespace {

@@ -1,7 +1,7 @@
 // Printing a report on "Archivo PDF": the printer choice offers it, and the
 // preview's print asks where the file goes, never replaces a file unasked
 // and says where the file went.
-#include "ui/pdf_file.h"
+#include "ui/report/pdf_file.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <QTest>
 
 #include "report_test_device.h"
-#include "ui/dialog_seam.h"
-#include "ui/preview.h"
-#include "ui/printer.h"
+#include "ui/dialog/dialog_seam.h"
+#include "ui/report/preview.h"
+#include "ui/report/printer.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/picture.h"
+#include "ui/get/picture.h"
 
 #include <gtest/gtest.h>
 

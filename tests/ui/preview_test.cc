@@ -1,4 +1,4 @@
-#include "ui/preview.h"
+#include "ui/report/preview.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <QWheelEvent>
 
 #include "report_test_device.h"
-#include "ui/beep.h"
-#include "ui/dialog_seam.h"
-#include "ui/tprinter.h"
+#include "ui/dialog/dialog_seam.h"
+#include "ui/platform/beep.h"
+#include "ui/report/tprinter.h"
 
 namespace ui {
 namespace {

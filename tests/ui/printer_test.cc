@@ -1,4 +1,4 @@
-#include "ui/printer.h"
+#include "ui/report/printer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QPrinter>
 
-#include "ui/dialog_seam.h"
+#include "ui/dialog/dialog_seam.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/report_list.h"
+#include "ui/report/report_list.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include "report_test_device.h"
 #include "storage/engine.h"
-#include "ui/preview.h"
-#include "ui/report.h"
-#include "ui/wbrowse.h"
+#include "ui/browse/wbrowse.h"
+#include "ui/report/preview.h"
+#include "ui/report/report.h"
 
 namespace ui {
 namespace {

@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "report_test_device.h"
-#include "ui/dialog_seam.h"
-#include "ui/preview.h"
+#include "ui/dialog/dialog_seam.h"
+#include "ui/report/preview.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/report.h"
+#include "ui/report/report.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <QTest>
 
 #include "report_test_device.h"
-#include "ui/dialog_seam.h"
-#include "ui/picture.h"
-#include "ui/preview.h"
+#include "ui/dialog/dialog_seam.h"
+#include "ui/get/picture.h"
+#include "ui/report/preview.h"
 
 namespace ui {
 namespace {

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/preview.h"
-#include "ui/report.h"
+#include "ui/report/preview.h"
+#include "ui/report/report.h"
 
 namespace ui::testing {
 

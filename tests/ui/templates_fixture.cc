@@ -1,6 +1,6 @@
 // The toolkit's tests build their dialogs on the program's own templates,
 // compiled into the test binary from resources/prestadores.qrc.
-#include "ui/dialog_template.h"
+#include "ui/dialog/dialog_template.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/wbrowse.h"
+#include "ui/browse/wbrowse.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "storage/engine.h"
-#include "ui/beep.h"
+#include "ui/platform/beep.h"
 
 namespace ui {
 namespace {

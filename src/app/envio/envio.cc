@@ -12,9 +12,9 @@
 #include "app/utiles/dbuse.h"
 #include "app/utiles/hoy.h"
 #include "app/utiles/texto.h"
-#include "ui/error_window.h"
-#include "ui/msg_box.h"
-#include "ui/picture.h"
+#include "ui/get/picture.h"
+#include "ui/message/error_window.h"
+#include "ui/message/msg_box.h"
 
 namespace app {
 

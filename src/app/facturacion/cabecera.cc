@@ -2,7 +2,7 @@
 
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
-#include "ui/controls.h"
+#include "ui/dialog/controls.h"
 
 namespace app {
 

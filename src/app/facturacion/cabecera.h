@@ -5,8 +5,8 @@
 #define PRESTADORES_APP_FACTURACION_CABECERA_H_
 
 #include "storage/engine.h"
-#include "ui/dialog.h"
-#include "ui/screen_font.h"
+#include "ui/dialog/dialog.h"
+#include "ui/dialog/screen_font.h"
 
 namespace app {
 

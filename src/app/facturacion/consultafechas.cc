@@ -6,10 +6,10 @@
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
-#include "ui/controls.h"
-#include "ui/dialog.h"
-#include "ui/error_window.h"
-#include "ui/msg_box.h"
+#include "ui/dialog/controls.h"
+#include "ui/dialog/dialog.h"
+#include "ui/message/error_window.h"
+#include "ui/message/msg_box.h"
 
 namespace app {
 

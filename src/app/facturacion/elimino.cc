@@ -6,8 +6,8 @@
 #include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
 #include "storage/path.h"
-#include "ui/error_window.h"
-#include "ui/msg_box.h"
+#include "ui/message/error_window.h"
+#include "ui/message/msg_box.h"
 
 namespace app {
 

@@ -12,13 +12,13 @@
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
-#include "ui/controls.h"
-#include "ui/dialog.h"
-#include "ui/error_window.h"
-#include "ui/get.h"
-#include "ui/msg_box.h"
-#include "ui/picture.h"
-#include "ui/wbrowse.h"
+#include "ui/browse/wbrowse.h"
+#include "ui/dialog/controls.h"
+#include "ui/dialog/dialog.h"
+#include "ui/get/get.h"
+#include "ui/get/picture.h"
+#include "ui/message/error_window.h"
+#include "ui/message/msg_box.h"
 
 namespace app {
 

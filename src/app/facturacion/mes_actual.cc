@@ -3,7 +3,7 @@
 #include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
 #include "storage/work_area.h"
-#include "ui/msg_box.h"
+#include "ui/message/msg_box.h"
 
 namespace app {
 

@@ -8,7 +8,7 @@
 #include "app/utiles/hoy.h"
 #include "storage/codepage.h"
 #include "storage/path.h"
-#include "ui/msg_box.h"
+#include "ui/message/msg_box.h"
 
 namespace app {
 

@@ -6,10 +6,10 @@
 #include "app/informes/encabezado.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
-#include "ui/error_window.h"
-#include "ui/picture.h"
-#include "ui/printer.h"
-#include "ui/report.h"
+#include "ui/get/picture.h"
+#include "ui/message/error_window.h"
+#include "ui/report/printer.h"
+#include "ui/report/report.h"
 
 namespace app {
 

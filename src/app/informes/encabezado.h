@@ -11,7 +11,7 @@
 
 #include "app/app_state.h"
 #include "app/facturacion/mes_actual.h"
-#include "ui/report.h"
+#include "ui/report/report.h"
 
 namespace app {
 

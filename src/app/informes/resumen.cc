@@ -10,11 +10,11 @@
 #include "app/informes/encabezado.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
-#include "ui/error_window.h"
-#include "ui/meter.h"
-#include "ui/msg_box.h"
-#include "ui/picture.h"
-#include "ui/report.h"
+#include "ui/get/picture.h"
+#include "ui/message/error_window.h"
+#include "ui/message/meter.h"
+#include "ui/message/msg_box.h"
+#include "ui/report/report.h"
 
 namespace app {
 

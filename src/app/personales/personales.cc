@@ -7,11 +7,11 @@
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
-#include "ui/controls.h"
-#include "ui/dialog.h"
-#include "ui/get.h"
-#include "ui/msg_box.h"
-#include "ui/screen_font.h"
+#include "ui/dialog/controls.h"
+#include "ui/dialog/dialog.h"
+#include "ui/dialog/screen_font.h"
+#include "ui/get/get.h"
+#include "ui/message/msg_box.h"
 
 namespace app {
 

@@ -4,8 +4,8 @@
 
 #include "app/integridad/integridad.h"
 #include "app/tablas/catalogo.h"
-#include "ui/error_window.h"
-#include "ui/msg_box.h"
+#include "ui/message/error_window.h"
+#include "ui/message/msg_box.h"
 
 namespace app {
 

@@ -3,8 +3,8 @@
 #include <QString>
 
 #include "app/recursos/imagenes.h"
-#include "ui/bitmaps.h"
-#include "ui/dialog_template.h"
+#include "ui/dialog/dialog_template.h"
+#include "ui/window/bitmaps.h"
 
 // The templates sit in a static library: registering them from here keeps
 // the linker from dropping them.  Qt's macro works only outside a namespace.

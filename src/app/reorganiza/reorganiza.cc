@@ -9,9 +9,9 @@
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
 #include "storage/path.h"
-#include "ui/error_window.h"
-#include "ui/meter.h"
-#include "ui/msg_box.h"
+#include "ui/message/error_window.h"
+#include "ui/message/meter.h"
+#include "ui/message/msg_box.h"
 
 namespace app {
 

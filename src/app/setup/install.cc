@@ -10,7 +10,7 @@
 #include "app/setup/mes_demo.h"
 #include "app/tablas/catalogo.h"
 #include "storage/path.h"
-#include "ui/bitmaps.h"
+#include "ui/window/bitmaps.h"
 
 namespace app {
 

@@ -2,8 +2,8 @@
 
 #include "app/tablas/controles.h"
 #include "storage/codepage.h"
-#include "ui/controls.h"
-#include "ui/dialog.h"
+#include "ui/dialog/controls.h"
+#include "ui/dialog/dialog.h"
 
 namespace app {
 

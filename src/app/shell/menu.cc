@@ -24,13 +24,13 @@
 #include "app/utiles/dbuse.h"
 #include "storage/codepage.h"
 #include "storage/path.h"
-#include "ui/bitmaps.h"
-#include "ui/error_window.h"
-#include "ui/launch.h"
-#include "ui/logo.h"
-#include "ui/msg_box.h"
-#include "ui/printer.h"
-#include "ui/window.h"
+#include "ui/message/error_window.h"
+#include "ui/message/logo.h"
+#include "ui/message/msg_box.h"
+#include "ui/platform/launch.h"
+#include "ui/report/printer.h"
+#include "ui/window/bitmaps.h"
+#include "ui/window/window.h"
 
 namespace app {
 

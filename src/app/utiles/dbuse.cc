@@ -6,7 +6,7 @@
 
 #include "app/tablas/catalogo.h"
 #include "storage/path.h"
-#include "ui/msg_box.h"
+#include "ui/message/msg_box.h"
 
 namespace app {
 

@@ -4,8 +4,8 @@
 
 #include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
-#include "ui/msg_box.h"
-#include "ui/picture.h"
+#include "ui/get/picture.h"
+#include "ui/message/msg_box.h"
 
 namespace app {
 

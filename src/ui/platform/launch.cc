@@ -1,0 +1,50 @@
+#include "ui/platform/launch.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "ui/message/msg_box.h"
+
+namespace ui {
+
+bool StartFirst(const QStringList& candidates, const QStringList& args) {
+  for (const QString& name : candidates) {
+    QString exe = QStandardPaths::findExecutable(name);
+    if (exe.isEmpty()) continue;
+    if (QProcess::startDetached(exe, args)) return true;
+  }
+  return false;
+}
+
+void StartCalculator() {
+  static const QStringList kCalculators = {
+      QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
+      QStringLiteral("galculator"),       QStringLiteral("mate-calc"),
+      QStringLiteral("qalculate-gtk"),    QStringLiteral("xcalc")};
+  if (!StartFirst(kCalculators)) {
+    MSGALERT(QStringLiteral("No se encontro una calculadora instalada en el sistema"),
+             QStringLiteral("Atención !!"));
+  }
+}
+
+void OpenDocument(const QString& file) {
+  if (!QFileInfo::exists(file)) return;
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+}
+
+void EditText(const QString& file) {
+  QString path = QFileInfo(file).absoluteFilePath();
+  static const QStringList kEditors = {
+      QStringLiteral("gnome-text-editor"), QStringLiteral("gedit"),   QStringLiteral("kate"),
+      QStringLiteral("mousepad"),          QStringLiteral("pluma"),   QStringLiteral("xed"),
+      QStringLiteral("featherpad"),        QStringLiteral("xdg-open")};
+  if (!StartFirst(kEditors, {path})) {
+    MSGALERT(QStringLiteral("No se encontro un editor de texto para abrir ") + path,
+             QStringLiteral("Atención !!"));
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,59 @@
+#include "ui/report/pdf_file.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStandardPaths>
+
+#include "ui/dialog/dialog_seam.h"
+#include "ui/message/msg_box.h"
+
+namespace ui {
+
+QString PdfFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
+
+std::optional<QString> AskPdfFile(QWidget* parent, const QString& offered) {
+  QString proposed = QDir(PdfFolder()).filePath(offered + QStringLiteral(".pdf"));
+  for (;;) {
+    QFileDialog dialog(parent, QStringLiteral("Guardar Informe Como PDF"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);  // asked below, through the seam
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("Archivos PDF (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Buscar en:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("&Nombre:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("&Tipo:"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Guardar"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("&Cancelar"));
+    // The type's label has no field of its own to jump to, so its "&"
+    // would show as text.
+    if (auto* tipo = dialog.findChild<QLabel*>(QStringLiteral("fileTypeLabel"))) {
+      tipo->setBuddy(dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")));
+    }
+    dialog.setDirectory(QFileInfo(proposed).absolutePath());
+    dialog.selectFile(QFileInfo(proposed).fileName());
+    if (ExecModal(&dialog, BoxKind::kDialog, QFileInfo(proposed).fileName()) != QDialog::Accepted ||
+        dialog.selectedFiles().isEmpty()) {
+      return std::nullopt;
+    }
+    QString file = dialog.selectedFiles().first();
+    if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
+    if (!QFileInfo::exists(file) ||
+        MSGNOYES(QStringLiteral("El Archivo ") + QDir::toNativeSeparators(file) +
+                     QStringLiteral(" Ya Existe.\r\n¿Desea Reemplazarlo?"),
+                 QStringLiteral("Atención !!"))) {
+      return file;
+    }
+    proposed = file;
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,144 @@
+#include "ui/report/preview_print.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "ui/dialog/dialog_seam.h"
+#include "ui/message/msg_box.h"
+#include "ui/report/pdf_file.h"
+#include "ui/report/printer.h"
+#include "ui/report/tprinter.h"
+
+namespace ui {
+
+std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
+                                      const QString& printer) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(QStringLiteral("Imprimir"));
+  dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  auto* layout = new QGridLayout(&dialog);
+  auto* printers = new QComboBox(&dialog);
+  printers->setObjectName(QStringLiteral("printer"));
+  printers->addItems(PrinterNames());
+  printers->setCurrentIndex(std::max(0, printers->findText(printer)));
+  auto* printer_label = new QLabel(QStringLiteral("&Impresora:"), &dialog);
+  printer_label->setBuddy(printers);
+  layout->addWidget(printer_label, 0, 0);
+  layout->addWidget(printers, 0, 1, 1, 3);
+  auto* all = new QRadioButton(QStringLiteral("&Todas las páginas"), &dialog);
+  auto* page = new QRadioButton(QStringLiteral("Página a&ctual"), &dialog);
+  auto* range = new QRadioButton(QStringLiteral("&Rango de páginas"), &dialog);
+  all->setObjectName(QStringLiteral("all"));
+  page->setObjectName(QStringLiteral("current"));
+  range->setObjectName(QStringLiteral("range"));
+  all->setChecked(true);
+  auto* from = new QSpinBox(&dialog);
+  auto* to = new QSpinBox(&dialog);
+  from->setObjectName(QStringLiteral("from"));
+  to->setObjectName(QStringLiteral("to"));
+  from->setRange(1, count);
+  from->setValue(1);
+  to->setRange(1, count);
+  to->setValue(count);
+  auto* from_label = new QLabel(QStringLiteral("&Desde:"), &dialog);
+  auto* to_label = new QLabel(QStringLiteral("&Hasta:"), &dialog);
+  from_label->setBuddy(from);
+  to_label->setBuddy(to);
+  layout->addWidget(all, 1, 0, 1, 4);
+  layout->addWidget(page, 2, 0, 1, 4);
+  layout->addWidget(range, 3, 0, 1, 4);
+  layout->addWidget(from_label, 4, 0);
+  layout->addWidget(from, 4, 1);
+  layout->addWidget(to_label, 4, 2);
+  layout->addWidget(to, 4, 3);
+  auto* ok = new QPushButton(QStringLiteral("&Aceptar"), &dialog);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), &dialog);
+  ok->setObjectName(QStringLiteral("101"));
+  cancel->setObjectName(QStringLiteral("102"));
+  ok->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons, 5, 0, 1, 4);
+
+  auto enable = [=] {
+    bool on = range->isChecked();
+    from->setEnabled(on);
+    to->setEnabled(on);
+    from_label->setEnabled(on);
+    to_label->setEnabled(on);
+  };
+  enable();
+  QObject::connect(range, &QRadioButton::toggled, &dialog, enable);
+  // "Hasta" runs from "Desde" to the page count.
+  QObject::connect(from, &QSpinBox::valueChanged, &dialog,
+                   [to, count](int v) { to->setRange(v, count); });
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+  if (ExecModal(&dialog) != QDialog::Accepted) return std::nullopt;
+  const QString chosen = printers->currentText();
+  if (page->isChecked()) return PageRange{current, current, chosen};
+  if (range->isChecked()) return PageRange{from->value(), to->value(), chosen};
+  return PageRange{1, count, chosen};
+}
+
+bool PrintPages(TPrinter* device, int from, int to) {
+  QPrinter* printer = device->printer();
+  QPageLayout::Orientation before = printer->pageLayout().orientation();
+  printer->setPageOrientation(device->RecordedOrientation());
+  printer->setDocName(device->cDocument());
+  QPainter painter;
+  bool ok = painter.begin(printer);
+  if (ok) {
+    for (int i = from; i <= to; ++i) {
+      if (i > from) printer->newPage();
+      if (auto page = device->Page(i - 1)) page->play(&painter);
+    }
+    painter.end();
+  }
+  printer->setPageOrientation(before);
+  return ok;
+}
+
+void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
+  QPrinter* printer = device->printer();
+  if (!range.printer.isEmpty()) UsePrinter(printer, range.printer);
+  QString file;
+  if (printer->outputFormat() == QPrinter::PdfFormat && printer->outputFileName().isEmpty()) {
+    std::optional<QString> chosen = AskPdfFile(parent, device->cFile());
+    if (!chosen) return;
+    file = *chosen;
+    printer->setOutputFileName(file);
+  }
+  const bool printed = PrintPages(device, range.from, range.to);
+  if (!file.isEmpty()) {
+    // The next print asks again rather than overwrite this file unasked.
+    printer->setOutputFileName(QString());
+    if (printed) {
+      MSGINFO(QStringLiteral("El Informe Fue Guardado en el Archivo:\r\n") +
+                  QDir::toNativeSeparators(file),
+              QStringLiteral("Archivo PDF"));
+    } else {
+      MSGSTOP(
+          QStringLiteral("No Se Pudo Escribir el Archivo:\r\n") + QDir::toNativeSeparators(file),
+          QStringLiteral("Atención !!"));
+    }
+  } else if (!printed) {
+    MSGSTOP(QStringLiteral("No Se Pudo Imprimir en ") + PrinterNameOf(printer),
+            QStringLiteral("Atención !!"));
+  }
+}
+
+}  // namespace ui

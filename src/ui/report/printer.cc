@@ -1,0 +1,136 @@
+#include "ui/report/printer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "ui/dialog/dialog_seam.h"
+
+namespace ui {
+
+namespace {
+
+std::unique_ptr<QPrinter>& Chosen() {
+  static std::unique_ptr<QPrinter> printer;
+  return printer;
+}
+
+struct Paper {
+  const char* name;
+  QPageSize::PageSizeId id;
+};
+constexpr Paper kPapers[] = {
+    {"A4", QPageSize::A4}, {"Carta", QPageSize::Letter}, {"Oficio", QPageSize::Legal}};
+
+}  // namespace
+
+QString PdfPrinterName() { return QStringLiteral("Archivo PDF"); }
+
+QStringList PrinterNames() {
+  QStringList names;
+  const QString def = QPrinterInfo::defaultPrinterName();
+  if (!def.isEmpty()) names << def;
+  for (const QString& n : QPrinterInfo::availablePrinterNames()) {
+    if (n != def) names << n;
+  }
+  names << PdfPrinterName();
+  return names;
+}
+
+QString PrinterNameOf(const QPrinter* printer) {
+  if (printer->outputFormat() == QPrinter::PdfFormat) return PdfPrinterName();
+  return printer->printerName();
+}
+
+void UsePrinter(QPrinter* printer, const QString& name) {
+  if (PrinterNameOf(printer) == name) return;
+  const int resolution = printer->resolution();
+  const QPageLayout layout = printer->pageLayout();
+  const int copies = printer->copyCount();
+  if (name == PdfPrinterName()) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString());
+  } else {
+    printer->setOutputFileName(QString());
+    printer->setOutputFormat(QPrinter::NativeFormat);
+    printer->setPrinterName(name);
+  }
+  printer->setResolution(resolution);
+  printer->setPageLayout(layout);
+  printer->setCopyCount(copies);
+}
+
+QPrinter* CurrentPrinter() {
+  auto& p = Chosen();
+  if (!p) {
+    p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) UsePrinter(p.get(), PdfPrinterName());
+  }
+  return p.get();
+}
+
+int PRINTERSETUP() {
+  QPrinter* current = CurrentPrinter();
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(QStringLiteral("Configurar Impresora"));
+  dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* form = new QFormLayout;
+  auto* printers = new QComboBox(&dialog);
+  printers->setObjectName(QStringLiteral("printer"));
+  printers->addItems(PrinterNames());
+  printers->setCurrentIndex(std::max(0, printers->findText(PrinterNameOf(current))));
+  form->addRow(QStringLiteral("&Impresora:"), printers);
+  auto* papers = new QComboBox(&dialog);
+  papers->setObjectName(QStringLiteral("paper"));
+  const QPageSize::PageSizeId size = current->pageLayout().pageSize().id();
+  for (const Paper& p : kPapers) {
+    papers->addItem(QString::fromLatin1(p.name));
+    if (p.id == size) papers->setCurrentIndex(papers->count() - 1);
+  }
+  form->addRow(QStringLiteral("&Papel:"), papers);
+  auto* portrait = new QRadioButton(QStringLiteral("&Vertical"), &dialog);
+  auto* landscape = new QRadioButton(QStringLiteral("&Horizontal"), &dialog);
+  portrait->setObjectName(QStringLiteral("portrait"));
+  landscape->setObjectName(QStringLiteral("landscape"));
+  (current->pageLayout().orientation() == QPageLayout::Landscape ? landscape : portrait)
+      ->setChecked(true);
+  auto* orientation = new QHBoxLayout;
+  orientation->addWidget(portrait);
+  orientation->addWidget(landscape);
+  form->addRow(QStringLiteral("Orientación:"), orientation);
+  layout->addLayout(form);
+  auto* buttons = new QHBoxLayout;
+  auto* ok = new QPushButton(QStringLiteral("&Aceptar"), &dialog);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), &dialog);
+  ok->setDefault(true);
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  if (ExecModal(&dialog) != QDialog::Accepted) return 0;
+
+  // A new printer, so that a report still being previewed keeps its own.
+  auto chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  chosen->setCopyCount(current->copyCount());
+  UsePrinter(chosen.get(), printers->currentText());
+  chosen->setPageSize(QPageSize(kPapers[std::max(0, papers->currentIndex())].id));
+  chosen->setPageOrientation(landscape->isChecked() ? QPageLayout::Landscape
+                                                    : QPageLayout::Portrait);
+  Chosen() = std::move(chosen);
+  return 1;
+}
+
+}  // namespace ui

@@ -1,0 +1,44 @@
+// The printer chosen for every print and preview of the run (PRINTERSETUP).
+//
+// Besides the system's printers, "Archivo PDF" is always offered as a
+// printer: a report printed on it is written into a PDF file whose name the
+// user gives when printing (see pdf_file.h).  With no printer installed it
+// is the one chosen from the start.
+#ifndef PRESTADORES_UI_REPORT_PRINTER_H_
+#define PRESTADORES_UI_REPORT_PRINTER_H_
+
+#include <QString>
+#include <QStringList>
+
+class QPrinter;
+
+namespace ui {
+
+// The name under which a PDF file is offered as a printer.
+QString PdfPrinterName();
+
+// The system's printers, the default one first, then PdfPrinterName().
+QStringList PrinterNames();
+
+// The name `printer` is offered under: its system name, or PdfPrinterName()
+// for PDF output.
+QString PrinterNameOf(const QPrinter* printer);
+
+// Sets `printer` up for the printer offered as `name`, keeping its
+// resolution, page layout and copies.  A PDF file starts without a file
+// name.
+void UsePrinter(QPrinter* printer, const QString& name);
+
+// Shows the printer set-up "Configurar Impresora" (printer, paper and
+// orientation), starting from the printer chosen last.  "&Aceptar" keeps
+// the choice for the rest of the run and returns non-zero; "&Cancelar"
+// returns 0 and keeps the previous choice.
+int PRINTERSETUP();
+
+// The printer chosen for the run (the system's default until PRINTERSETUP,
+// or a PDF file when the system has no printer).
+QPrinter* CurrentPrinter();
+
+}  // namespace ui
+
+#endif  // PRESTADORES_UI_REPORT_PRINTER_H_

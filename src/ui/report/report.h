@@ -1,0 +1,202 @@
+// The report engine (TReport): lays a listing out on printer pages, records
+// each page into a page file and opens the print preview on them.
+//
+// A report is defined with RPTBEGIN, RPTADDCOLUMN and RPTEND, given its
+// actions, and run with Activate.  All positions are printer pixels.
+//
+// Layout (computed by Activate before the first page, from the printer's
+// metrics; "B" is measured in font 1):
+//   margins            dpi / 5 on every side (0.2 inch)
+//   nStdLineHeight     height of "B"; nSeparator: width of "B"
+//   nRuleBand          10 x the width of pen 1 re-created for the printer
+//   column width       nSize x nSeparator, or as many "B" as the longer of
+//                      the title and the first row's value as text
+//   nWidth             columns plus a gap between each two, at least the
+//                      widest header/title/footer line, at most the page
+//   nMargin            left margin + the report centred between the margins
+//   aCols              column starts, nMargin first, width + gap apart
+//   nTitleRow          top margin + header height + title height
+//   nBottomRow         page height - bottom margin - footer height, less
+//                      nStdLineHeight + the data line height with totals
+// A report wider than a portrait page is laid out in landscape; one still
+// too wide asks whether to go on (then columns are cut at the page edge).
+//
+// Running: each row that the row condition lets through gets bStartRecord,
+// its line and the advance (bSkip(1), else the next record of the engine's
+// current work area) until lBreak or the while-condition fails.  A line
+// that would pass nBottomRow starts a new page; a line that reaches it ends
+// the page after it.  Every page ends with the totals (when a column sums):
+// nTotalLine, cPageTotal (cGrandTotal on the last page) and every nTotal so
+// far, then the footer.  Cancelling the progress window ends the current
+// page as the last one and skips the end action.
+#ifndef PRESTADORES_UI_REPORT_REPORT_H_
+#define PRESTADORES_UI_REPORT_REPORT_H_
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ui/report/report_column.h"
+#include "ui/report/report_font.h"
+#include "ui/report/report_line.h"
+#include "ui/report/report_value.h"
+#include "ui/report/tprinter.h"
+
+class QPainter;
+class QPrinter;
+
+namespace storage {
+class Engine;
+}
+
+namespace ui {
+
+class TPreview;
+class TReport;
+
+using RptAction = std::function<void(TReport*)>;
+using RptCondition = std::function<bool()>;
+
+class TReport {
+ public:
+  TReport();
+  ~TReport();
+  TReport(const TReport&) = delete;
+  TReport& operator=(const TReport&) = delete;
+
+  // Definition.
+  TRLine oTitle, oHeader, oFooter;
+  std::vector<RptFont> aFont;
+  std::vector<RptPen> aPen;
+  std::vector<std::unique_ptr<TRColumn>> aColumns;
+  QString cName;          // document name
+  QString cFile;          // name a PDF file is offered under; empty: cName
+  bool lCreated = false;  // false: the report produces nothing
+
+  // Set by the program between RPTBEGIN and Activate.
+  std::function<void(int)> bSkip;
+  RptAction bStartRecord;
+  QString cGrandTotal, cPageTotal;
+  int nTitleUpLine = 2, nTitleDnLine = 2, nTotalLine = 2, nGroupLine = 1;
+  // The table layer whose current work area is the data source when no
+  // bSkip or while-condition is given.
+  storage::Engine* oEngine = nullptr;
+  std::any Cargo;
+
+  // Run state.
+  int nPage = 0;
+  int nRow = 0;
+  int nCounter = 0;  // rows advanced over
+  bool lBreak = false;
+  bool lFinish = false;
+
+  // Layout, set by Activate.
+  int nPageWidth = 0, nPageHeight = 0;
+  int nLeftMargin = 0, nRightMargin = 0, nTopMargin = 0, nBottomMargin = 0;
+  int nStdLineHeight = 0, nSeparator = 0, nRuleBand = 0, nPenWidth = 0;
+  int nDataHeight = 0, nTitleHeight = 0;
+  int nWidth = 0, nMargin = 0, nTitleRow = 0, nBottomRow = 0;
+  int nFirstRow = 0;  // where a page's first line goes
+  std::vector<int> aCols;
+
+  // Runs the report: makes every page under the progress window and opens
+  // the preview on them.  Returns the preview window (not modal, deleted
+  // when closed), or nullptr when nothing was produced.
+  TPreview* Activate(RptCondition for_condition = {}, RptCondition while_condition = {},
+                     RptAction start = {}, RptAction end = {});
+
+  // Within actions.  Say prints `text` (trailing blanks dropped, not cut)
+  // on the current line, or at `row`: `align` 1 from column `col`'s left
+  // edge, 2 ending at its right edge, 3 centred on it.  Bad column or font
+  // numbers give 1.
+  void Say(int col, const QString& text, int font = 1, int align = 1,
+           std::optional<int> row = std::nullopt);
+  // A rule with pen 1 under every column, then NewLine(4 x pen width).
+  void Separator();
+  // Breaks the page when a line `height` high (default nStdLineHeight) would
+  // not fit, then moves down by it; does not move while no line has been
+  // printed below the column titles of the page.
+  void NewLine(std::optional<int> height = std::nullopt);
+
+  // The page device (nullptr when the report was not created).
+  TPrinter* oDevice() const { return device_.get(); }
+  // Printer fonts, 1-based as the program numbers them.
+  const PrinterFont& Font(int n) const;
+
+  // Used by RPTBEGIN: picks the printer and re-creates fonts and pens.
+  void Create(QPrinter* printer);
+  // Computes the layout for the device's current page.  Returns false when
+  // the report is wider than the page.
+  bool Layout();
+  // Makes every page (called inside the progress window).
+  void Play();
+  // Called by the progress window on each new page.
+  std::function<void(int)> on_page;
+
+ private:
+  bool HasTotals() const;
+  void StartPage();
+  void EndPage();
+  void PrintLine();
+  void Advance();
+  void DrawRule(int kind);
+  void SayTotals();
+  // Width of `text` in `fm`, remembered for texts seen before.
+  int TextWidth(const QFontMetrics& fm, const QString& text) const;
+  // Cuts `text` until it fits `width` (from the left when right-aligned) and
+  // returns its width.
+  int CutText(const QFontMetrics& fm, QString* text, int width, RptAlign align) const;
+  void DrawInBox(const QFontMetrics& fm, int left, int width, int top, QString text,
+                 RptAlign align);
+
+  std::shared_ptr<TPrinter> device_;
+  std::vector<std::unique_ptr<PrinterFont>> fonts_;
+  std::vector<int> pens_;
+  QPainter* painter_ = nullptr;
+  RptCondition for_, while_;
+  RptAction start_, end_;
+  bool lines_on_page_ = false;
+  mutable QHash<QString, int> width_cache_;  // see TextWidth
+  mutable const QFontMetrics* width_metrics_ = nullptr;
+  int clip_right_ = 0;   // columns are cut here when the report is too wide
+  int widest_char_ = 0;  // widest character of font 1: a bound for texts
+};
+
+// Opens a report definition; definitions nest.  `title` is centred,
+// `header` and `footer` left-aligned unless the alignment words say
+// otherwise.  Without fonts: "ARIAL" 10 points; without pens: 1 point.
+// `device` replaces the printer of the current printer choice.  With no
+// usable printer the stop box "There are no printers installed!" shows and
+// the report is not created.
+TReport* RPTBEGIN(RptTexts title = {}, RptTexts header = {}, RptTexts footer = {},
+                  std::vector<RptFont> fonts = {}, std::vector<RptPen> pens = {},
+                  bool summary = false, const QString& file = {}, const QString& resource = {},
+                  bool to_printer = false, bool preview = true, const QString& output_file = {},
+                  QPrinter* device = nullptr, const QString& name = {},
+                  const QString& title_align = QStringLiteral("CENTER"),
+                  const QString& header_align = QStringLiteral("LEFT"),
+                  const QString& footer_align = QStringLiteral("LEFT"));
+
+// Adds a column to the innermost open definition.  Alignment comes from
+// `align_word` when given, otherwise right when the first producer yields a
+// number now, left otherwise.  Returns nullptr with no open definition.
+TRColumn* RPTADDCOLUMN(const QStringList& titles, int position, std::vector<RptValue> data,
+                       int size = 0, const QStringList& pictures = {},
+                       std::function<int()> font = {}, bool total = false,
+                       std::function<bool()> total_condition = {}, const QString& align_word = {},
+                       bool shadow = false, bool grid = false, int pen = 1);
+
+// Closes the innermost definition and hands the report over.
+std::unique_ptr<TReport> RPTEND();
+
+// The document name of a report that gives none.
+QString DefaultDocumentName();
+
+}  // namespace ui
+
+#endif  // PRESTADORES_UI_REPORT_REPORT_H_

@@ -1,0 +1,59 @@
+#include "ui/report/report_progress.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/dialog/dialog_seam.h"
+#include "ui/message/busy_dialog.h"
+#include "ui/report/report.h"
+
+namespace ui {
+
+namespace {
+
+class ProgressWindow : public BusyDialog {
+ public:
+  explicit ProgressWindow(TReport* report) : report_(report) {
+    setWindowTitle(report->cName);
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Preparando la página:"), this));
+    page_ = new QLabel(QStringLiteral("0"), this);
+    page_->setObjectName(QStringLiteral("101"));
+    row->addWidget(page_);
+    row->addStretch();
+    layout->addLayout(row);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setAutoDefault(false);
+    layout->addWidget(cancel, 0, Qt::AlignHCenter);
+    setMinimumWidth(280);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+      report_->lBreak = true;
+      hide();
+    });
+    report_->on_page = [this](int n) {
+      page_->setText(QString::number(n));
+      page_->repaint();
+    };
+  }
+  ~ProgressWindow() override { report_->on_page = nullptr; }
+
+ protected:
+  void Work() override { report_->Play(); }
+
+ private:
+  TReport* report_;
+  QLabel* page_;
+};
+
+}  // namespace
+
+void RunWithProgress(TReport* report) {
+  ProgressWindow window(report);
+  ExecModal(&window, BoxKind::kMeter, report->cName);
+}
+
+}  // namespace ui
