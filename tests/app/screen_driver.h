@@ -8,7 +8,7 @@
 #include <QPointer>
 
 #include "dialog_driver.h"
-#include "ui/preview.h"
+#include "ui/report/preview.h"
 
 namespace app {
 
