@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine.settings().deleted_hidden = size % 2 == 0;
     if (!engine.DBUSEAREA(true, "", scratch.table, "", true, true)) return;
     Walk(engine.Current());
-    engine.Current().__DBCOPY(scratch.copy);
+    engine.Current().DBCOPY(scratch.copy);
     engine.DBCLOSEALL();
   });
   for (bool all : {false, true}) {

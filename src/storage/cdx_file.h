@@ -255,7 +255,10 @@ class CdxFile {
 
   CdxFile(std::string path, bool writable, bool shared);
   [[noreturn]] void Corrupt(const std::string& what) const;
-  [[noreturn]] void Fail(ErrorCode code, const std::string& what) const;
+  // Throw StorageError: an I/O failure of the file (retryable, with its
+  // errno) / a misuse of the file by the layer's own code.
+  [[noreturn]] void IoFail(ErrorCode code, const std::string& what) const;
+  [[noreturn]] void Misuse(ErrorCode code, const std::string& what) const;
 
   void Enter(bool write, bool peek);
   void NeedLock();  // before reading the file during a read without the lock

@@ -64,9 +64,9 @@ void CdxTag::Refresh() {
 
 void CdxTag::CheckKey(std::string_view key, const char* op) const {
   if (key.size() != static_cast<size_t>(key_length())) {
-    file_->Fail(ErrorCode::kArgument, std::string(op) + ": key of " + std::to_string(key.size()) +
-                                          " bytes for tag " + name_ + " of " +
-                                          std::to_string(key_length()));
+    file_->Misuse(ErrorCode::kArgument, std::string(op) + ": key of " + std::to_string(key.size()) +
+                                            " bytes for tag " + name_ + " of " +
+                                            std::to_string(key_length()));
   }
 }
 

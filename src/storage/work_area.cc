@@ -9,22 +9,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "storage/ascii.h"
 #include "storage/codepage.h"
 #include "storage/path.h"
 
 namespace storage {
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Errors of an open that mean "held elsewhere or not allowed" rather than a
 // missing or broken file: they set NETERR instead of raising.
@@ -125,15 +116,14 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
       ctx->neterr = true;
       return nullptr;
     }
-    Error e{ErrorCode::kOpen,
-            "DBUSEAREA",
-            resolved,
-            err == ENOENT    ? "Open error, file not found"
-            : err == ENOTSUP ? "Open error, not a regular file"
-                             : "Open error",
-            err,
-            err != ENOTSUP && err != EISDIR,
-            true};
+    Error e = Error::Io(ErrorCode::kOpen, "DBUSEAREA", resolved,
+                        err == ENOENT    ? "Open error, file not found"
+                        : err == ENOTSUP ? "Open error, not a regular file"
+                                         : "Open error",
+                        err)
+                  .WithDefault();
+    // A folder or a device under the table's name stays what it is.
+    if (err != ENOTSUP && err != EISDIR) e.Retryable();
     if (ctx->Raise(e) == ErrorAction::kDefault) return nullptr;
   }
   BlockFile& f = wa->file_;
@@ -146,38 +136,40 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   // undo one that a killed process left half way.
   if (std::string why; !SettlePendingPack(resolved, &why)) {
     f.Close();
-    Error e{ErrorCode::kCorruption, "DBUSEAREA", StructuralPath(resolved), why, 0, false, true};
-    ctx->Raise(e);
+    ctx->Raise(Error::Corruption("DBUSEAREA", StructuralPath(resolved), why).WithDefault());
     return nullptr;
   }
 
   // Read and check the header.  In shared mode the append lock keeps other
   // appenders still while the count is reconciled.
   bool append_locked = options.shared && f.LockWait(kAppendLockByte, true, kAppendLockWaitMs);
-  auto fail = [&](ErrorCode code, const std::string& what) -> std::unique_ptr<WorkArea> {
+  auto fail = [&](Error e) -> std::unique_ptr<WorkArea> {
     if (append_locked) f.Unlock(kAppendLockByte);
     f.Close();
-    Error e{code, "DBUSEAREA", resolved, what, 0, false, true};
-    ctx->Raise(e);
+    ctx->Raise(e.WithDefault());
     return nullptr;
   };
   uint64_t size = f.Size();
   uint8_t fixed[kHeaderFixedSize];
   std::string why;
   if (!f.ReadExact(0, fixed, sizeof fixed)) {
-    return fail(ErrorCode::kCorruption, "Corruption detected: file too short for a table header");
+    return fail(Error::Corruption("DBUSEAREA", resolved,
+                                  "Corruption detected: file too short for a table header"));
   }
-  if (!ParseFixedHeader(fixed, sizeof fixed, &wa->header_, &why)) {
-    return fail(why.rfind("unsupported", 0) == 0 ? ErrorCode::kUnsupported : ErrorCode::kCorruption,
-                "Not a usable table: " + why);
+  if (bool unsupported = false;
+      !ParseFixedHeader(fixed, sizeof fixed, &wa->header_, &why, &unsupported)) {
+    const std::string what = "Not a usable table: " + why;
+    return fail(unsupported ? Error::Unsupported("DBUSEAREA", resolved, what)
+                            : Error::Corruption("DBUSEAREA", resolved, what));
   }
   if (size < wa->header_.header_length) {
-    return fail(ErrorCode::kCorruption, "Corruption detected: header longer than the file");
+    return fail(Error::Corruption("DBUSEAREA", resolved,
+                                  "Corruption detected: header longer than the file"));
   }
   std::vector<uint8_t> hdr(wa->header_.header_length);
   if (!f.ReadExact(0, hdr.data(), hdr.size()) ||
       !ParseDescriptors(hdr.data(), hdr.size(), &wa->header_, &why)) {
-    return fail(ErrorCode::kCorruption, "Corruption detected: " + why);
+    return fail(Error::Corruption("DBUSEAREA", resolved, "Corruption detected: " + why));
   }
 
   // Reconcile the count with the complete records on disk: an append cut
@@ -215,7 +207,7 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
 
   // The structural index opens with its table whenever its file exists.
   std::string structural = ResolvePath(DirName(resolved) + BaseName(resolved) + ".cdx");
-  if (FILE(structural)) {
+  if (FILE_EXISTS(structural)) {
     wa->Guard("DBUSEAREA", [&] { wa->AttachIndex(structural, false); });
   }
   wa->DBGOTOP();
@@ -226,21 +218,23 @@ uint64_t WorkArea::RecordOffset(uint32_t recno) const {
   return header_.header_length + static_cast<uint64_t>(recno - 1) * header_.record_length;
 }
 
-void WorkArea::IoError(const char* op, ErrorCode code) {
-  Error e{code,
-          op,
-          file_.path(),
-          code == ErrorCode::kWrite ? "Write error" : "Read error",
-          file_.last_error(),
-          true,
-          false};
-  ctx_->Raise(e);  // throws unless retried; the caller then repeats its step
+ErrorAction WorkArea::IoError(const char* op, ErrorCode code) {
+  // Throws unless retried; the caller then repeats its step.
+  return ctx_->Raise(Error::Io(code, op, file_.path(),
+                               code == ErrorCode::kWrite ? "Write error" : "Read error",
+                               file_.last_error())
+                         .Retryable());
 }
 
 void WorkArea::Corrupt(const char* op, const std::string& what) {
-  Error e{
-      ErrorCode::kCorruption, op, file_.path(), "Corruption detected: " + what, 0, false, false};
-  ctx_->Raise(e);
+  ctx_->Raise(Error::Corruption(op, file_.path(), "Corruption detected: " + what));
+}
+
+bool WorkArea::CheckLocked(const char* op) {
+  if (!options_.shared || locks_.count(recno_) > 0) return true;
+  ctx_->Raise(
+      Error::Misuse(ErrorCode::kNotLocked, op, file_.path(), "Record not locked").WithDefault());
+  return false;
 }
 
 void WorkArea::RefreshCount() {
@@ -289,9 +283,7 @@ bool WorkArea::Load(uint32_t recno) {
       Corrupt("DBSKIP", "record " + std::to_string(recno) + " lies beyond the end of the file");
       return false;
     }
-    Error e{ErrorCode::kRead,   "DBSKIP", file_.path(), "Read error",
-            file_.last_error(), true,     false};
-    ctx_->Raise(e);  // throws unless retried
+    IoError("DBSKIP", ErrorCode::kRead);
   }
   recno_ = recno;
   eof_ = false;
@@ -414,8 +406,7 @@ void WorkArea::DBGOTO(int64_t recno) {
 
 void WorkArea::CheckWritable(const char* op) {
   if (options_.readonly) {
-    Error e{ErrorCode::kReadOnly, op, file_.path(), "Table is open read-only", 0, false, false};
-    ctx_->Raise(e);
+    ctx_->Raise(Error::Misuse(ErrorCode::kReadOnly, op, file_.path(), "Table is open read-only"));
   }
 }
 
@@ -431,9 +422,7 @@ void WorkArea::WriteRecord() {
     }
   }
   while (!file_.Write(RecordOffset(recno_), buf_.data(), buf_.size())) {
-    Error e{ErrorCode::kWrite,  "DBCOMMIT", file_.path(), "Write error",
-            file_.last_error(), true,       false};
-    ctx_->Raise(e);  // throws unless retried
+    IoError("DBCOMMIT", ErrorCode::kWrite);
   }
   dirty_ = false;
   changed_ = true;
@@ -479,9 +468,7 @@ void WorkArea::WriteHeader() {
   ok = ok && file_.Flush();
   if (locked) file_.Unlock(kAppendLockByte);
   if (!ok) {
-    Error e{ErrorCode::kWrite,  "DBCOMMIT", file_.path(), "Write error",
-            file_.last_error(), true,       false};
-    if (ctx_->Raise(e) == ErrorAction::kRetry) return WriteHeader();
+    if (IoError("DBCOMMIT", ErrorCode::kWrite) == ErrorAction::kRetry) return WriteHeader();
     return;
   }
   changed_ = false;
@@ -584,9 +571,9 @@ void WorkArea::DBAPPEND() {
   file_.Unlock(kAppendLockByte);
   if (!ok) {
     file_.Unlock(kRecordLockBase + recno);
-    Error e{ErrorCode::kWrite,  "DBAPPEND", file_.path(), "Write error",
-            file_.last_error(), false,      true};
-    ctx_->Raise(e);
+    ctx_->Raise(
+        Error::Io(ErrorCode::kWrite, "DBAPPEND", file_.path(), "Write error", file_.last_error())
+            .WithDefault());
     return;
   }
   locks_.insert(recno);
@@ -604,12 +591,7 @@ void WorkArea::DBAPPEND() {
 
 void WorkArea::DBDELETE() {
   CheckWritable("DBDELETE");
-  if (eof_) return;
-  if (options_.shared && !locks_.count(recno_)) {
-    Error e{ErrorCode::kNotLocked, "DBDELETE", file_.path(), "Record not locked", 0, false, true};
-    ctx_->Raise(e);
-    return;
-  }
+  if (eof_ || !CheckLocked("DBDELETE")) return;
   if (buf_[0] != '*') {
     buf_[0] = '*';
     dirty_ = true;
@@ -618,12 +600,7 @@ void WorkArea::DBDELETE() {
 
 void WorkArea::DBRECALL() {
   CheckWritable("DBRECALL");
-  if (eof_) return;
-  if (options_.shared && !locks_.count(recno_)) {
-    Error e{ErrorCode::kNotLocked, "DBRECALL", file_.path(), "Record not locked", 0, false, true};
-    ctx_->Raise(e);
-    return;
-  }
+  if (eof_ || !CheckLocked("DBRECALL")) return;
   if (buf_[0] != ' ') {
     buf_[0] = ' ';
     dirty_ = true;
@@ -633,9 +610,9 @@ void WorkArea::DBRECALL() {
 void WorkArea::DBPACK() {
   CheckWritable("DBPACK");
   if (options_.shared) {
-    Error e{
-        ErrorCode::kExclusive, "DBPACK", file_.path(), "Exclusive use required", 0, false, true};
-    ctx_->Raise(e);
+    ctx_->Raise(
+        Error::Misuse(ErrorCode::kExclusive, "DBPACK", file_.path(), "Exclusive use required")
+            .WithDefault());
     return;
   }
   WriteRecord();
@@ -652,9 +629,9 @@ void WorkArea::DBPACK() {
   auto fail = [&](const char* what, int os_error) {
     RemoveFile(index_new);
     RemoveFile(table_new);
-    Error e{ErrorCode::kWrite, "DBPACK", table, std::string("Write error: ") + what,
-            os_error,          false,    true};
-    ctx_->Raise(e);
+    ctx_->Raise(
+        Error::Io(ErrorCode::kWrite, "DBPACK", table, std::string("Write error: ") + what, os_error)
+            .WithDefault());
   };
   RemoveFile(index_new);  // a leftover is never taken for this pack's
 
@@ -753,7 +730,7 @@ void WorkArea::DBEVAL(const std::function<void()>& action, const std::function<b
   }
 }
 
-void WorkArea::__DBCOPY(std::string_view target, const std::vector<std::string>& field_names) {
+void WorkArea::DBCOPY(std::string_view target, const std::vector<std::string>& field_names) {
   std::vector<FieldDef> fields;
   std::vector<int> source_index;
   if (field_names.empty()) {
@@ -768,26 +745,16 @@ void WorkArea::__DBCOPY(std::string_view target, const std::vector<std::string>&
     }
   }
   if (target.empty() || target.back() == '/' || target.back() == '\\') {
-    Error e{ErrorCode::kArgument,
-            "__DBCOPY",
-            std::string(target),
-            "No target table name",
-            0,
-            false,
-            true};
-    ctx_->Raise(e);
+    ctx_->Raise(
+        Error::Misuse(ErrorCode::kArgument, "__DBCOPY", std::string(target), "No target table name")
+            .WithDefault());
     return;
   }
   std::string resolved = ResolvePath(target, ".dbf");
   if (resolved == file_.path() || SameFile(resolved, file_.path())) {
-    Error e{ErrorCode::kCreate,
-            "__DBCOPY",
-            resolved,
-            "Cannot copy a table onto itself",
-            0,
-            false,
-            true};
-    ctx_->Raise(e);
+    ctx_->Raise(
+        Error::Misuse(ErrorCode::kCreate, "__DBCOPY", resolved, "Cannot copy a table onto itself")
+            .WithDefault());
     return;
   }
   // The target is written in full under a pending name and renamed into
@@ -836,8 +803,8 @@ void WorkArea::__DBCOPY(std::string_view target, const std::vector<std::string>&
   out.Close();
   if (!ok) {
     RemoveFile(pending);
-    Error e{ErrorCode::kWrite, "__DBCOPY", resolved, "Write error", err, false, true};
-    ctx_->Raise(e);
+    ctx_->Raise(
+        Error::Io(ErrorCode::kWrite, "__DBCOPY", resolved, "Write error", err).WithDefault());
   }
 }
 
@@ -845,10 +812,7 @@ int WorkArea::FieldIndex(std::string_view name) const {
   // Names on file are upper case and at most 11 bytes: fold the query once.
   char up[11];
   if (name.size() > sizeof up) return -1;
-  for (size_t k = 0; k < name.size(); ++k) {
-    char c = name[k];
-    up[k] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  }
+  for (size_t k = 0; k < name.size(); ++k) up[k] = AsciiUpper(name[k]);
   // Callers mostly read fields in table order: start after the last hit,
   // unless a table from elsewhere repeats a name (then the first one wins).
   const size_t n = header_.fields.size();
@@ -867,14 +831,9 @@ int WorkArea::FieldIndex(std::string_view name) const {
 const FieldDef* WorkArea::Field(std::string_view name, const char* op) {
   int i = FieldIndex(name);
   if (i >= 0) return &header_.fields[i];
-  Error e{ErrorCode::kNoField,
-          op,
-          file_.path(),
-          "Variable does not exist: " + alias_ + "->" + std::string(name),
-          0,
-          false,
-          true};
-  ctx_->Raise(e);
+  ctx_->Raise(Error::Misuse(ErrorCode::kNoField, op, file_.path(),
+                            "Variable does not exist: " + alias_ + "->" + std::string(name))
+                  .WithDefault());
   return nullptr;
 }
 
@@ -944,12 +903,7 @@ void WorkArea::StoreField(const FieldDef& f, std::string_view bytes) {
 void WorkArea::FieldPutBytes(int index, std::string_view bytes) {
   const FieldDef& f = header_.fields.at(static_cast<size_t>(index));
   CheckWritable("FIELDPUT");
-  if (eof_) return;
-  if (options_.shared && !locks_.count(recno_)) {
-    Error e{ErrorCode::kNotLocked, "FIELDPUT", file_.path(), "Record not locked", 0, false, true};
-    ctx_->Raise(e);
-    return;
-  }
+  if (eof_ || !CheckLocked("FIELDPUT")) return;
   StoreField(f, bytes);
 }
 
@@ -958,24 +912,14 @@ void WorkArea::FieldPut(std::string_view name, const Value& value) {
   if (f == nullptr) return;
   CheckWritable("FIELDPUT");
   auto type_error = [&] {
-    Error e{ErrorCode::kDataType,
-            "FIELDPUT",
-            file_.path(),
-            "Data type error: " + alias_ + "->" + f->name,
-            0,
-            false,
-            true};
-    ctx_->Raise(e);
+    ctx_->Raise(Error::Misuse(ErrorCode::kDataType, "FIELDPUT", file_.path(),
+                              "Data type error: " + alias_ + "->" + f->name)
+                    .WithDefault());
   };
   auto width_error = [&] {
-    Error e{ErrorCode::kDataWidth,
-            "FIELDPUT",
-            file_.path(),
-            "Data width error: " + alias_ + "->" + f->name,
-            0,
-            false,
-            true};
-    ctx_->Raise(e);
+    ctx_->Raise(Error::Misuse(ErrorCode::kDataWidth, "FIELDPUT", file_.path(),
+                              "Data width error: " + alias_ + "->" + f->name)
+                    .WithDefault());
   };
   std::string text;
   bool too_wide = false;
@@ -1015,14 +959,9 @@ void WorkArea::FieldPut(std::string_view name, const Value& value) {
       }
       break;
     default: {
-      Error e{ErrorCode::kUnsupported,
-              "FIELDPUT",
-              file_.path(),
-              "Field type not supported: " + f->name,
-              0,
-              false,
-              true};
-      ctx_->Raise(e);
+      ctx_->Raise(
+          Error::Unsupported("FIELDPUT", file_.path(), "Field type not supported: " + f->name)
+              .WithDefault());
       return;
     }
   }
@@ -1076,7 +1015,7 @@ WorkArea::Index* WorkArea::AttachIndex(const std::string& resolved, bool create)
     if (SameFile(index->file->path(), resolved)) return index.get();
   }
   std::unique_ptr<CdxFile> file;
-  const bool existed = FILE(resolved);
+  const bool existed = FILE_EXISTS(resolved);
   if (existed && options_.readonly && !options_.shared) {
     // A cached reader would not see keys added after its open: bring the
     // file up to date first through a shared reader.
@@ -1093,8 +1032,10 @@ WorkArea::Index* WorkArea::AttachIndex(const std::string& resolved, bool create)
   } else if (create) {
     file = CdxFile::Create(resolved, options_.shared);
   } else {
-    throw StorageError(Error{ErrorCode::kOpen, "DBSETINDEX", resolved,
-                             "Open error, index file not found", ENOENT, true, true});
+    throw StorageError(Error::Io(ErrorCode::kOpen, "DBSETINDEX", resolved,
+                                 "Open error, index file not found", ENOENT)
+                           .Retryable()
+                           .WithDefault());
   }
   cursor_tag_ = nullptr;
   auto index = std::make_unique<Index>();
@@ -1126,11 +1067,12 @@ void WorkArea::CatchUp(Index* index) {
   } catch (const StorageError&) {
   }
   if (writer == nullptr) {
-    throw StorageError(Error{ErrorCode::kCorruption, "DBUSEAREA", file->path(),
-                             "Index file lacks the keys of records " +
-                                 std::to_string(*covered + 1) + " to " + std::to_string(count_) +
-                                 "; open the table for writing or rebuild the index",
-                             0, false, true});
+    throw StorageError(Error::Corruption("DBUSEAREA", file->path(),
+                                         "Index file lacks the keys of records " +
+                                             std::to_string(*covered + 1) + " to " +
+                                             std::to_string(count_) +
+                                             "; open the table for writing or rebuild the index")
+                           .WithDefault());
   }
   std::vector<BoundTag> tags;
   for (CdxTag* t : writer->Tags()) {
@@ -1167,10 +1109,9 @@ void WorkArea::BindTags(Index* index) {
     try {
       tags.push_back(BoundTag{t, KeyExpr::Parse(t->expression(), header_.fields)});
     } catch (const StorageError& e) {
-      throw StorageError(Error{ErrorCode::kCorruption, "DBSETINDEX", index->file->path(),
-                               "Index tag " + t->name() + " does not fit the table (" +
-                                   e.error().description + "); rebuild the index",
-                               0, false, false});
+      throw StorageError(Error::Corruption("DBSETINDEX", index->file->path(),
+                                           "Index tag " + t->name() + " does not fit the table (" +
+                                               e.error().description + "); rebuild the index"));
     }
   }
   index->tags = std::move(tags);
@@ -1240,9 +1181,8 @@ void CheckOrder(const CdxFile* file, std::string_view e_key, uint32_t e_recno, s
   bool ahead =
       c != 0 ? (c > 0) == (direction > 0) : (direction > 0 ? e_recno > recno : e_recno < recno);
   if (!ahead) {
-    throw StorageError(Error{ErrorCode::kCorruption, "DBSKIP", file->path(),
-                             "Index file damaged (keys out of order); rebuild it", 0, false,
-                             false});
+    throw StorageError(Error::Corruption("DBSKIP", file->path(),
+                                         "Index file damaged (keys out of order); rebuild it"));
   }
 }
 
@@ -1278,11 +1218,10 @@ void WorkArea::CheckEntry(const CdxFile* file, uint32_t recno) {
   if (recno <= count_) return;
   RefreshCount();
   if (recno <= count_) return;
-  throw StorageError(Error{ErrorCode::kCorruption, "DBSKIP", file->path(),
-                           "index file damaged (record " + std::to_string(recno) +
-                               " beyond the table's " + std::to_string(count_) +
-                               " records), rebuild it",
-                           0, false, false});
+  throw StorageError(Error::Corruption("DBSKIP", file->path(),
+                                       "index file damaged (record " + std::to_string(recno) +
+                                           " beyond the table's " + std::to_string(count_) +
+                                           " records), rebuild it"));
 }
 
 bool WorkArea::CursorLand(CdxTag* tag, const CdxFile* file, bool placed, int direction) {
@@ -1360,7 +1299,7 @@ std::string WorkArea::ORDSETFOCUS(std::string_view tag) {
   order_ = nullptr;
   for (auto& i : indexes_) {
     for (BoundTag& t : i->tags) {
-      if (order_ == nullptr && !tag.empty() && SameName(t.tag->name(), tag)) order_ = &t;
+      if (order_ == nullptr && !tag.empty() && EqualsIgnoreCase(t.tag->name(), tag)) order_ = &t;
     }
   }
   return previous;
@@ -1572,13 +1511,14 @@ bool PrepareTarget(Context* ctx, const char* op, const std::string& resolved,
       }
     }
     if (refusal != nullptr) {
-      Error e{ErrorCode::kCreate, op, resolved, refusal, 0, true, true};
+      Error e = Error::Io(ErrorCode::kCreate, op, resolved, refusal, 0).Retryable().WithDefault();
       if (ctx->Raise(e) == ErrorAction::kRetry) continue;
       return false;
     }
     int err = 0;
     if (create(&err)) return true;
-    Error e{ErrorCode::kCreate, op, resolved, "Create error", err, true, true};
+    Error e =
+        Error::Io(ErrorCode::kCreate, op, resolved, "Create error", err).Retryable().WithDefault();
     if (ctx->Raise(e) != ErrorAction::kRetry) return false;
   }
 }
@@ -1588,8 +1528,8 @@ void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fiel
   std::string resolved = ResolvePath(path, ".dbf");
   std::string why;
   if (!ValidateStructure(&fields, &why)) {
-    Error e{ErrorCode::kArgument, "DBCREATE", resolved, "Bad structure: " + why, 0, false, true};
-    ctx->Raise(e);
+    ctx->Raise(Error::Misuse(ErrorCode::kArgument, "DBCREATE", resolved, "Bad structure: " + why)
+                   .WithDefault());
     return;
   }
   TableHeader h;

@@ -117,7 +117,9 @@ class WorkArea {
   void DBEVAL(const std::function<void()>& action, const std::function<bool()>& condition = {});
   // Creates `target` with this table's structure (or the named fields, in the
   // order given) and copies every visible record in the current order.
-  void __DBCOPY(std::string_view target, const std::vector<std::string>& field_names = {});
+  // (The conventional __DBCOPY; a name with two leading underscores is
+  // reserved in C++.  Errors still name the operation __DBCOPY.)
+  void DBCOPY(std::string_view target, const std::vector<std::string>& field_names = {});
 
   // Indexes.  Every record written updates the keys of every tag of every
   // attached index; keys of deleted records stay and are skipped on reading.
@@ -187,7 +189,10 @@ class WorkArea {
   void NaturalStep(int direction);
   void CheckWritable(const char* op);
   void ReleaseLocks();
-  void IoError(const char* op, ErrorCode code);
+  // Raises a retryable read or write error of the table file.
+  ErrorAction IoError(const char* op, ErrorCode code);
+  // False, after raising kNotLocked, when a shared record is not locked.
+  bool CheckLocked(const char* op);
   void Corrupt(const char* op, const std::string& what);
   uint64_t RecordOffset(uint32_t recno) const;
   const FieldDef* Field(std::string_view name, const char* op);

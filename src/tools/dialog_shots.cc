@@ -26,7 +26,7 @@
 #include "app/setup/mes_demo.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
-#include "app/utiles/hoy.h"
+#include "storage/context.h"
 #include "ui/acercade.h"
 #include "ui/dialog.h"
 #include "ui/dialog_seam.h"
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   ShotNext(seam, "PERSONALES");
   app::PERSONALES(state);
 
-  const storage::Date today = app::Hoy();
+  const storage::Date today = storage::Today();
   ShotNext(
       seam, "MUESTRA",
       [&] {

@@ -2,28 +2,13 @@
 
 #include <QDir>
 #include <QString>
-#include <cctype>
 
 #include "app/tablas/catalogo.h"
+#include "storage/ascii.h"
 #include "storage/path.h"
 #include "ui/msg_box.h"
 
 namespace app {
-
-namespace {
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
-}  // namespace
 
 bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
   for (size_t n = 0; n < abases.size(); ++n) {
@@ -31,10 +16,10 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
     // The fund's catalogues are copied in by the provider; say where they go
     // instead of failing with a bare run-time error.
     const std::string base = storage::BaseName(entry.path);
-    if ((EqualsNoCase(base, "Nomencla") || EqualsNoCase(base, "Diagnos")) &&
-        !storage::FILE(entry.path + ".dbf")) {
-      std::string upper = base;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if ((storage::EqualsIgnoreCase(base, "Nomencla") ||
+         storage::EqualsIgnoreCase(base, "Diagnos")) &&
+        !storage::FILE_EXISTS(entry.path + ".dbf")) {
+      const std::string upper = storage::AsciiUpper(base);
       const std::string folder = storage::ResolvePath(storage::DirName(entry.path));
       ui::MSGSTOP(QStringLiteral("No Se Encuentra El Archivo ") +
                       QString::fromLatin1(upper.c_str()) +
@@ -48,9 +33,8 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
     if (!entry.alias.empty()) entry.path = entry.alias;
 
     const std::string index = entry.index.value_or("");
-    if (!index.empty() && !storage::FILE(index + ".CDX")) {
-      std::string name = entry.path;
-      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!index.empty() && !storage::FILE_EXISTS(index + ".CDX")) {
+      const std::string name = storage::AsciiUpper(entry.path);
       ui::MSGSTOP(QStringLiteral("Existe Un Error En El Siguiente Archivo \r\n\r\n") +
                       QString::fromLatin1(name.c_str()) +
                       QStringLiteral("\r\n\r\nPor Lo Cual, Debe Ser Reorganizado\r\n\r\n"
