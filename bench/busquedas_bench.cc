@@ -21,6 +21,7 @@
 #include "app/app_state.h"
 #include "app/busquedas/busquedas.h"
 #include "app/facturacion/facturacion.h"
+#include "app/recursos/recursos.h"
 #include "app/setup/install.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
@@ -131,6 +132,7 @@ BENCHMARK(BM_DescripcionTecla)->Arg(10)->Arg(1000000)->Unit(benchmark::kMicrosec
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication qapp(argc, argv);
+  app::CargaRecursos();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -2,7 +2,8 @@
 // nomenclator-like table (DIGITO N1, CODIGO N6, DESCRIP C60):
 //   - building the tag STR(DIGITO,1)+STR(CODIGO,6) / DESCRIP vs CREATE INDEX;
 //   - random seeks vs indexed point SELECTs;
-//   - appends committed one by one with two tags vs INSERTs with two indexes;
+//   - appends committed one by one with two tags vs INSERTs with two indexes,
+//     into an empty table and into tables of each size;
 //   - a full scan in tag order reading two fields vs an ordered SELECT of the
 //     same two columns.
 // SQLite runs with synchronous off, WAL journal, prepared statements and one
@@ -293,6 +294,77 @@ void AppendSqlite(benchmark::State& state, bool tuned) {
   state.SetItemsProcessed(state.iterations() * kAppends);
 }
 
+// --- appends into a table that already holds n records ---------------------
+// How the cost of a committed append grows with the table: 10,000 appends,
+// each committed, into a copy of the n-record table with both tags (SQLite:
+// a copy of its database with both indexes).  Rows are made before the
+// timing.
+
+constexpr int kAppendsTo = 10000;
+
+std::vector<Row> AppendRows() {
+  std::vector<Row> rows;
+  rows.reserve(kAppendsTo);
+  for (int i = 0; i < kAppendsTo; ++i) rows.push_back(MakeRow(5000000 + i));
+  return rows;
+}
+
+void BM_AppendTo_Ours(benchmark::State& state, bool shared) {
+  const int64_t n = state.range(0);
+  EnsureFixture(n);
+  const std::vector<Row> rows = AppendRows();
+  const fs::path table = Dir() / "APPTO.DBF", index = Dir() / "APPTO.CDX";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::copy_file(TablePath(n), table, fs::copy_options::overwrite_existing);
+    fs::copy_file(IndexPath(n), index, fs::copy_options::overwrite_existing);
+    Engine db;
+    db.DBUSEAREA(true, "", table.string(), "APP", shared);
+    WorkArea& t = db.Current();
+    state.ResumeTiming();
+    for (const Row& r : rows) {
+      t.DBAPPEND();
+      t.FieldPut("DIGITO", double(r.digito));
+      t.FieldPut("CODIGO", double(r.codigo));
+      t.FieldPut("DESCRIP", r.descrip);
+      t.DBCOMMIT();
+      t.DBUNLOCK();
+    }
+    db.DBCLOSEALL();
+  }
+  state.SetItemsProcessed(state.iterations() * kAppendsTo);
+}
+
+void AppendToSqlite(benchmark::State& state, bool tuned) {
+  const int64_t n = state.range(0);
+  EnsureFixture(n);
+  const std::vector<Row> rows = AppendRows();
+  const std::string path = (Dir() / "appto.sqlite").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(path + "-wal");
+    fs::remove(path + "-shm");
+    fs::copy_file(SqlPath(n), path, fs::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    Tune(db, tuned);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO nom VALUES(?,?,?)", -1, &ins, nullptr);
+    state.ResumeTiming();
+    for (const Row& r : rows) {
+      sqlite3_bind_int(ins, 1, r.digito);
+      sqlite3_bind_int(ins, 2, r.codigo);
+      sqlite3_bind_text(ins, 3, r.descrip.data(), static_cast<int>(r.descrip.size()),
+                        SQLITE_STATIC);
+      sqlite3_step(ins);  // autocommit: one transaction per row
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_close(db);
+  }
+  state.SetItemsProcessed(state.iterations() * kAppendsTo);
+}
+
 // --- ordered scans ----------------------------------------------------------
 
 void BM_Scan_Ours(benchmark::State& state, bool shared) {
@@ -348,6 +420,8 @@ void BM_Seek_Sqlite(benchmark::State& s) { SeekSqlite(s, false); }
 void BM_Seek_SqliteTuned(benchmark::State& s) { SeekSqlite(s, true); }
 void BM_Append_Sqlite(benchmark::State& s) { AppendSqlite(s, false); }
 void BM_Append_SqliteTuned(benchmark::State& s) { AppendSqlite(s, true); }
+void BM_AppendTo_Sqlite(benchmark::State& s) { AppendToSqlite(s, false); }
+void BM_AppendTo_SqliteTuned(benchmark::State& s) { AppendToSqlite(s, true); }
 void BM_Scan_Sqlite(benchmark::State& s) { ScanSqlite(s, false); }
 void BM_Scan_SqliteTuned(benchmark::State& s) { ScanSqlite(s, true); }
 
@@ -365,6 +439,10 @@ BENCHMARK_CAPTURE(BM_Append_Ours, exclusive, false)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_Append_Ours, shared, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append_SqliteTuned)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AppendTo_Ours, exclusive, false)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_AppendTo_Ours, shared, true)->Apply(Sizes);
+BENCHMARK(BM_AppendTo_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_AppendTo_SqliteTuned)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Scan_Ours, exclusive, false)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Scan_Ours, shared, true)->Apply(Sizes);
 BENCHMARK(BM_Scan_Sqlite)->Apply(Sizes);

@@ -23,6 +23,7 @@
 #include "app/informes/detalle.h"
 #include "app/informes/encabezado.h"
 #include "app/informes/resumen.h"
+#include "app/recursos/recursos.h"
 #include "app/setup/install.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
@@ -168,6 +169,7 @@ BENCHMARK(BM_Detalle)->Arg(10000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  app::CargaRecursos();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -28,6 +28,7 @@
 #include "app/facturacion/veoarchivo.h"
 #include "app/practicas/grabo.h"
 #include "app/practicas/practicas.h"
+#include "app/recursos/recursos.h"
 #include "app/setup/install.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
@@ -198,6 +199,7 @@ BENCHMARK(ChecksAndGrabo)->Iterations(kLineasPorCorrida)->Unit(benchmark::kMilli
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  app::CargaRecursos();
   ui::DialogSeam seam;
   g_seam = &seam;
   benchmark::Initialize(&argc, argv);

@@ -1,12 +1,10 @@
 // Opens arbitrary bytes as a compound index and uses every tag found: walks
 // both ways, seeks, inserts and removes.  Any outcome but a StorageError or
 // success is a bug.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "storage/block_file.h"
 #include "storage/cdx_file.h"
 #include "storage/error.h"
 
@@ -26,13 +24,10 @@ void UseTag(storage::CdxTag* t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A RAM-backed folder when there is one: no disk under each input.
-  static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                                  "/cdx_fuzz_" + std::to_string(getpid()) + ".cdx";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  // A memory file: no file system under each input.
+  static const std::string path = "/fuzz/T.cdx";
+  storage::memory_files::Enable(true);
+  storage::memory_files::Put(path, std::string_view(reinterpret_cast<const char*>(data), size));
   for (bool shared : {false, true}) {
     try {
       auto index = storage::CdxFile::Open(path, true, shared);

@@ -1,40 +1,22 @@
-// libFuzzer target for the table layer: the input bytes are written to a
-// table file (in a RAM-backed folder when there is one), which is then opened shared and exclusive,
+// libFuzzer target for the table layer: the input bytes are a table file (a
+// memory file, see storage/block_file.h), which is then opened shared and exclusive,
 // walked both ways, read field by field, dumped as dbftool dumps it, copied, and changed. Every
 // failure must be a storage::StorageError (or dbftool's own error); anything else (a crash, a
 // sanitizer report, a hang) is a finding.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
 
+#include "storage/block_file.h"
 #include "storage/engine.h"
 #include "tools/table_commands.h"
 
 namespace {
 
-// The files one fuzzing process works on, removed when it ends.
-struct Scratch {
-  std::string table;
-  std::string copy;
-
-  Scratch() {
-    // A RAM-backed folder when there is one: no disk under each input.
-    const char* tmp = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : getenv("TMPDIR");
-    std::string base = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dbf_fuzz_" +
-                       std::to_string(getpid());
-    table = base + ".dbf";
-    copy = base + "_copy.dbf";
-  }
-  ~Scratch() {
-    for (const std::string& f : {table, copy, table + ".new", copy + ".new"}) {
-      std::remove(f.c_str());
-    }
-  }
-};
+// The files of one input, in memory: no file system under each input.
+const std::string kTable = "/fuzz/T.dbf";
+const std::string kCopy = "/fuzz/C.dbf";
 
 void ReadEveryField(storage::WorkArea& wa) {
   for (size_t i = 0; i < wa.fields().size(); ++i) {
@@ -107,25 +89,23 @@ void Change(storage::WorkArea& wa) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Scratch scratch;
-  FILE* f = std::fopen(scratch.table.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  storage::memory_files::Enable(true);
+  storage::memory_files::Clear();
+  storage::memory_files::Put(kTable, std::string_view(reinterpret_cast<const char*>(data), size));
 
   // Read-only passes first, on the bytes as given.
   Try([&] {
     storage::Engine engine;
     engine.settings().deleted_hidden = size % 2 == 0;
-    if (!engine.DBUSEAREA(true, "", scratch.table, "", true, true)) return;
+    if (!engine.DBUSEAREA(true, "", kTable, "", true, true)) return;
     Walk(engine.Current());
-    engine.Current().DBCOPY(scratch.copy);
+    engine.Current().DBCOPY(kCopy);
     engine.DBCLOSEALL();
   });
   for (bool all : {false, true}) {
     std::ostringstream sink;
     try {
-      dbftool::Dump(scratch.table, all, "", sink);
+      dbftool::Dump(kTable, all, "", sink);
     } catch (const storage::StorageError&) {
     } catch (const dbftool::ToolError&) {
     }
@@ -134,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Then an exclusive open that changes the file.
   Try([&] {
     storage::Engine engine;
-    if (!engine.DBUSEAREA(true, "", scratch.table, "", false)) return;
+    if (!engine.DBUSEAREA(true, "", kTable, "", false)) return;
     Walk(engine.Current());
     Change(engine.Current());
     engine.DBCLOSEALL();

@@ -3,10 +3,8 @@
 // ID = STR(ID,8) and NAME, and to a plain in-memory model of the same table.
 // Every answer of the layer (found or not, the record it stands on, the
 // records a walk visits in each order, the record count) must equal the
-// model's; a difference aborts.  The files live in a RAM-backed folder when
-// there is one.
+// model's; a difference aborts.  The files are memory files.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/block_file.h"
 #include "storage/engine.h"
 
 namespace {
@@ -24,20 +23,28 @@ struct Record {
   bool deleted = false;
 };
 
-std::string ScratchBase() {
-  const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : getenv("TMPDIR");
-  if (dir == nullptr || *dir == '\0') dir = "/tmp";
-  return std::string(dir) + "/ops_fuzz_" + std::to_string(getpid());
-}
+// The table and its index live in memory files (see storage/block_file.h):
+// no file system under each input.  Every input starts from the same empty
+// table with its two tags, made once and put back before each input.
+const std::string kBase = "/fuzz/T";
 
-struct Scratch {
-  std::string base = ScratchBase();
-  ~Scratch() {
-    for (const char* ext : {".dbf", ".cdx", ".dbf.new", ".cdx.new"}) {
-      std::remove((base + ext).c_str());
-    }
-  }
+struct Blank {
+  std::string table, index;
 };
+
+const Blank& MakeBlank() {
+  static const Blank blank = [] {
+    storage::Engine db;
+    db.DBCREATE(kBase + ".dbf", {{"ID", 'N', 8, 0}, {"NAME", 'C', 10, 0}});
+    if (!db.DBUSEAREA(true, "", kBase, "T", false)) abort();
+    db.Current().ORDCREATE(kBase + ".cdx", "ID", "STR(ID,8)");
+    db.Current().ORDCREATE(kBase + ".cdx", "NAME", "NAME");
+    db.DBCLOSEALL();
+    return Blank{storage::memory_files::Get(kBase + ".dbf"),
+                 storage::memory_files::Get(kBase + ".cdx")};
+  }();
+  return blank;
+}
 
 // Reads the input a byte at a time; zeros once it is used up.
 struct Input {
@@ -95,14 +102,16 @@ uint32_t ModelSeek(const std::vector<Record>& model, int order, const std::strin
 const char* const kOrders[] = {"", "ID", "NAME"};
 
 void Run(Input* in, const std::string& base) {
+  const Blank& blank = MakeBlank();
+  storage::memory_files::Clear();
+  storage::memory_files::Put(base + ".dbf", blank.table);
+  storage::memory_files::Put(base + ".cdx", blank.index);
   storage::Engine db;
-  db.DBCREATE(base + ".dbf", {{"ID", 'N', 8, 0}, {"NAME", 'C', 10, 0}});
-  std::remove((base + ".cdx").c_str());
   const bool shared = in->byte() % 2 == 0;
   if (!db.DBUSEAREA(true, "", base, "T", shared)) abort();
   storage::WorkArea& t = db.Current();
-  t.ORDCREATE(base + ".cdx", "ID", "STR(ID,8)");
-  t.ORDCREATE(base + ".cdx", "NAME", "NAME");
+  t.DBSETINDEX(base + ".cdx");
+  t.ORDSETFOCUS("NAME");
   std::vector<Record> model;
 
   // Stands on record r (1..count) and locks it; false when there is none.
@@ -207,10 +216,10 @@ void Run(Input* in, const std::string& base) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Scratch scratch;
+  storage::memory_files::Enable(true);
   Input in{data, size};
   try {
-    Run(&in, scratch.base);
+    Run(&in, kBase);
   } catch (const storage::StorageError& e) {
     // Nothing here is damaged or shared with anyone: every error is a bug.
     std::fprintf(stderr, "ops_fuzz: %s\n", e.what());

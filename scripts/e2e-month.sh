@@ -222,12 +222,12 @@ window 'Mantenimiento De Facturaci[^o]' >/dev/null
 shot bonos-vacio
 keys alt+a
 window 'Carga de Bonos' >/dev/null
-# The permanent-data boxes of locality, voucher and date: after the
-# form's last controls (boxes 1 to 12, then the provider's three fields and
-# the service type name), reached backwards from the locality field.
-for ((i = 0; i < 16; i++)); do keys shift+Tab; done
+# The permanent-data boxes of locality, voucher and date: the form's last
+# tab stops (boxes 1 to 12; the read-only texts after them take no focus),
+# reached backwards from the locality field.
+for ((i = 0; i < 12; i++)); do keys shift+Tab; done
 keys space Tab space Tab Tab space
-for ((i = 0; i < 13; i++)); do keys Tab; done
+for ((i = 0; i < 9; i++)); do keys Tab; done
 shot practicas-cajas
 
 n=0
@@ -322,45 +322,38 @@ gone 'Mantenimiento De Facturaci[^o]'
 window 'Mantenimiento De Facturaciones' >/dev/null
 shot registro-29
 
-# The preview window (maximized, titled with the report's document name)
-# once it has the focus.
-# While the register (a modal dialog) is open, the preview window it opened
-# stays behind it and gets no keys (known fault): the script closes the
-# register first, then brings the preview to the front as a user would
-# from the task bar, and says so.
+# The report's preview (maximized, titled with the report's document name):
+# it must open in front of the register, with the keyboard, while the
+# register stays open beneath it.  Fails otherwise.
 preview() {
   local i w width
   for ((i = 0; i < 300; i++)); do
     for w in $(xdotool search --onlyvisible --name 'Listado De Facturaci' 2>/dev/null); do
       width=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-      if [ "${width:-0}" -ge 1000 ]; then
-        if [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ]; then return 0; fi
-        if [ $((i % 10)) -eq 0 ]; then
-          echo "e2e-month: NOTE: the preview is not in front; the script activates it" >&2
-          xdotool windowactivate "$w" 2>/dev/null || true
-        fi
+      if [ "${width:-0}" -ge 1000 ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ]; then
+        xdotool search --onlyvisible --name 'Mantenimiento De Facturaciones' >/dev/null 2>&1 ||
+          fail "the register closed under the preview"
+        return 0
       fi
     done
     sleep 0.1
   done
+  if xdotool search --onlyvisible --name 'Listado De Facturaci' >/dev/null 2>&1; then
+    fail "the preview is not in front: \"$(xdotool getactivewindow getwindowname 2>/dev/null)\" has the keyboard"
+  fi
   fail "no preview window"
 }
 
-# Waits for the report's preview, closes the register and makes the preview
-# the active window.
+# Waits for the report's preview in front and saves it as NAME.
 report_preview() {
-  timeout 30 xdotool search --sync --onlyvisible --name 'Listado De Facturaci' >/dev/null ||
-    fail "no preview window"
-  sleep 1
-  keys alt+s
-  gone 'Mantenimiento De Facturaciones'
   preview
   sleep 0.5
   shot "$1"
 }
 
-# Prints the previewed report to a PDF file in the documents folder and
-# closes the preview.  NAME is for the screenshots.
+# Prints the previewed report to a PDF file in the documents folder, closes
+# the preview with Escape and expects the register back.  NAME is for the
+# screenshots.
 to_pdf() {
   keys ctrl+p
   local i
@@ -383,8 +376,6 @@ to_pdf() {
   preview
   keys Escape
   gone 'Listado De Facturaci'
-  window 'Trabajando Con El Prestador' >/dev/null
-  keys alt+c m
   window 'Mantenimiento De Facturaciones' >/dev/null
 }
 

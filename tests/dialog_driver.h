@@ -4,6 +4,7 @@
 #ifndef PRESTADORES_TESTS_DIALOG_DRIVER_H_
 #define PRESTADORES_TESTS_DIALOG_DRIVER_H_
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -20,10 +21,12 @@ class DialogDriver {
 
   TDialog& dialog() { return *dialog_; }
   // Makes the dialog the active window again after a message box, as the
-  // desktop does when the box closes.
+  // desktop does when the box closes; not while a modal window it opened
+  // (a report's preview) is in front of it.
   void Settle() {
     if (dialog_ && dialog_->active() && dialog_->window()->isVisible() &&
-        !dialog_->window()->isActiveWindow()) {
+        !dialog_->window()->isActiveWindow() &&
+        QApplication::activeModalWidget() == dialog_->window()) {
       dialog_->window()->activateWindow();
       (void)QTest::qWaitForWindowActive(dialog_->window(), 1000);
     }

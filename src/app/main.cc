@@ -8,11 +8,13 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "app/recursos/recursos.h"
 #include "app/setup/install.h"
 #include "app/shell/menu.h"
 #include "ui/translations.h"
 
 int main(int argc, char** argv) {
+  app::CargaRecursos();
   if (argc == 3 && std::strcmp(argv[1], "--setup-demo") == 0) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY") &&
         !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {

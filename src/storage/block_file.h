@@ -5,20 +5,42 @@
 // (exclusive use); otherwise every read and write goes straight to the file so
 // that other work areas and processes see changes at once.
 //
+// Shared use may serve reads from a read-only shared mapping of the file
+// (SetMapped) instead of a system call each: the mapping shows the same page
+// cache that positioned reads and writes go through, so a change written by
+// any opener is seen by the next read exactly as a positioned read would see
+// it.  Bytes are only taken from the mapping below a length that an fstat
+// has shown; a file cut shorter under the mapping (by another program) makes
+// the read that touches a vanished page fall back to a positioned read,
+// which then reports the short file, instead of killing the process: a bus
+// error on a mapped page is caught, a page of zeros is put in its place and
+// the mapping is dropped.  (Bytes of a cut page that still lies partly within
+// the file read as zeros, as the system gives them.)
+//
 // Locks are open-file-description locks: they belong to this object's own
 // open of the file, so two BlockFiles on the same file conflict with each
 // other even inside one process, exactly as two processes do.  Locks are
 // released when the file is closed.
+//
+// Memory files: while memory_files::Enable(true) is in force, every file is
+// a buffer of this process registered under its path (see below), with the
+// same contract, locks included; nothing reaches the file system.  Meant for
+// fuzzing and tests, single-threaded.
 #ifndef PRESTADORES_STORAGE_BLOCK_FILE_H_
 #define PRESTADORES_STORAGE_BLOCK_FILE_H_
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace storage {
+
+struct MemoryFile;
 
 class BlockFile {
  public:
@@ -46,6 +68,9 @@ class BlockFile {
 
   // Switches the block cache on or off; switching off flushes first.
   bool SetCached(bool cached);
+  // Switches reads from a shared mapping on or off (used only while the
+  // cache is off).  Without memory for the mapping, reads stay system calls.
+  void SetMapped(bool mapped);
 
   // Reads up to n bytes at `offset`; *got receives the count read (short at
   // end of file).  False on an I/O error (errno in last_error()).
@@ -56,8 +81,16 @@ class BlockFile {
   // Writes at once, past the cache (which is kept in step): for a mark that
   // must reach the file before any cached change does.
   bool WriteThrough(uint64_t offset, const void* src, size_t n);
-  // Writes cached changes to the file.
-  bool Flush();
+  // Cached use: before the first block of the next write-back (a flush, or
+  // a changed block making room for another) goes to the file, `byte` is
+  // written at `offset` straight to the file, once.  A flush that has only
+  // the block holding `offset` to write skips it: that one write carries
+  // the block as it stands.  For a mark that must be in the file before any
+  // cached change is.
+  void MarkBeforeWriteBack(uint64_t offset, uint8_t byte);
+  // Writes cached changes to the file, in file order; with `last_block`,
+  // that block goes last.
+  bool Flush(int64_t last_block = -1);
   // Flushes and asks the system to put the file's contents on disk.
   bool Sync();
   // Sets the file's length (the cache is flushed first).
@@ -96,16 +129,36 @@ class BlockFile {
   void ReleaseArenas();  // arenas back to the spares (slots must be cleared)
   static constexpr size_t kArenaBlocks = 64;
   bool WriteBack(Slot* s);
+  void ListDirty();  // dirty_ from the slots themselves
+  // Copies [offset, offset + n) from the mapping; false when that range is
+  // not (or no longer) mapped, and the caller reads the file instead.
+  bool MappedRead(uint64_t offset, uint8_t* dst, size_t n);
+  bool Remap();  // maps the file as long as it is now
+  void Unmap();
+
+  ssize_t PRead(void* dst, size_t n, uint64_t offset);
+  ssize_t PWrite(const void* src, size_t n, uint64_t offset);
 
   int fd_ = -1;
+  std::shared_ptr<MemoryFile> mem_;  // a memory file instead of fd_
+  uint64_t mem_owner_ = 0;           // whose locks are this open's
   bool writable_ = false;
   std::string path_;
   int last_error_ = 0;
   bool cached_ = false;
   uint64_t size_ = 0;  // logical size while cached
   std::vector<Slot> slots_;
+  std::vector<uint32_t> dirty_;  // slots that may hold changes, by index
   std::vector<std::unique_ptr<uint8_t[]>> arenas_;
   size_t arena_used_ = 0;  // blocks handed out from the last arena
+  bool mapped_ = false;
+  const uint8_t* map_ = nullptr;  // nullptr: not mapped now
+  size_t map_length_ = 0;         // bytes of address space mapped
+  uint64_t map_valid_ = 0;        // the file's length when last looked at
+  int map_range_ = -1;            // its entry in the bus-error table
+  bool mark_pending_ = false;     // see MarkBeforeWriteBack
+  uint64_t mark_offset_ = 0;
+  uint8_t mark_byte_ = 0;
 };
 
 // Renames `from` to `to` (replacing it) and syncs the folder of `to`.  False
@@ -113,6 +166,28 @@ class BlockFile {
 bool RenameFile(const std::string& from, const std::string& to, int* os_error);
 // Removes a file; true when it is gone (or was not there).
 bool RemoveFile(const std::string& path);
+// stat() of the path, or of the memory file registered under it (a regular
+// file; st_ino tells files apart).
+bool StatFile(const std::string& path, struct stat* st);
+
+namespace memory_files {
+
+// Switches memory files on or off for the whole process.  Switching off
+// forgets every memory file.
+void Enable(bool on);
+bool Enabled();
+// Registers `bytes` as the file at `path`, replacing any file there; openers
+// of the file it replaces keep theirs, as after a rename on disk.
+void Put(const std::string& path, std::string_view bytes);
+// The bytes of the file at `path`; empty when there is none.
+std::string Get(const std::string& path);
+// Forgets every file (files still open stay readable by their openers).
+void Clear();
+// The name under which folder `dir` ("" for the current one) holds `name`
+// without regard to ASCII case, or `name` itself when it holds none.
+std::string MatchEntry(const std::string& dir, const std::string& name);
+
+}  // namespace memory_files
 
 // Lock bytes used by tables and indexes, far beyond any real file length.
 inline constexpr uint64_t kOpenLockByte = 0x100000000ULL;    // shared: read lock; exclusive: write

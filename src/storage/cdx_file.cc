@@ -61,7 +61,33 @@ void CdxFile::Misuse(ErrorCode code, const std::string& what) const {
 
 std::unique_ptr<CdxFile> CdxFile::Open(const std::string& resolved_path, bool writable,
                                        bool shared) {
+  return OpenFile(resolved_path, writable, shared, false);
+}
+
+bool CdxFile::CutShort(const std::string& resolved_path) {
+  BlockFile file;
+  int os_error = 0;
+  uint8_t head[kCdxHeaderSize] = {};
+  if (!file.Open(resolved_path, false, &os_error) || !file.ReadExact(0, head, kCdxHeadBytes)) {
+    return false;
+  }
+  CdxHeader h;
+  std::string why;
+  DecodeCdxHeader(head, &h, &why);
+  return h.interrupted;
+}
+
+std::vector<CdxFile::TagDef> CdxFile::ReadTagDefs(const std::string& resolved_path) {
+  std::unique_ptr<CdxFile> f = OpenFile(resolved_path, false, false, true);
+  std::vector<TagDef> defs;
+  for (CdxTag* t : f->Tags()) defs.push_back(TagDef{t->name(), t->expression()});
+  return defs;
+}
+
+std::unique_ptr<CdxFile> CdxFile::OpenFile(const std::string& resolved_path, bool writable,
+                                           bool shared, bool salvage) {
   std::unique_ptr<CdxFile> f(new CdxFile(resolved_path, writable, shared));
+  f->salvage_ = salvage;
   int os_error = 0;
   if (!f->file_.Open(resolved_path, writable, &os_error)) {
     throw StorageError(
@@ -70,7 +96,13 @@ std::unique_ptr<CdxFile> CdxFile::Open(const std::string& resolved_path, bool wr
   }
   // Held while open: tells FERASE the file is in use.
   f->file_.TryLock(kOpenLockByte, false);
-  if (!shared) f->file_.SetCached(true);
+  // Shared: the change counter is looked at before every read, through a
+  // mapping of the file rather than a system call.
+  if (shared) {
+    f->file_.SetMapped(true);
+  } else {
+    f->file_.SetCached(true);
+  }
   f->directory_.reset(new CdxTag(f.get(), 0, "", kDirectoryPad));
   {
     Guard g(f.get(), false);
@@ -88,7 +120,11 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& resolved_path, bool 
                                  "cannot create index file", os_error));
   }
   f->file_.TryLock(kOpenLockByte, false);
-  if (!shared) f->file_.SetCached(true);
+  if (shared) {
+    f->file_.SetMapped(true);
+  } else {
+    f->file_.SetCached(true);
+  }
   // A counter that starts from the clock, so that an opener of a file this
   // one replaced does not mistake the new file for the old.
   struct timespec ts;
@@ -113,18 +149,22 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& resolved_path, bool 
 
 void CdxFile::Flush() {
   if (!file_.is_open()) return;
-  if (!file_.Flush()) IoFail(ErrorCode::kWrite, "cannot write index file");
   if (flag_on_disk_ && !shared_ && !damaged_) {
-    // Every change is in the file now: it is whole again.
+    // The mark is cleared in the file header's block, which goes last, in
+    // the same write as the header: once every other changed page is in the
+    // file, the file is whole again.
     const uint8_t zero = 0;
-    if (!file_.WriteThrough(kCdxInterruptedAt, &zero, 1)) {
+    if (!file_.Write(kCdxInterruptedAt, &zero, 1) || !file_.Flush(0)) {
       IoFail(ErrorCode::kWrite, "cannot write index file");
     }
     flag_on_disk_ = false;
+    return;
   }
+  if (!file_.Flush()) IoFail(ErrorCode::kWrite, "cannot write index file");
 }
 
 void CdxFile::Sync() {
+  Flush();
   if (file_.is_open() && !file_.Sync()) IoFail(ErrorCode::kWrite, "cannot write index file");
 }
 
@@ -234,10 +274,16 @@ bool CdxFile::WriteHead() {
 
 void CdxFile::MarkInterrupted() {
   if (flag_on_disk_ || !file_header_.covered) return;
-  // Before the first page of a change reaches the file.
+  // Before the first page of a change reaches the file.  Exclusive: pages
+  // reach it only when the cache writes them back, so the mark is written
+  // then, and a change that stays in the cache leaves the file as it was.
   const uint8_t one = 1;
-  if (!file_.WriteThrough(kCdxInterruptedAt, &one, 1)) {
-    IoFail(ErrorCode::kWrite, "cannot write index file");
+  if (shared_) {
+    if (!file_.WriteThrough(kCdxInterruptedAt, &one, 1)) {
+      IoFail(ErrorCode::kWrite, "cannot write index file");
+    }
+  } else {
+    file_.MarkBeforeWriteBack(kCdxInterruptedAt, one);
   }
   flag_on_disk_ = true;
 }
@@ -261,7 +307,7 @@ void CdxFile::CheckVersion() {
   CdxHeader h;
   std::string why;
   DecodeCdxHeader(head, &h, &why);
-  if (h.interrupted && !(flag_on_disk_ && !shared_)) {
+  if (h.interrupted && !salvage_ && !(flag_on_disk_ && !shared_)) {
     Corrupt("a change to it was cut short");
   }
   if (header_loaded_ && CdxGet32(head + 8) == file_header_.version) return;

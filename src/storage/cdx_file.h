@@ -20,7 +20,9 @@
 // keys every tag holds (the covered count, kept by the work area, see
 // WorkArea), and byte 24 is set before the first page of a change is written
 // and cleared when the change has ended (shared) or when every cached page
-// has been written (exclusive).  A file found with byte 24 set was left half
+// has been written (exclusive, where the mark goes to the file just before
+// the cache first writes a changed page back, and is cleared in the same
+// write as the header, after every other page).  A file found with byte 24 set was left half
 // changed and is refused as damaged.  Files from elsewhere carry neither.
 //
 // Sharing: the same file may be open several times, in this process or in
@@ -174,6 +176,17 @@ class CdxFile {
   // not a compound index.
   static std::unique_ptr<CdxFile> Open(const std::string& resolved_path, bool writable,
                                        bool shared);
+  // Whether the file at that path carries the mark of a change that never
+  // ended (false too when it cannot be read or does not keep the mark).
+  static bool CutShort(const std::string& resolved_path);
+  // The names and key expressions of the tags of a file, in creation order,
+  // read even when a change to it was cut short (the trees are not read).
+  // Throws like Open when the file or its tag list is unusable.
+  struct TagDef {
+    std::string name;
+    std::string expression;
+  };
+  static std::vector<TagDef> ReadTagDefs(const std::string& resolved_path);
   // Creates an empty compound index, replacing any file of that name.
   static std::unique_ptr<CdxFile> Create(const std::string& resolved_path, bool shared = false);
   // Flushes (errors ignored: call Close to see them) and closes.
@@ -254,6 +267,8 @@ class CdxFile {
   }
 
   CdxFile(std::string path, bool writable, bool shared);
+  static std::unique_ptr<CdxFile> OpenFile(const std::string& resolved_path, bool writable,
+                                           bool shared, bool salvage);
   [[noreturn]] void Corrupt(const std::string& what) const;
   // Throw StorageError: an I/O failure of the file (retryable, with its
   // errno) / a misuse of the file by the layer's own code.
@@ -307,6 +322,7 @@ class CdxFile {
   // file.
   bool flag_on_disk_ = false;
   bool damaged_ = false;     // a change failed half way: the mark stays
+  bool salvage_ = false;     // reads the tag list despite the mark
   uint64_t alloc_end_ = 0;   // next page at the end of the file during a change
   uint64_t generation_ = 1;  // moves each time the cache is dropped
   std::unordered_map<uint32_t, std::shared_ptr<const CdxNode>> nodes_;

@@ -18,6 +18,7 @@ bool IsSep(char c) { return c == '\\' || c == '/'; }
 // Finds the entry of `dir` whose name equals `name` without regard to ASCII
 // case.  Returns `name` itself when it exists as spelled or nothing matches.
 std::string MatchEntry(const std::string& dir, const std::string& name) {
+  if (memory_files::Enabled()) return memory_files::MatchEntry(dir, name);
   std::string full = dir.empty() ? name : (dir == "/" ? "/" + name : dir + "/" + name);
   struct stat st;
   if (lstat(full.c_str(), &st) == 0) return name;
@@ -99,26 +100,27 @@ std::string ResolvePath(std::string_view path, std::string_view default_ext) {
 
 bool SameFile(std::string_view a, std::string_view b) {
   struct stat sa, sb;
-  return stat(std::string(a).c_str(), &sa) == 0 && stat(std::string(b).c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return StatFile(std::string(a), &sa) && StatFile(std::string(b), &sb) && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 bool FILE_EXISTS(std::string_view path) {
   struct stat st;
   std::string p = ResolvePath(path);
-  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return StatFile(p, &st) && S_ISREG(st.st_mode);
 }
 
 int FERASE(std::string_view path) {
   std::string p = ResolvePath(path);
   struct stat st;
-  if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (!StatFile(p, &st) || !S_ISREG(st.st_mode)) return -1;
   // A read-only file, or a table or index some work area holds open, stays.
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return -1;
   BlockFile probe;
   int err = 0;
   if (probe.Open(p, false, &err) && probe.LockedElsewhere(kOpenLockByte, true)) return -1;
   probe.Close();
+  if (memory_files::Enabled()) return RemoveFile(p) ? 0 : -1;
   return unlink(p.c_str()) == 0 ? 0 : -1;
 }
 

@@ -28,27 +28,27 @@ void SortEntries(int key_length, std::string* keys, std::vector<uint32_t>* recno
 
 bool ValidMark(uint8_t mark) { return mark == ' ' || mark == '*'; }
 
-// The last of records 1..count whose deletion mark is blank or '*': a tail
-// of anything else (the zeros of a file extended past its records) is not
-// records.  Reads the marks back to front a chunk at a time.
-uint32_t LastMarkedRecord(BlockFile* f, uint64_t hl, uint64_t rl, uint32_t count) {
-  uint8_t mark = 0;
-  if (count == 0 || (f->ReadExact(hl + (count - 1) * rl, &mark, 1) && ValidMark(mark))) {
-    return count;
-  }
+// Records after `from`, up to `to`, go on while their deletion marks are
+// blank or '*': the first record with any other mark ends the table (the
+// zeros of a file extended past its records, the end-of-file byte, or damage
+// are not records).  Returns the last record of that run, `from` when there
+// is none.  Reads the marks a chunk at a time.
+uint32_t MarkedRun(BlockFile* f, uint64_t hl, uint64_t rl, uint32_t from, uint32_t to) {
   const uint32_t per = static_cast<uint32_t>(std::max<uint64_t>(1, (1u << 20) / rl));
   std::vector<uint8_t> chunk;
-  while (count > 0) {
-    const uint32_t first = count > per ? count - per + 1 : 1;
-    chunk.resize(static_cast<size_t>(count - first + 1) * rl);
-    if (!f->ReadExact(hl + (first - 1) * rl, chunk.data(), chunk.size())) return count;
-    for (uint32_t r = count; r >= first; --r) {
-      if (ValidMark(chunk[(r - first) * rl])) return r;
-      if (r == first) break;
+  for (uint32_t first = from + 1; first <= to && first != 0;) {
+    const uint32_t n = std::min(per, to - first + 1);
+    chunk.resize(static_cast<size_t>(n) * rl);
+    size_t got = 0;
+    if (!f->Read(hl + static_cast<uint64_t>(first - 1) * rl, chunk.data(), chunk.size(), &got)) {
+      return first - 1;
     }
-    count = first - 1;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (static_cast<size_t>(i) * rl >= got || !ValidMark(chunk[i * rl])) return first - 1 + i;
+    }
+    first += n;
   }
-  return 0;
+  return to;
 }
 
 // A pack writes the new table and its structural index beside the old ones
@@ -63,6 +63,7 @@ std::string StructuralPath(const std::string& table) {
 
 bool Exists(const std::string& path) {
   struct stat st;
+  if (memory_files::Enabled()) return StatFile(path, &st);
   return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -172,24 +173,22 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
     return fail(Error::Corruption("DBUSEAREA", resolved, "Corruption detected: " + why));
   }
 
-  // Reconcile the count with the complete records on disk: an append cut
-  // short by a crash leaves a record the header does not count, a truncated
-  // file leaves a count with no records behind it.
+  // The count comes from the file: the complete records from the first on,
+  // up to the first whose deletion mark is neither blank nor '*', which ends
+  // the table.  An append cut short by a crash leaves a record the header
+  // does not count, a truncated or zero-extended file a count with no
+  // records behind it.
   const uint64_t hl = wa->header_.header_length, rl = wa->header_.record_length;
-  uint64_t complete = (size - hl) / rl;
-  uint32_t count = wa->header_.record_count;
-  wa->stated_count_ = count;
-  if (count > complete) count = static_cast<uint32_t>(complete);
-  count = LastMarkedRecord(&f, hl, rl, count);
-  while (count < complete && count < UINT32_MAX - 1) {
-    uint8_t mark = 0;
-    if (!f.ReadExact(hl + count * rl, &mark, 1) || (mark != ' ' && mark != '*')) break;
-    ++count;
-  }
+  // The marks are read through the cache of an exclusive open, where the
+  // first walk finds them again.
+  if (!options.shared) f.SetCached(true);
+  const uint64_t complete = std::min<uint64_t>((size - hl) / rl, UINT32_MAX - 1);
+  wa->stated_count_ = wa->header_.record_count;
+  uint32_t count = MarkedRun(&f, hl, rl, 0, static_cast<uint32_t>(complete));
   if (count != wa->header_.record_count && f.writable()) {
     uint8_t b[4];
     PutU32(b, count);
-    f.Write(4, b, 4);
+    f.WriteThrough(4, b, 4);
   }
   wa->header_.record_count = count;
   wa->count_ = count;
@@ -197,7 +196,10 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   wa->header_trusted_ = count;
   if (append_locked) f.Unlock(kAppendLockByte);
 
-  if (!options.shared) f.SetCached(true);
+  // Shared: records are read through a mapping of the file, which shows
+  // other openers' writes as they are made, without a system call each.
+  // (An exclusive open went through its cache from the count on.)
+  if (options.shared) f.SetMapped(true);
   std::set<std::string> names;
   for (const FieldDef& fd : wa->header_.fields) {
     if (!names.insert(fd.name).second) wa->duplicate_names_ = true;
@@ -208,10 +210,92 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   // The structural index opens with its table whenever its file exists.
   std::string structural = ResolvePath(DirName(resolved) + BaseName(resolved) + ".cdx");
   if (FILE_EXISTS(structural)) {
-    wa->Guard("DBUSEAREA", [&] { wa->AttachIndex(structural, false); });
+    wa->Guard("DBUSEAREA", [&] {
+      wa->RebuildCutShort(structural);
+      wa->AttachIndex(structural, false);
+    });
   }
   wa->DBGOTOP();
   return wa;
+}
+
+void WorkArea::RebuildCutShort(const std::string& resolved) {
+  if (!CdxFile::CutShort(resolved)) return;
+  // The index's change lock, on the file as it stands: a change under way
+  // elsewhere ends first, and a second opener rebuilding the same file waits
+  // here and then finds it whole.  When the file cannot be written, or any
+  // other opener keeps it open, it is left for AttachIndex to refuse.
+  BlockFile old;
+  int err = 0;
+  if (!old.Open(resolved, true, &err) || !old.LockWait(kCdxLockByte, true, kAppendLockWaitMs) ||
+      old.LockedElsewhere(kOpenLockByte, true) || !CdxFile::CutShort(resolved)) {
+    return;
+  }
+  std::vector<CdxFile::TagDef> defs;
+  std::vector<KeyExpr> exprs;
+  try {
+    defs = CdxFile::ReadTagDefs(resolved);
+    for (const CdxFile::TagDef& d : defs)
+      exprs.push_back(KeyExpr::Parse(d.expression, header_.fields));
+  } catch (const StorageError&) {
+    return;  // the tag list itself is unusable: refused on attach
+  }
+  if (defs.empty()) return;
+
+  // The keys of every record, deleted ones included, read a chunk at a time.
+  RefreshCount();
+  const uint32_t count = count_;
+  const size_t rl = buf_.size();
+  std::vector<std::string> keys(defs.size());
+  std::vector<uint32_t> recnos(count);
+  std::string key;
+  const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / rl));
+  std::vector<uint8_t> chunk;
+  for (uint32_t first = 1; first <= count; first += per) {
+    const uint32_t n = std::min(per, count - first + 1);
+    chunk.resize(static_cast<size_t>(n) * rl);
+    while (!file_.ReadExact(RecordOffset(first), chunk.data(), chunk.size())) {
+      IoError("DBUSEAREA", ErrorCode::kRead);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      std::string_view bytes(reinterpret_cast<const char*>(chunk.data()) + i * rl, rl);
+      for (size_t t = 0; t < defs.size(); ++t) {
+        exprs[t].Evaluate(bytes, &key);
+        keys[t].append(key);
+      }
+      recnos[first - 1 + i] = first + i;
+    }
+  }
+
+  // Written whole under a name of its own, then put in place: a kill during
+  // the rebuild leaves the old file, still marked, for the next open.
+  const std::string fresh = resolved + ".rebuilt";
+  RemoveFile(fresh);
+  {
+    std::unique_ptr<CdxFile> cdx = CdxFile::Create(fresh, false);
+    for (size_t t = 0; t < defs.size(); ++t) {
+      std::vector<uint32_t> order = recnos;
+      SortEntries(exprs[t].key_length(), &keys[t], &order);
+      cdx->CreateTag(defs[t].name, defs[t].expression, exprs[t].key_length(), keys[t], order);
+      std::string().swap(keys[t]);
+    }
+    {
+      CdxFile::Guard change(cdx.get(), true);
+      cdx->SetCovered(count);
+      change.Commit();
+    }
+    cdx->Flush();
+    cdx->Sync();
+    cdx->Close();
+  }
+  if (!RenameFile(fresh, resolved, &err)) {
+    RemoveFile(fresh);
+    throw StorageError(Error::Corruption("DBUSEAREA", resolved,
+                                         "index file damaged (a change to it was cut short) and "
+                                         "cannot be rebuilt in place (" +
+                                             std::string(std::strerror(err)) + "), rebuild it")
+                           .WithDefault());
+  }
 }
 
 uint64_t WorkArea::RecordOffset(uint32_t recno) const {
@@ -251,8 +335,7 @@ void WorkArea::RefreshCount() {
   if (on_disk == header_seen_) {
     count = std::min(count, header_trusted_);
   } else if (count > count_) {
-    count = std::max(count_,
-                     LastMarkedRecord(&file_, header_.header_length, header_.record_length, count));
+    count = MarkedRun(&file_, header_.header_length, header_.record_length, count_, count);
     header_seen_ = on_disk;
     header_trusted_ = count;
   }
@@ -480,7 +563,11 @@ void WorkArea::DBCOMMIT() {
   // missing keys) but never knows a record the table does not hold.
   WriteRecord();
   WriteHeader();
-  for (auto& index : indexes_) Guard("DBCOMMIT", [&] { index->file->Flush(); });
+  // Shared use writes index pages as they change.  Exclusive use leaves the
+  // changed pages in the index's cache (nobody else reads the file): the
+  // file stays as it was, whole, and says how many records it covers, so a
+  // process killed now leaves an index that the next open brings up to date
+  // from the table; close writes the pages.
 }
 
 bool WorkArea::HoldAppends(int max_ms) {
@@ -1497,7 +1584,7 @@ bool PrepareTarget(Context* ctx, const char* op, const std::string& resolved,
   for (;;) {
     struct stat st;
     const char* refusal = nullptr;
-    if (::stat(resolved.c_str(), &st) == 0) {
+    if (StatFile(resolved, &st)) {
       if (!S_ISREG(st.st_mode)) {
         refusal = S_ISDIR(st.st_mode) ? "Create error, a folder has that name"
                                       : "Create error, not a regular file";

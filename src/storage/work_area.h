@@ -17,11 +17,15 @@
 // end-of-file byte with the file cut after it.
 //
 // Kills: an append writes the record and the count first and its keys
-// afterwards, and DBCOMMIT writes the table before the index, so that a
+// afterwards, and DBCOMMIT writes the table and leaves the index for later
+// (exclusive use) or behind it (shared), so that a
 // process killed in between leaves an index that lags its table and never
 // one ahead of it.  The index file says how many records it covers; opening
-// the table adds the keys of the records beyond that (a read-only open
-// refuses the index instead).  Pack, copy and create write whole new files
+// the table adds the keys of the records beyond that.  An index whose change
+// was cut short half way (its trees may be half changed) is built again from
+// the table at open, when no other opener uses it.  Either is done through a
+// writer of the index file even by a read-only open; when the file cannot be
+// written the index is refused.  Pack, copy and create write whole new files
 // and rename them into place.
 //
 // Failures are raised through the Context (see error.h).
@@ -100,7 +104,9 @@ class WorkArea {
   void DBUNLOCK();
   void DBDELETE();
   void DBRECALL();
-  // Writes the record, the header and the attached index files.
+  // Writes the record and the header.  Shared: the index files are written
+  // as they change.  Exclusive: their changed pages stay cached until close
+  // (see Kills above).
   void DBCOMMIT();
   // Keeps every other work area and process from appending (shared use),
   // waiting at most `max_ms` for an append under way; with the index files'
@@ -212,6 +218,8 @@ class WorkArea {
   void BindTags(Index* index);
   void CatchUp(Index* index);  // keys of records the index does not cover yet
   void CatchUp(CdxFile* file, std::vector<BoundTag>& tags);
+  // Builds the structural index again when a change to it was cut short.
+  void RebuildCutShort(const std::string& resolved);
   void UpdateKeys();
   bool LoadVisible(uint32_t recno);  // loads and tells whether it is visible
   void TagFirst(int direction);      // first (+1) or last (-1) visible entry

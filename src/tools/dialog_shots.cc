@@ -22,12 +22,13 @@
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/personales/personales.h"
+#include "app/recursos/recursos.h"
 #include "app/setup/install.h"
 #include "app/setup/mes_demo.h"
+#include "app/shell/acercade.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "storage/context.h"
-#include "ui/acercade.h"
 #include "ui/dialog.h"
 #include "ui/dialog_seam.h"
 #include "ui/get.h"
@@ -78,6 +79,7 @@ void Press(int id) {
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
+  app::CargaRecursos();
   ui::SETBALLOON(true);  // as the program's start-up does: its style sheet changes the look
   ui::InstallQtSpanish();
   if (argc != 2) {
@@ -208,7 +210,7 @@ int main(int argc, char** argv) {
   });
   app::FACTURACION(state);
   ShotNext(seam, "ACERCADE");
-  ui::MUESTROACERCADE(QString::fromStdString(state.CVERSION));
+  app::MUESTROACERCADE(QString::fromStdString(state.CVERSION));
   // Boxes and dialogs whose buttons come from the toolkit and from Qt.
   ShotNext(seam, "MSGNOYES");
   ui::MSGNOYES(QStringLiteral("Cancela el Programa ?"), QStringLiteral("Seleccione"));

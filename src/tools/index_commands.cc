@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "storage/codepage.h"
@@ -104,23 +105,33 @@ bool Check(const std::string& table, std::ostream& out) {
     storage::CdxFile::Guard view(index, false);
 
     const uint32_t count = wa.RECCOUNT();
-    // As the open found them (others may have appended since).
-    if (wa.stated_count() != wa.header().record_count) {
+    // As the open found them (others may have appended since).  A count
+    // below the records is an append cut short before its header write,
+    // which the open counted in: said, but no problem.  A count above them
+    // means records that are not there.
+    if (wa.stated_count() > wa.header().record_count) {
       problem("header counts " + std::to_string(wa.stated_count()) + " records; the file holds " +
               std::to_string(wa.header().record_count));
+    } else if (wa.stated_count() < wa.header().record_count) {
+      out << "note: header counts " << wa.stated_count() << " records; the file holds "
+          << wa.header().record_count << " (an append cut short; the open counted them in)\n";
     }
     // Appends whose keys their process has yet to write.
     const uint32_t covered = index->covered().value_or(count);
     std::vector<bool> pending(count + 1, false);
     for (uint32_t r = covered + 1; r <= count; ++r) pending[r] = wa.LockedElsewhere(r);
-    for (uint32_t r = 1; r <= count; ++r) {
-      wa.DBGOTO(r);
-      const unsigned char mark = static_cast<unsigned char>(wa.RecordBytes()[0]);
-      if (mark != ' ' && mark != '*') {
+    // The table ends at the first record whose deletion mark is neither
+    // blank nor '*': said when the file holds anything after it.
+    if (const uint32_t held = wa.header().record_count; wa.stated_count() > held) {
+      std::ifstream raw(wa.path(), std::ios::binary);
+      raw.seekg(static_cast<std::streamoff>(wa.header().header_length +
+                                            uint64_t{held} * wa.header().record_length));
+      char mark = 0;
+      if (raw.get(mark)) {
         char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", mark);
-        problem("record " + std::to_string(r) + ": deletion mark " + hex +
-                " is neither blank nor '*'");
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(mark));
+        problem("record " + std::to_string(held + 1) + ": deletion mark " + hex +
+                " is neither blank nor '*': the table ends before it");
       }
     }
     for (storage::CdxTag* t : index->Tags()) {

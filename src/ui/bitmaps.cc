@@ -2,9 +2,10 @@
 
 #include <QFile>
 #include <QFont>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -70,21 +71,6 @@ QImage Sheet(const QColor& band) {
   p.drawRect(6, 2, 20, 6);
   p.setPen(QPen(QColor(120, 120, 140), 1));
   for (int y = 12; y < 28; y += 4) p.drawLine(9, y, 23, y);
-  return img;
-}
-
-QImage Invoice() {
-  QImage img = Sheet(QColor(40, 110, 190));
-  QPainter p(&img);
-  Setup(p);
-  p.setBrush(QColor(230, 180, 30));
-  p.drawEllipse(QPointF(23, 24), 7, 7);
-  p.setPen(QPen(QColor(90, 60, 0), 1.5));
-  QFont f;
-  f.setPixelSize(10);
-  f.setBold(true);
-  p.setFont(f);
-  p.drawText(QRectF(16, 17, 14, 14), Qt::AlignCenter, QStringLiteral("$"));
   return img;
 }
 
@@ -192,61 +178,6 @@ QImage Book() {
   return img;
 }
 
-// The fund's mark: a blue cross on a white shield.
-QImage Emblem(int size) {
-  QImage img = Blank(size, size);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(size / 64.0, size / 64.0);
-  QPainterPath shield;
-  shield.moveTo(8, 6);
-  shield.lineTo(56, 6);
-  shield.lineTo(56, 30);
-  shield.quadTo(56, 52, 32, 60);
-  shield.quadTo(8, 52, 8, 30);
-  shield.closeSubpath();
-  p.setPen(QPen(QColor(20, 60, 130), 3));
-  p.setBrush(Qt::white);
-  p.drawPath(shield);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(30, 100, 190));
-  p.drawRect(27, 14, 10, 36);
-  p.drawRect(16, 25, 32, 10);
-  return img;
-}
-
-QImage Logo() {
-  QImage img(320, 160, QImage::Format_RGB32);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient g(0, 0, 0, 160);
-  g.setColorAt(0, QColor(45, 130, 255));
-  g.setColorAt(1, QColor(20, 60, 140));
-  p.fillRect(img.rect(), g);
-  p.drawImage(QPoint(16, 40), Emblem(80));
-  p.setPen(Qt::white);
-  QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(30);
-  f.setBold(true);
-  p.setFont(f);
-  p.drawText(QRect(110, 40, 200, 40), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("Prestadores"));
-  f.setPixelSize(22);
-  f.setBold(false);
-  p.setFont(f);
-  p.drawText(QRect(110, 84, 200, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Varenta"));
-  return img;
-}
-
-QImage Background() {
-  QImage img(64, 64, QImage::Format_RGB32);
-  img.fill(QColor(32, 96, 170));
-  QPainter p(&img);
-  p.setPen(QColor(38, 106, 182));
-  for (int i = -64; i < 64; i += 8) p.drawLine(i, 0, i + 64, 64);
-  return img;
-}
-
 // A magnifying glass: the search pictures and the look-up dialogs' icon.
 QImage Magnifier() {
   QImage img = Blank();
@@ -260,15 +191,25 @@ QImage Magnifier() {
   return img;
 }
 
+std::vector<BitmapSource>& Sources() {
+  static std::vector<BitmapSource> sources;
+  return sources;
+}
+
 }  // namespace
+
+void AddBitmapSource(BitmapSource source) { Sources().push_back(std::move(source)); }
 
 QImage ResourceBitmap(const QString& name) {
   const QString n = name.toUpper();
+  for (const BitmapSource& source : Sources()) {
+    QImage img = source(n);
+    if (!img.isNull()) return img;
+  }
   if (n == "QUIT") return Door(true);
   if (n == "SALIDA") return Door(true);
   if (n == "PEOPLE") return People(true);
   if (n == "GENTE") return People(false);
-  if (n == "FACTURACION") return Invoice();
   if (n == "PRINT") return Printer();
   if (n == "CALCULADORA") return Calculator();
   if (n == "EDIT" || n == "WRITE") return Pencil();
@@ -278,10 +219,6 @@ QImage ResourceBitmap(const QString& name) {
   if (n == "HELP") return Help();
   if (n == "VEO") return Eye();
   if (n == "MANUAL") return Book();
-  if (n == "VARENTA") return Emblem(64);
-  if (n == "LOGO.BMP" || n == "LOGO") return Logo();
-  if (n == "FONDO.BMP" || n == "FONDO") return Background();
-  if (n == "LOGO.ICO") return Emblem(64);
   return {};
 }
 
@@ -298,7 +235,7 @@ QIcon LoadIcon(const QString& name) {
     QIcon icon(name);
     if (!icon.availableSizes().isEmpty()) return icon;
   }
-  return QIcon(QPixmap::fromImage(ResourceBitmap(QStringLiteral("LOGO.ICO"))));
+  return QIcon(QPixmap::fromImage(ResourceBitmap(name)));
 }
 
 QCursor HandCursor() {

@@ -1,11 +1,13 @@
 #include "ui/controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <cmath>
 
@@ -79,9 +81,31 @@ class ButtonWidget : public QPushButton {
 };
 
 // Check boxes: Enter moves on; Space and the arrows as the platform does.
+// The gap between a check box's square and its text as the desktop draws
+// it, narrower than the toolkit's: the templates' boxes stand close together.
+class CheckStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    if (metric == PM_CheckBoxLabelSpacing) return 3;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+QStyle* Check() {
+  static CheckStyle* style = [] {
+    auto* s = new CheckStyle;
+    s->setParent(qApp);
+    return s;
+  }();
+  return style;
+}
+
 class CheckWidget : public QCheckBox {
  public:
-  CheckWidget(Control& owner, const QString& text) : QCheckBox(text), owner_(owner) {}
+  CheckWidget(Control& owner, const QString& text) : QCheckBox(text), owner_(owner) {
+    setStyle(Check());
+  }
 
  protected:
   void keyPressEvent(QKeyEvent* e) override {
@@ -171,6 +195,7 @@ TSay::TSay(TDialog& dialog, int id, std::function<storage::Value()> getter, SayO
   }
   w->setPalette(pal);
   SetWidget(w, options_.font ? &options_.font->font() : nullptr);
+  w->setFocusPolicy(Qt::NoFocus);
 }
 
 void TSay::Refresh() {

@@ -47,7 +47,8 @@ struct SayOptions {
 };
 
 // A read-only text: the value of `getter` as text, read again by Refresh.
-// On an EDIT control the user may place the caret; nothing typed is kept.
+// Never takes the focus, also on an EDIT control: Tab, the arrows and the
+// mouse pass it by, as nothing can be typed there.
 class TSay : public Control {
  public:
   using Options = SayOptions;

@@ -9,18 +9,40 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 
-#include "ui/beep.h"
 #include "ui/bitmaps.h"
 #include "ui/dialog_seam.h"
-#include "ui/get.h"
 
 namespace ui {
 
 namespace {
 TDialog* g_current = nullptr;
+
+// A group frame: an etched rectangle whose top line runs through the middle
+// of the caption, the caption breaking the line near its left end.
+class GroupFrame : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetrics fm = fontMetrics();
+    const QRect frame = rect().adjusted(0, fm.height() / 2, -1, -1);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(frame.adjusted(0, 0, -1, -1));
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(frame.adjusted(1, 1, 0, 0));
+    if (title().isEmpty()) return;
+    const QRect caption(fm.averageCharWidth(), 0, fm.horizontalAdvance(title()), fm.height());
+    p.fillRect(caption, palette().color(QPalette::Window));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, title());
+  }
+};
 }  // namespace
 
 // The dialog window: Escape and the close box close without validating,
@@ -130,6 +152,10 @@ void Control::SetFocus() {
 
 void Control::FocusNeighbour(bool next) { dialog_.MoveRaw(dialog_.SlotOf(widget_), next); }
 
+bool Control::LeaveBy(LeaveKey key) { return dialog_.LeaveField(this, key, -1); }
+
+void Control::CloseByEscape() { dialog_.EscapeClose(); }
+
 TDialog::TDialog(std::optional<QString> caption, const QString& template_name, const QString& icon)
     : tmpl_(FindTemplate(template_name)),
       caption_(std::move(caption)),
@@ -220,7 +246,7 @@ void TDialog::CreateTemplateWidgets() {
       }
       case ControlClass::kButton:
         if (t.style == ControlStyle::kGroup) {
-          auto* g = new QGroupBox(t.text);
+          auto* g = new GroupFrame(t.text);
           g->setAttribute(Qt::WA_TransparentForMouseEvents);
           w = g;
         } else if (t.style == ControlStyle::kCheck) {
@@ -309,9 +335,9 @@ void TDialog::EvaluateWhens() {
   }
 }
 
-bool TDialog::LeaveField(TGet* get, LeaveKey key, int target_slot) {
+bool TDialog::LeaveField(Control* field, LeaveKey key, int target_slot) {
   if (closing_) return false;
-  const int from = SlotOf(get->widget());
+  const int from = SlotOf(field->widget());
   auto move_on = [&] {
     switch (key) {
       case LeaveKey::kBackTab:
@@ -330,30 +356,25 @@ bool TDialog::LeaveField(TGet* get, LeaveKey key, int target_slot) {
   };
   if (validating_) {
     // A move made by screen code inside a validation validates nothing.
-    get->StoreIfChanged();
+    field->StoreIfChanged();
     move_on();
     return true;
   }
   last_key_ = key;
-  if (!get->mask().Parse(get->text())) {
-    Beep();
-    get->ClearBadDate();
-    FocusRaw(get->widget());
+  if (!field->AcceptText()) {
+    FocusRaw(field->widget());
     last_key_ = LeaveKey::kNone;
     return false;
   }
-  get->StoreIfChanged();
+  field->StoreIfChanged();
   requested_focus_ = nullptr;
-  bool ok = true;
-  if (get->valid_) {
-    validating_ = true;
-    ok = get->valid_(*get);
-    validating_ = false;
-  }
+  validating_ = true;
+  const bool ok = field->Validate();
+  validating_ = false;
   if (closing_) return false;
   if (!ok) {
     requested_focus_ = nullptr;
-    Reenter(get);
+    Reenter(field);
     last_key_ = LeaveKey::kNone;
     return false;
   }
@@ -362,30 +383,29 @@ bool TDialog::LeaveField(TGet* get, LeaveKey key, int target_slot) {
   if (QWidget* w = requested_focus_) {
     requested_focus_ = nullptr;
     target = w;
-  } else if (Control* jump = get->oJump) {
-    get->oJump = nullptr;
+  } else if (Control* jump = field->TakeJump()) {
     target = jump->widget();
   }
   if (!target) {
     move_on();
-  } else if (target == get->widget()) {
-    Reenter(get);
+  } else if (target == field->widget()) {
+    Reenter(field);
   } else {
     FocusRaw(target);
   }
   return true;
 }
 
-void TDialog::Reenter(TGet* get) {
+void TDialog::Reenter(Control* field) {
   // Giving the focus to the field that already holds it would run no entry
   // step: the caret would stay where it was and the next key would not
   // clear the value.  A text field starts again at its first position too:
   // what was typed there has just been refused.
-  get->text_caret_ = get->mask().First();
-  if (window_->focusWidget() == get->widget()) {
-    get->Enter();
+  field->Rewind();
+  if (window_->focusWidget() == field->widget()) {
+    field->Enter();
   } else {
-    FocusRaw(get->widget());
+    FocusRaw(field->widget());
   }
 }
 
@@ -397,16 +417,14 @@ bool TDialog::FocusSlot(int slot) {
   }
   if (validating_) {
     requested_focus_ = target;
-    if (Control* c = FocusControl()) {
-      if (TGet* g = c->AsGet()) g->StoreIfChanged();
-    }
+    if (Control* c = FocusControl()) c->StoreIfChanged();
     FocusRaw(target);
     return true;
   }
   const int current = SlotOf(window_->focusWidget());
   if (current == slot) return true;
-  if (current >= 0 && slots_[current].element) {
-    if (TGet* g = slots_[current].element->AsGet()) return LeaveField(g, LeaveKey::kNone, slot);
+  if (current >= 0 && slots_[current].element && slots_[current].element->ChecksOnLeave()) {
+    return LeaveField(slots_[current].element, LeaveKey::kNone, slot);
   }
   FocusRaw(target);
   return true;
@@ -414,9 +432,7 @@ bool TDialog::FocusSlot(int slot) {
 
 void TDialog::EscapeClose() {
   if (closing_) return;
-  if (Control* c = FocusControl()) {
-    if (TGet* g = c->AsGet()) g->StoreIfChanged();
-  }
+  if (Control* c = FocusControl()) c->StoreIfChanged();
   End(2);
 }
 
@@ -433,7 +449,7 @@ void TDialog::OnFocusChanged(QWidget* old, QWidget* now) {
   if (from < 0 || to < 0 || from == to || !slots_[from].element) return;
   // A move the dialog did not make (a widget taking the focus itself):
   // validate the field left as a click would.
-  if (TGet* g = slots_[from].element->AsGet()) LeaveField(g, LeaveKey::kNone, to);
+  if (slots_[from].element->ChecksOnLeave()) LeaveField(slots_[from].element, LeaveKey::kNone, to);
 }
 
 bool TDialog::OnMousePress(QWidget* receiver) {

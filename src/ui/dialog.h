@@ -41,7 +41,6 @@ class QWidget;
 namespace ui {
 
 class TDialog;
-class TGet;
 
 // How the focus left an edit field.
 enum class LeaveKey { kNone, kTab, kBackTab, kEnter, kUp, kDown };
@@ -70,7 +69,6 @@ class Control {
   // Moves the focus to the next (or previous) control in the focus order, as
   // Tab (or Shift+Tab) does from a control without validation.
   void FocusNeighbour(bool next);
-  virtual TGet* AsGet() { return nullptr; }
 
  protected:
   // Registers with `dialog` on template control `id`; throws ProgrammingError
@@ -86,6 +84,35 @@ class Control {
   void SetWidget(QWidget* widget, const QFont* font);
   // Runs when the dialog opens, in definition order.
   virtual void Init() { Refresh(); }
+
+  // Leaves this control by `key` as the dialog does when an edit field is
+  // left (see the top of this file); false when the control keeps the focus.
+  bool LeaveBy(LeaveKey key);
+  // Stores the control's text and closes the dialog, as Escape does.
+  void CloseByEscape();
+
+  // What the dialog asks of a control as the focus leaves it.  The defaults
+  // fit a control that edits nothing; an edit field overrides them.
+  //
+  // True when leaving the control stores and validates it.
+  virtual bool ChecksOnLeave() const { return false; }
+  // Stores the edited text into the variable when it changed; false (nothing
+  // stored) when the text cannot be stored.
+  virtual bool StoreIfChanged() { return true; }
+  // False, after beeping and emptying the variable, when the text cannot be
+  // stored at all (an impossible date); the control then keeps the focus
+  // without validation.
+  virtual bool AcceptText() { return true; }
+  // The screen's validation; true when it accepts or there is none.
+  virtual bool Validate() { return true; }
+  // The control to move to after an accepted leave in place of the next one
+  // (oJump), cleared as it is taken; nullptr when none.
+  virtual Control* TakeJump() { return nullptr; }
+  // Makes the next entry start afresh (the caret on the first position).
+  virtual void Rewind() {}
+  // Runs the entry step when the control is entered (or re-entered while
+  // it holds the focus).
+  virtual void Enter() {}
 
  private:
   friend class TDialog;
@@ -120,6 +147,8 @@ class TDialog {
   void End(int result = 2);
   int result() const { return result_; }
   bool active() const { return active_; }
+  // True from the moment the dialog starts closing.
+  bool closing() const { return closing_; }
 
   // Places `widget` (a browse list, any widget) on template control `id`: its
   // rectangle, its place in the focus order when the control is a tab stop,
@@ -154,7 +183,6 @@ class TDialog {
 
  private:
   friend class Control;
-  friend class TGet;
   friend class TButton;
   class Window;
   class FocusFilter;
@@ -172,12 +200,12 @@ class TDialog {
   int Neighbour(int slot, bool next) const;
   void FocusRaw(QWidget* w);
   void MoveRaw(int from_slot, bool next);
-  // Leaves the edit field `get` as the focus moves: by `key` or towards
-  // `target_slot`.  False when the field keeps the focus.
-  bool LeaveField(TGet* get, LeaveKey key, int target_slot);
-  // Gives `get` the focus as if it were entered afresh, also when it holds
+  // Leaves `field` (a control that checks on leaving) as the focus moves: by
+  // `key` or towards `target_slot`.  False when the field keeps the focus.
+  bool LeaveField(Control* field, LeaveKey key, int target_slot);
+  // Gives `field` the focus as if it were entered afresh, also when it holds
   // the focus already.
-  void Reenter(TGet* get);
+  void Reenter(Control* field);
   // Moves the focus to `slot` as a click or SetFocus does.
   bool FocusSlot(int slot);
   void EscapeClose();

@@ -3,18 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <algorithm>
 #include <map>
 #include <set>
-
-// The compiled-in resources sit in a static library: registering them from
-// here keeps the linker from dropping them.
-static void InitTemplateResources() { Q_INIT_RESOURCE(templates); }
 
 namespace ui {
 
 namespace {
-
-const QString kRoot = QStringLiteral(":/templates");
 
 // Splits a line into words; a word in double quotes may hold blanks.
 QStringList Words(const QString& line, bool* ok) {
@@ -81,21 +76,30 @@ bool ParseClass(const QString& cls, const QString& style, TemplateControl* c) {
 
 struct Store {
   std::map<QString, DialogTemplate> by_name;  // upper-case names
+  std::vector<QString> folders;               // every folder added
+  size_t read = 0;                            // folders read so far
 };
 
 Store& Templates() {
-  static Store* store = [] {
-    InitTemplateResources();
-    auto* s = new Store;
-    for (const QString& file : QDir(kRoot).entryList({QStringLiteral("*.dlg")}, QDir::Files)) {
-      QFile f(kRoot + '/' + file);
+  static Store store;
+  return store;
+}
+
+// Reads the folders added since the last look-up.  Resources compiled into
+// a program register themselves while it starts, so a folder is read on the
+// first look-up rather than when it is added.
+Store& ReadTemplates() {
+  Store& s = Templates();
+  for (; s.read < s.folders.size(); ++s.read) {
+    const QString& folder = s.folders[s.read];
+    for (const QString& file : QDir(folder).entryList({QStringLiteral("*.dlg")}, QDir::Files)) {
+      QFile f(folder + '/' + file);
       if (!f.open(QIODevice::ReadOnly)) continue;
       const QString name = file.left(file.size() - 4).toUpper();
-      s->by_name[name] = ParseTemplate(name, QString::fromUtf8(f.readAll()));
+      s.by_name.insert_or_assign(name, ParseTemplate(name, QString::fromUtf8(f.readAll())));
     }
-    return s;
-  }();
-  return *store;
+  }
+  return s;
 }
 
 }  // namespace
@@ -165,8 +169,15 @@ DialogTemplate ParseTemplate(const QString& name, const QString& text) {
   return t;
 }
 
+void AddTemplates(const QString& folder) {
+  Store& s = Templates();
+  if (std::find(s.folders.begin(), s.folders.end(), folder) == s.folders.end()) {
+    s.folders.push_back(folder);
+  }
+}
+
 const DialogTemplate& FindTemplate(const QString& name) {
-  const Store& s = Templates();
+  const Store& s = ReadTemplates();
   auto it = s.by_name.find(name.toUpper());
   if (it == s.by_name.end()) {
     throw ProgrammingError(
@@ -177,7 +188,7 @@ const DialogTemplate& FindTemplate(const QString& name) {
 
 QStringList TemplateNames() {
   QStringList names;
-  for (const auto& [name, t] : Templates().by_name) names << name;
+  for (const auto& [name, t] : ReadTemplates().by_name) names << name;
   return names;
 }
 

@@ -2,8 +2,9 @@
 //
 // A template holds the caption, the client size in dialog units, the font
 // (face and size in points) and the ordered list of its controls; the order
-// is the keyboard focus order.  Templates live as text files under
-// resources/templates, one per template, compiled into the program.
+// is the keyboard focus order.  Templates are text files, one per template
+// ("NAME.dlg"), in folders the application adds with AddTemplates: a folder
+// on disk or one compiled into the program as a Qt resource.
 #ifndef PRESTADORES_UI_DIALOG_TEMPLATE_H_
 #define PRESTADORES_UI_DIALOG_TEMPLATE_H_
 
@@ -51,11 +52,18 @@ class ProgrammingError : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
+// Adds the templates in the "*.dlg" files of `folder` (a path, or a resource
+// path such as ":/templates"); the file's name without ".dlg" is the
+// template's name.  The folder is read at the next look-up; a template of a
+// later folder replaces one of the same name.  Adding a folder twice reads
+// it once.  Call before the first dialog is built.
+void AddTemplates(const QString& folder);
+
 // The template called `name`, matched without regard to case.  Throws
 // ProgrammingError naming it when there is none.
 const DialogTemplate& FindTemplate(const QString& name);
 
-// Names of every compiled-in template, upper case, sorted.
+// Names of every template added, upper case, sorted.
 QStringList TemplateNames();
 
 // Parses the text of a template file.  Lines are blank, comments ('#'), one

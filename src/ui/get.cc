@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <utility>
 
+#include "ui/beep.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -63,7 +65,7 @@ class TGet::Edit : public QLineEdit {
         if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return QLineEdit::event(e);
         const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
         const bool changed = get_.Changed();
-        get_.dialog().LeaveField(&get_, back ? LeaveKey::kBackTab : LeaveKey::kTab, -1);
+        get_.LeaveBy(back ? LeaveKey::kBackTab : LeaveKey::kTab);
         if (changed && get_.change_) get_.change_(Qt::Key_Tab, k->modifiers(), get_);
         return true;
       }
@@ -81,16 +83,16 @@ class TGet::Edit : public QLineEdit {
       case Qt::Key_Return:
       case Qt::Key_Enter:
         if (get_.change_ && get_.Changed() && !get_.change_(Qt::Key_Return, mods, get_)) return;
-        get_.dialog().LeaveField(&get_, LeaveKey::kEnter, -1);
+        get_.LeaveBy(LeaveKey::kEnter);
         return;
       case Qt::Key_Up:
-        get_.dialog().LeaveField(&get_, LeaveKey::kUp, -1);
+        get_.LeaveBy(LeaveKey::kUp);
         return;
       case Qt::Key_Down:
-        get_.dialog().LeaveField(&get_, LeaveKey::kDown, -1);
+        get_.LeaveBy(LeaveKey::kDown);
         return;
       case Qt::Key_Escape:
-        get_.dialog().EscapeClose();
+        get_.CloseByEscape();
         return;
       case Qt::Key_Left:
       case Qt::Key_Right: {
@@ -180,7 +182,7 @@ class TGet::Edit : public QLineEdit {
     bool full = false;
     if (!get_.Type(typed[0], &full)) return;
     get_.CallHook(typed[0].unicode(), mods);
-    if (full && !get_.dialog().closing_) get_.dialog().LeaveField(&get_, LeaveKey::kEnter, -1);
+    if (full && !get_.dialog().closing()) get_.LeaveBy(LeaveKey::kEnter);
   }
 
   void focusInEvent(QFocusEvent* e) override {
@@ -278,6 +280,19 @@ bool TGet::StoreIfChanged() {
   if (!Changed()) return true;
   return Assign();
 }
+
+bool TGet::AcceptText() {
+  if (mask_.Parse(text())) return true;
+  Beep();
+  ClearBadDate();
+  return false;
+}
+
+bool TGet::Validate() { return !valid_ || valid_(*this); }
+
+Control* TGet::TakeJump() { return std::exchange(oJump, nullptr); }
+
+void TGet::Rewind() { text_caret_ = mask_.First(); }
 
 void TGet::ClearBadDate() {
   if (accessor_.set) accessor_.set(storage::Date{});

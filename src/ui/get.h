@@ -63,7 +63,6 @@ class TGet : public Control {
   // Binds template control `id` (an EDIT) of `dialog` to `accessor`.
   static TGet* Define(TDialog& dialog, int id, Accessor accessor, GetOptions options = {});
 
-  TGet* AsGet() override { return this; }
   // Reads the variable again and shows it.
   void Refresh() override;
   // Caret position in the text, 1 for the first character.
@@ -82,18 +81,25 @@ class TGet : public Control {
   QLineEdit* edit() const;
 
  private:
-  friend class TDialog;
   class Edit;
   TGet(TDialog& dialog, int id, Accessor accessor, GetOptions options);
 
   void Init() override;
-  // Focus in: the buffer from the variable, the caret, the starting value.
-  void Enter();
-  // Focus out: stores a changed buffer (a valid one), shows it formatted.
-  void Leave();
+  // Leaving the field stores the buffer and runs the validation.
+  bool ChecksOnLeave() const override { return true; }
   // Stores the buffer when it differs from the starting value; false for an
   // impossible date.
-  bool StoreIfChanged();
+  bool StoreIfChanged() override;
+  // An impossible date beeps and empties the field.
+  bool AcceptText() override;
+  bool Validate() override;
+  Control* TakeJump() override;
+  // The next entry puts the caret on the first position, a text field too.
+  void Rewind() override;
+  // Focus in: the buffer from the variable, the caret, the starting value.
+  void Enter() override;
+  // Focus out: stores a changed buffer (a valid one), shows it formatted.
+  void Leave();
   void ClearBadDate();
   bool Changed() const;
   void Put(const QString& buffer, int caret);

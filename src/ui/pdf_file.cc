@@ -1,8 +1,10 @@
 #include "ui/pdf_file.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QStandardPaths>
 
 #include "ui/dialog_seam.h"
@@ -31,6 +33,11 @@ std::optional<QString> AskPdfFile(QWidget* parent, const QString& offered) {
     dialog.setLabelText(QFileDialog::FileType, QStringLiteral("&Tipo:"));
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Guardar"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("&Cancelar"));
+    // The type's label has no field of its own to jump to, so its "&"
+    // would show as text.
+    if (auto* tipo = dialog.findChild<QLabel*>(QStringLiteral("fileTypeLabel"))) {
+      tipo->setBuddy(dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")));
+    }
     dialog.setDirectory(QFileInfo(proposed).absolutePath());
     dialog.selectFile(QFileInfo(proposed).fileName());
     if (ExecModal(&dialog, BoxKind::kDialog, QFileInfo(proposed).fileName()) != QDialog::Accepted ||

@@ -211,6 +211,16 @@ TPreview::TPreview(std::shared_ptr<TPrinter> device) : device_(std::move(device)
 
 TPreview::~TPreview() = default;
 
+void TPreview::Open() {
+  // A modal dialog blocks input to every window that is not its own, and
+  // gets the focus back whenever one of them is activated; as the topmost
+  // modal window the preview is the one that can be used.
+  if (QApplication::activeModalWidget() != nullptr) setWindowModality(Qt::ApplicationModal);
+  showMaximized();
+  raise();
+  activateWindow();
+}
+
 int TPreview::PageCount() const { return device_->nPage(); }
 
 QAction* TPreview::action(const char* name) const {

@@ -1,7 +1,9 @@
 // The print preview window (RPREVIEW) over the pages of a report run.
 //
-// Not modal; opened maximized and deleted when closed, which deletes the
-// page files and restores the printer's orientation.  Light grey background
+// Opened maximized (Open) and deleted when closed, which deletes the page
+// files and restores the printer's orientation.  Not modal, except while a
+// modal screen runs: such a screen blocks every other window, so the
+// preview then opens modal above it, and closing it gives the screen back.  Light grey background
 // with the page(s) drawn white.  Buttons, in order: first, previous, next,
 // last page, zoom, two pages, print, exit; then the page indicator
 // ("Página: n / count") and "Factor:" 1 to 9 (a zoomed page is shown
@@ -45,6 +47,9 @@ class TPreview : public QMainWindow {
   QScrollArea* area() const { return area_; }
   QWidget* canvas() const { return canvas_; }
   QAction* action(const char* name) const;  // "first" ... "exit"
+
+  // Shows the window maximized, in front and with the keyboard.
+  void Open();
 
   void GoTo(int page);  // 1-based; clamped
   void Next();

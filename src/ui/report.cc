@@ -1,5 +1,6 @@
 #include "ui/report.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -110,6 +111,7 @@ bool TReport::Layout() {
   nBottomRow = nPageHeight - nBottomMargin - oFooter.Height(fm);
   if (HasTotals()) nBottomRow -= nStdLineHeight + nDataHeight;
   clip_right_ = nPageWidth;
+  widest_char_ = fm.maxWidth();
   return raw <= nPageWidth;
 }
 
@@ -145,11 +147,7 @@ TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condi
   // From here on the pages belong to the preview window alone.
   auto* preview = new TPreview(std::move(device_));
   lCreated = false;
-  preview->showMaximized();
-  // In front of the screen that started it and with the keyboard, also
-  // where the window manager would keep a new window behind the active one.
-  preview->raise();
-  preview->activateWindow();
+  preview->Open();
   return preview;
 }
 
@@ -160,8 +158,18 @@ void TReport::Play() {
   nCounter = 0;
   if (start_) start_(this);
   StartPage();
+  // Pending window events (the progress window's repaint, its Cancel
+  // button) are handled between rows, but not more often than a screen
+  // refreshes: looking for them costs more than laying out a line.
+  constexpr qint64 kEventsEveryMs = 10;
+  QElapsedTimer since_events;
+  bool events_due = true;
   while (!lBreak && while_()) {
-    SYSREFRESH();
+    if (events_due || since_events.elapsed() >= kEventsEveryMs) {
+      SYSREFRESH();
+      since_events.start();
+      events_due = false;
+    }
     if (lBreak) break;
     if (!for_()) {
       Advance();
@@ -286,6 +294,13 @@ void TReport::DrawInBox(const QFontMetrics& fm, int left, int width, int top, QS
                         RptAlign align) {
   width = std::min(width, clip_right_ - left);
   if (width <= 0 || text.isEmpty()) return;
+  if (align == RptAlign::kLeft && widest_char_ > 0 &&
+      (static_cast<qsizetype>(width) / widest_char_) > text.size()) {
+    // Fits for sure, and starts at the left edge: no need to measure it
+    // (drawing shapes it once more anyway).
+    painter_->drawText(QPoint(left, top + fm.ascent()), text);
+    return;
+  }
   const int w = CutText(fm, &text, width, align);
   if (text.isEmpty()) return;
   int x = left;

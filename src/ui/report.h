@@ -163,7 +163,8 @@ class TReport {
   bool lines_on_page_ = false;
   mutable QHash<QString, int> width_cache_;  // see TextWidth
   mutable const QFontMetrics* width_metrics_ = nullptr;
-  int clip_right_ = 0;  // columns are cut here when the report is too wide
+  int clip_right_ = 0;   // columns are cut here when the report is too wide
+  int widest_char_ = 0;  // widest character of font 1: a bound for texts
 };
 
 // Opens a report definition; definitions nest.  `title` is centred,

@@ -74,7 +74,7 @@ QPainter* TPrinter::StartPage() {
     recorded_size_ = QSize(PageWidth(), PageHeight());
     recorded_orientation_ = printer_->pageLayout().orientation();
   }
-  auto file = std::make_unique<QTemporaryFile>(dir_ + QStringLiteral("/prestadores-XXXXXX.pic"));
+  auto file = std::make_unique<QTemporaryFile>(dir_ + QStringLiteral("/page-XXXXXX.pic"));
   file->setAutoRemove(false);
   if (file->open()) file_ = std::move(file);
   if (!file_ && !warned_) {

@@ -293,6 +293,14 @@ void TWBrowse::Walk(bool fetch) {
   if (area != nullptr && area->RECNO() != tracked_recno_) position_ = Estimate(area, len);
   const int visible = VisibleRows();
   row_pos_ = std::clamp(row_pos_, 1, visible);
+  // Too few rows below the current one to reach the window's bottom (a row
+  // appended, or found, near the end): the rows above fill the window and
+  // the current row moves down, instead of standing alone at the top.
+  if (row_pos_ < visible) {
+    const int64_t below = bSkip(visible - row_pos_);
+    if (below != 0) bSkip(-below);
+    row_pos_ = std::max<int>(row_pos_, visible - static_cast<int>(below));
+  }
   const int64_t wanted_up = row_pos_ - 1;
   const int64_t up = wanted_up > 0 ? -bSkip(-wanted_up) : 0;
   int count = 0;

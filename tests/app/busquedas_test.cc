@@ -58,6 +58,12 @@ class BusquedasTest : public CatalogosFixture {
     for (const QStringList& row : Rows(s)) out << row[col].trimmed();
     return out;
   }
+  // Column `col` of the current row as painted.
+  static QString CurrentRow(ScreenDriver& s, int col) {
+    const auto& rows = Rows(s);
+    const int at = List(s)->nRowPos() - 1;
+    return at < static_cast<int>(rows.size()) ? rows[at][col].trimmed() : QString();
+  }
   static QPoint Cell(ui::TWBrowse* b, int row, int col) {
     return QPoint(b->ColumnLeft(col) + b->ColumnWidth(col) / 2,
                   b->HeaderHeight() + row * b->RowHeight() + b->RowHeight() / 2);
@@ -135,7 +141,7 @@ TEST_F(BusquedasTest, ProcedureDescriptionSearchFollowsEveryChangeOfTheText) {
     EXPECT_EQ(Recno(kAliasNomencla), nomencla);  // the check's cursor is not the list's
     s.Type("GRI");
     EXPECT_EQ(s.Text(buscanomencla::kDescrip).trimmed(), QStringLiteral("GRI"));
-    EXPECT_EQ(Column(s, 2).first(), QStringLiteral("GRIPE CONTROL"));
+    EXPECT_EQ(CurrentRow(s, 2), QStringLiteral("GRIPE CONTROL"));
     s.Click(buscanomencla::kSalir);
   });
   double ndigito = 0;
@@ -232,7 +238,7 @@ TEST_F(BusquedasTest, ProcedureCodeSearchFindsOrRefusesAndClearsBothFields) {
     EXPECT_EQ(Recno(kAliasNomenaux), 5u);
     EXPECT_EQ(Area(kAliasNomenaux).ORDNAME(), "CODIGO");
     EXPECT_EQ(s.FocusId(), buscanomencla::kDigito);
-    EXPECT_EQ(Column(s, 2).first(), QStringLiteral("GRANULOMA"));
+    EXPECT_EQ(CurrentRow(s, 2), QStringLiteral("GRANULOMA"));
 
     s.Type("9");
     s.Type("20202");
@@ -266,10 +272,13 @@ TEST_F(BusquedasTest, ProcedureLookUpKeepsTheDescriptionOrderForItsNextOpening) 
   double ncodigo = 420101;
   BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
   EXPECT_EQ(Area(kAliasNomenaux).ORDNAME(), "DESCRIP");
-  // The first entry by description heads the list, the rest by code.
+  // The first entry by description is current, the list in code order.
   OnNext([this](ScreenDriver& s) {
     EXPECT_EQ(Area(kAliasNomenaux).ORDNAME(), "CODIGO");
-    EXPECT_EQ(Column(s, 2).mid(0, 2), (QStringList{"ANALISIS DE ORINA", "TOMOGRAFIA"}));
+    EXPECT_EQ(CurrentRow(s, 2), QStringLiteral("ANALISIS DE ORINA"));
+    EXPECT_EQ(Column(s, 2),
+              (QStringList{"ELECTROCARDIOGRAMA", "CONSULTA MEDICA", "GLUCEMIA", "GRANULOMA",
+                           "GRIPE CONTROL", "ANALISIS DE ORINA", "TOMOGRAFIA"}));
     s.Key(Qt::Key_Escape);
   });
   BUSCO_NOMENCLA(state_, ndigito, ncodigo, kOct5);
@@ -374,7 +383,11 @@ TEST_F(BusquedasTest, PrintingListsTheCatalogueInTheOrderShownAndGoesBackToTheTo
                            "2",      "20202",  "GRIPE CONTROL",       //
                            "6",      "5",      "TOMOGRAFIA"}));
     EXPECT_EQ(Recno(kAliasNomenaux), 4u);
-    s.Settle();
+    ui::TPreview* preview = ScreenDriver::Preview();
+    EXPECT_NE(preview, nullptr);
+    if (preview != nullptr) {
+      EXPECT_TRUE(s.EscapePreview(preview));
+    }
     s.Click(buscanomencla::kSalir);
   });
   double ndigito = 0;
@@ -384,6 +397,11 @@ TEST_F(BusquedasTest, PrintingListsTheCatalogueInTheOrderShownAndGoesBackToTheTo
   OnNext([](ScreenDriver& s) {
     s.Click(buscadiag::kImprime);
     EXPECT_TRUE(PreviewTexts().contains(QStringLiteral("Listado de Diagnósticos")));
+    ui::TPreview* preview = ScreenDriver::Preview();
+    EXPECT_NE(preview, nullptr);
+    if (preview != nullptr) {
+      EXPECT_TRUE(s.EscapePreview(preview));
+    }
     s.Click(buscadiag::kSalir);
   });
   std::string cdiag = "A100";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/app_state.h"
 #include "app/setup/install.h"
 #include "app/tablas/catalogo.h"
@@ -55,6 +57,48 @@ TEST_F(DbuseTest, MissingIndexFileStopsWithReorganiseMessageLeavingTablesOpen) {
                            "Con La Opción de Reorganizar Archivos"));
   EXPECT_NE(state_.engine.SELECT(kAliasPersonal), 0);
   EXPECT_NE(state_.engine.SELECT(kAliasBuscoarch), 0);
+}
+
+// An index file the table layer refuses (damaged, or not an index at all)
+// gets the same message as a missing one, never the run-time error window.
+TEST_F(DbuseTest, RefusedIndexFileStopsWithReorganiseMessage) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"empty file", ""},
+               {"zeros", std::string(1536, '\0')},
+               {"not an index", std::string(1536, 'x')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(storage::ResolvePath(state_.CCAMINO + "Archivos.cdx"),
+                  std::ios::binary | std::ios::trunc)
+        << c.bytes;
+    int handled = 0;
+    state_.engine.SetErrorHandler([&](const storage::Error&) {
+      ++handled;
+      return storage::ErrorAction::kThrow;
+    });
+    ui::DialogSeam seam;
+    seam.PressOnNext(Qt::Key_Return);
+    std::vector<TableDesc> abase = {
+        {state_.CCAMINO + "Personal", kAliasPersonal, false, ""},
+        {state_.CCAMINO + "Archivos", kAliasBuscoarch, true, state_.CCAMINO + "Archivos"}};
+    EXPECT_FALSE(DBUSE_(state_.engine, abase));
+    EXPECT_EQ(handled, 0);
+    ASSERT_EQ(seam.shown().size(), 1u);
+    EXPECT_EQ(seam.shown()[0].kind, ui::BoxKind::kStop);
+    EXPECT_EQ(seam.shown()[0].caption, QStringLiteral("Atencion !!"));
+    EXPECT_EQ(seam.shown()[0].text,
+              QStringLiteral("Existe Un Error En El Siguiente Archivo \r\n\r\nBUSCOARCH\r\n\r\n"
+                             "Por Lo Cual, Debe Ser Reorganizado\r\n\r\n"
+                             "Con La Opción de Reorganizar Archivos"));
+    // The program's handler still gets what is not about an index.
+    state_.engine.DBCLOSEALL();
+    std::vector<TableDesc> missing = {{state_.CCAMINO + "Nada", "NADA", true, ""}};
+    EXPECT_THROW(DBUSE_(state_.engine, missing), storage::StorageError);
+    EXPECT_EQ(handled, 1);
+    state_.engine.SetErrorHandler({});
+  }
 }
 
 TEST_F(DbuseTest, MissingCatalogueSaysWhereToCopyIt) {

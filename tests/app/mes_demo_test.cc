@@ -83,24 +83,38 @@ TEST_F(MesDemoTest, SixtyLinesOfTwentyFiveVouchersInThreeLocalitiesWithTheirInte
   EXPECT_EQ(e.Current().RECCOUNT(), 60u);
 }
 
+// Each report's preview opens in front of the register, takes the keys, and
+// Escape returns to the register, still open beneath it.
 TEST_F(MesDemoTest, TheRegisterOpensOnItAndPrintsBothReports) {
   ui::DialogSeam seam;
-  seam.ActOnNext([&seam](QDialog*) {
+  std::vector<int> pages;
+  seam.ActOnNext([&seam, &pages](QDialog*) {
     ScreenDriver s;
     seam.ActOnNext([](QDialog* d) { d->accept(); });  // the printer choice
     s.Click(muestra::kImprimeDetalle);
+    ui::TPreview* detalle = ScreenDriver::Preview();
+    EXPECT_NE(detalle, nullptr);
+    if (detalle != nullptr) {
+      pages.push_back(detalle->PageCount());
+      ScreenDriver::PreviewKey(detalle, Qt::Key_End);
+      EXPECT_EQ(detalle->nPage(), detalle->PageCount());
+      EXPECT_TRUE(s.EscapePreview(detalle));
+    }
     seam.PressOnNext(Qt::Key_Return);  // the summary's question
     s.Click(muestra::kImprimeResumen);
+    ui::TPreview* resumen = ScreenDriver::Preview();
+    EXPECT_NE(resumen, nullptr);
+    if (resumen != nullptr) {
+      pages.push_back(resumen->PageCount());
+      EXPECT_TRUE(s.EscapePreview(resumen));
+    }
     s.Click(muestra::kSalir);
   });
   FACTURACION(state_);
   EXPECT_EQ(seam.unanswered(), 0);
-  std::vector<ui::TPreview*> previews;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* p = qobject_cast<ui::TPreview*>(w)) previews.push_back(p);
-  }
-  ASSERT_EQ(previews.size(), 2u);
-  for (ui::TPreview* p : previews) EXPECT_GE(p->PageCount(), 1);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_GE(pages[0], 2);  // sixty lines do not fit one page
+  EXPECT_GE(pages[1], 1);
 }
 
 }  // namespace

@@ -181,7 +181,6 @@ TEST_F(CrashTest, AppendCutAtAnyWriteKeepsEveryAcknowledgedRecordAndNoKeylessOne
     SCOPED_TRACE(shared ? "shared" : "exclusive");
     MakeTable(20);
     const std::vector<int> before = LiveIds(20);
-    int refused = 0, clean = 0;
     for (int64_t cut = 0;; ++cut) {
       SCOPED_TRACE("cut after " + std::to_string(cut) + " writes");
       Restore();
@@ -212,22 +211,10 @@ TEST_F(CrashTest, AppendCutAtAnyWriteKeepsEveryAcknowledgedRecordAndNoKeylessOne
       }
       const bool finished = !seam::Stopped();
       seam::Reset();
-      std::vector<int> ids;
-      try {
-        ids = OpenAndCheck();
-        ++clean;
-      } catch (const storage::StorageError& e) {
-        // A change to the index cut half way: refused, to be rebuilt.
-        EXPECT_EQ(e.error().code, storage::ErrorCode::kCorruption);
-        EXPECT_NE(e.error().description.find("rebuild"), std::string::npos);
-        ++refused;
-        std::filesystem::remove(dir / "T.CDX");
-        Engine db;
-        ASSERT_TRUE(db.DBUSEAREA(true, "", "T"));
-        for (auto& t = db.Current(); !t.DBEOF(); t.DBSKIP()) {
-          ids.push_back(static_cast<int>(t.GetNumber("ID")));
-        }
-      }
+      // Whatever the cut left, the next open brings the index in step with
+      // the table: keys a cut append left out are added, trees a cut change
+      // left half changed are built again.
+      const std::vector<int> ids = OpenAndCheck();
       ASSERT_GE(ids.size(), before.size() + acknowledged);
       EXPECT_TRUE(std::equal(before.begin(), before.end(), ids.begin()));
       for (int i = 1; i <= acknowledged; ++i) EXPECT_EQ(ids[before.size() + i - 1], 100 + i);
@@ -236,8 +223,6 @@ TEST_F(CrashTest, AppendCutAtAnyWriteKeepsEveryAcknowledgedRecordAndNoKeylessOne
       EXPECT_LE(ids.size(), before.size() + (shared ? acknowledged + 1 : 6));
       if (finished) break;
     }
-    EXPECT_GT(clean, 0);
-    RecordProperty(shared ? "refused_shared" : "refused_exclusive", refused);
   }
 }
 

@@ -288,6 +288,14 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("header counts 9 records; the file holds 2"), std::string::npos) << r.out;
   EXPECT_EQ(Ok({"check", "T"}), "ok\n");  // the open put the count right
+  // A count below the records: an append killed before its header write,
+  // counted in by the open, is no problem.
+  bytes = ReadFile(dir_ / "T.dbf");
+  bytes[4] = 1;
+  WriteFile(dir_ / "T.dbf", bytes);
+  EXPECT_EQ(Ok({"check", "T"}),
+            "note: header counts 1 records; the file holds 2 (an append cut short; the open "
+            "counted them in)\nok\n");
 
   pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -313,6 +321,21 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   }
   EXPECT_GT(checks, 2);
   EXPECT_EQ(Ok({"check", "T"}), "ok\n");
+
+  // A damaged deletion mark ends the table: the open counts the records
+  // before it, and check says where the table ends and why.
+  bytes = ReadFile(dir_ / "T.dbf");
+  const size_t hl = static_cast<uint8_t>(bytes[8]) | static_cast<uint8_t>(bytes[9]) << 8;
+  const size_t rl = static_cast<uint8_t>(bytes[10]) | static_cast<uint8_t>(bytes[11]) << 8;
+  bytes[hl + 1 * rl] = 'X';  // record 2
+  WriteFile(dir_ / "T.dbf", bytes);
+  EXPECT_EQ(Ok({"info", "T"}).find("records: 1\n") != std::string::npos, true);
+  r = Run({"check", "T"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("record 2: deletion mark 0x58 is neither blank nor '*': the table ends "
+                       "before it"),
+            std::string::npos)
+      << r.out;
 }
 
 // Arguments that name the wrong kind of thing are refused with a message

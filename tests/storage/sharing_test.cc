@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <string>
+
 #include "storage/engine.h"
 #include "storage/path.h"
 #include "test_util.h"
@@ -124,6 +127,103 @@ class Child {
   int to_parent_[2], to_child_[2];
   pid_t pid_;
 };
+
+// A table of `n` records in tag order by NOMBRE ("N0001", "N0002", ...),
+// large enough that its later records and index pages lie pages away from
+// the start of the files.
+void MakeNamed(Engine& db, int n) {
+  db.DBCREATE("Nombres.DBF",
+              {{"NOMBRE", 'C', 10, 0}, {"BONOS", 'N', 6, 0}, {"RELLENO", 'C', 50, 0}});
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "Nombres", "", false));
+  auto& t = db.Current();
+  for (int i = 1; i <= n; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%04d", i);
+    t.DBAPPEND();
+    t.FieldPut("NOMBRE", std::string(name));
+    t.FieldPut("BONOS", double(i));
+  }
+  t.ORDCREATE("Nombres.CDX", "Nombre", "NOMBRE");
+  db.DBCLOSEAREA();
+}
+
+// A reader that is already walking the table in tag order sees another
+// process's committed changes on its next skip and seek: a changed field, a
+// key that moved, an appended record.
+TEST_F(SharingTest, OpenReaderSeesAnotherProcessChangesInTagOrder) {
+  MakeNamed(db, 2000);
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "Nombres"));
+  auto& t = db.Current();
+  t.ORDSETFOCUS("Nombre");
+  int seen = 0;
+  for (t.DBGOTOP(); !t.DBEOF(); t.DBSKIP()) ++seen;
+  ASSERT_EQ(seen, 2000);
+  ASSERT_TRUE(t.DBSEEK("N1500"));
+  EXPECT_EQ(t.GetNumber("BONOS"), 1500);
+
+  Child child([](Child& self) {
+    Engine other;
+    if (!other.DBUSEAREA(true, "", "Nombres")) return false;
+    auto& o = other.Current();
+    o.ORDSETFOCUS("Nombre");
+    if (!o.DBSEEK("N1501") || !o.RLOCK()) return false;
+    o.FieldPut("BONOS", 77.0);
+    o.DBUNLOCK();
+    if (!o.DBSEEK("N1502") || !o.RLOCK()) return false;
+    o.FieldPut("NOMBRE", std::string("A0000"));  // moves to the front
+    o.DBUNLOCK();
+    o.DBAPPEND();
+    o.FieldPut("NOMBRE", std::string("N1500X"));
+    o.FieldPut("BONOS", 9.0);
+    o.DBUNLOCK();
+    self.Signal();
+    self.WaitParent();
+    return true;
+  });
+  child.WaitChild();
+  t.DBSKIP();  // from N1500: the appended N1500X comes next
+  EXPECT_EQ(t.GetText("NOMBRE"), "N1500X    ");
+  EXPECT_EQ(t.RECNO(), 2001u);
+  t.DBSKIP();
+  EXPECT_EQ(t.GetText("NOMBRE"), "N1501     ");
+  EXPECT_EQ(t.GetNumber("BONOS"), 77);
+  t.DBSKIP();  // N1502 is gone from here
+  EXPECT_EQ(t.GetText("NOMBRE"), "N1503     ");
+  t.DBGOTOP();
+  EXPECT_EQ(t.RECNO(), 1502u);
+  EXPECT_TRUE(t.DBSEEK("A0000"));
+  EXPECT_FALSE(t.DBSEEK("N1502"));
+  EXPECT_EQ(t.RECCOUNT(), 2001u);
+  child.Release();
+  EXPECT_EQ(child.Join(), 0);
+}
+
+// Files cut short under a shared reader (by a program that ignores the
+// locks) give end of file or a storage error, never a crash of the reader.
+TEST_F(SharingTest, FilesCutUnderASharedReaderAreErrorsNotCrashes) {
+  MakeNamed(db, 2000);
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "Nombres"));
+  auto& t = db.Current();
+  t.DBGOTO(1900);
+  ASSERT_EQ(t.GetNumber("BONOS"), 1900);
+  const auto header_length = t.header().header_length;
+  ASSERT_EQ(truncate("Nombres.DBF", header_length), 0);
+  t.DBGOTO(1950);  // a record whose page is gone
+  EXPECT_TRUE(t.DBEOF());
+  EXPECT_EQ(t.RECCOUNT(), 0u);
+  db.DBCLOSEALL();
+
+  MakeNamed(db, 2000);
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "Nombres", "Otra"));
+  auto& u = db.Current();
+  u.ORDSETFOCUS("Nombre");
+  u.DBGOTOP();
+  u.DBSKIP(1000);
+  ASSERT_EQ(u.GetNumber("BONOS"), 1001);
+  ASSERT_EQ(truncate("Nombres.CDX", 0), 0);
+  EXPECT_THROW(u.DBSKIP(), storage::StorageError);
+  EXPECT_THROW(u.DBSEEK("N0005"), storage::StorageError);
+}
 
 TEST_F(SharingTest, LocksAndChangesBetweenProcesses) {
   Child child([](Child& self) {

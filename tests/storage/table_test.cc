@@ -343,40 +343,51 @@ TEST_F(TableTest, OnlyRegularFilesAreOpenedOrReplaced) {
 }
 
 // A header count above the records on disk: what the file holds counts,
-// and a tail whose deletion marks are neither blank nor '*' (the zeros of
-// a file extended past its records) is not records.
+// and a record whose deletion mark is neither blank nor '*' ends the table
+// (the zeros of a file extended past its records, or a damaged mark: the
+// records after it are not read either).
 TEST_F(TableTest, HeaderCountAboveTheRecordsIsCorrectedFromTheFile) {
   struct Case {
     const char* what;
     size_t zero_records;  // zero-filled records after the three real ones
-  } cases[] = {{"count beyond the end of the file", 0}, {"zero-filled tail", 997}};
+    int bad_mark;         // record whose mark is damaged, 0 for none
+    uint32_t records;     // what the table holds
+  } cases[] = {{"count beyond the end of the file", 0, 0, 3},
+               {"zero-filled tail", 997, 0, 3},
+               {"damaged mark in the middle", 0, 2, 1},
+               {"damaged mark before a zero-filled tail", 997, 3, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeThree();
     auto b = ReadFile(dir / "T.DBF");
-    const size_t rl = b[10] | b[11] << 8;
+    const size_t hl = b[8] | b[9] << 8, rl = b[10] | b[11] << 8;
     b.pop_back();  // the end-of-file byte
     b.resize(b.size() + c.zero_records * rl, 0);
+    if (c.bad_mark != 0) b[hl + (c.bad_mark - 1) * rl] = 'X';
     b[4] = 1000 & 0xFF;
     b[5] = 1000 >> 8;
     testutil::WriteFile(dir / "T.DBF", b);
+    uint32_t header = 1000;
     for (bool readonly : {true, false}) {
-      ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", true, readonly));
-      auto& t = db.Current();
-      EXPECT_EQ(t.stated_count(), 1000u);
-      EXPECT_EQ(t.RECCOUNT(), 3u);
-      int seen = 0;
-      for (t.DBGOTOP(); !t.DBEOF(); t.DBSKIP()) ++seen;
-      EXPECT_EQ(seen, 3);
-      t.DBGOBOTTOM();
-      EXPECT_EQ(t.GetNumber("N"), 3);
-      t.DBGOTO(4);
-      EXPECT_TRUE(t.DBEOF());
-      db.DBCLOSEALL();
+      for (bool shared : {true, false}) {
+        ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", shared, readonly));
+        auto& t = db.Current();
+        EXPECT_EQ(t.stated_count(), header);
+        if (!readonly) header = c.records;  // the open put the count right
+        EXPECT_EQ(t.RECCOUNT(), c.records);
+        uint32_t seen = 0;
+        for (t.DBGOTOP(); !t.DBEOF(); t.DBSKIP()) ++seen;
+        EXPECT_EQ(seen, c.records);
+        t.DBGOBOTTOM();
+        EXPECT_EQ(t.GetNumber("N"), c.records);
+        t.DBGOTO(c.records + 1);
+        EXPECT_TRUE(t.DBEOF());
+        db.DBCLOSEALL();
+      }
     }
     // The open for writing put the count right.
     auto after = ReadFile(dir / "T.DBF");
-    EXPECT_EQ(after[4] | after[5] << 8, 3);
+    EXPECT_EQ(after[4] | after[5] << 8, static_cast<int>(c.records));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -88,10 +89,20 @@ TEST_F(GeneraTest, KeysMoveInTemplateOrderAndWrap) {
   } steps[] = {
       {Qt::Key_Backtab, Qt::ShiftModifier, 103},  // wraps to the last tab stop
       {Qt::Key_Tab, Qt::NoModifier, 104},         // and back to the first
-      {Qt::Key_Down, Qt::NoModifier, 105},       {Qt::Key_Up, Qt::NoModifier, 104},
-      {Qt::Key_Return, Qt::NoModifier, 105},     {Qt::Key_Down, Qt::NoModifier, 500},
-      {Qt::Key_Down, Qt::NoModifier, 540},       {Qt::Key_Left, Qt::NoModifier, 500},
-      {Qt::Key_Up, Qt::NoModifier, 105},         {Qt::Key_Tab, Qt::ShiftModifier, 104},
+      {Qt::Key_Down, Qt::NoModifier, 105},
+      {Qt::Key_Up, Qt::NoModifier, 104},
+      {Qt::Key_Return, Qt::NoModifier, 105},
+      {Qt::Key_Down, Qt::NoModifier, 500},
+      {Qt::Key_Down, Qt::NoModifier, 540},
+      {Qt::Key_Left, Qt::NoModifier, 500},
+      {Qt::Key_Up, Qt::NoModifier, 105},
+      {Qt::Key_Tab, Qt::ShiftModifier, 104},
+      // The read-only text 101 is passed by; 102 and 103, bare template
+      // edit controls, are tab stops.
+      {Qt::Key_Backtab, Qt::ShiftModifier, 103},
+      {Qt::Key_Backtab, Qt::ShiftModifier, 102},
+      {Qt::Key_Backtab, Qt::ShiftModifier, 540},
+      {Qt::Key_Tab, Qt::NoModifier, 102},
   };
   Run(*d_, [&] {
     for (const Step& s : steps) {
@@ -99,7 +110,7 @@ TEST_F(GeneraTest, KeysMoveInTemplateOrderAndWrap) {
       EXPECT_EQ(FocusId(), s.focus) << "after key " << s.key;
     }
   });
-  EXPECT_EQ(log_.count("valid104"), 3);
+  EXPECT_EQ(log_.count("valid104"), 4);
 }
 
 TEST_F(GeneraTest, RefusedValidationKeepsTheFocusAndStopsTheButton) {
@@ -246,6 +257,8 @@ TEST(DialogTest, CheckBoxesBitmapsAndBoundWidgets) {
   TGet::Define(d, 105, Bind(bono), {.picture = "@Z 99999999"});
   TGet* g112 = TGet::Define(d, 112, Bind(diag), {.picture = "!XXXX"});
   TCheckBox::Define(d, 301, Bind(keep));
+  bool keep11 = false;
+  TCheckBox* box11 = TCheckBox::Define(d, 311, Bind(keep11));
   bool keep12 = false;
   TCheckBox* box12 = TCheckBox::Define(d, 312, Bind(keep12));
   TButton::Define(d, 540, [&] { d.End(); });
@@ -271,6 +284,15 @@ TEST(DialogTest, CheckBoxesBitmapsAndBoundWidgets) {
     // A check box's text is never cut: " (12)" is wider than its rectangle.
     EXPECT_GE(box12->widget()->width(), box12->widget()->sizeHint().width());
     EXPECT_EQ(box12->widget()->x(), d.units().ToPixels(QRect(345, 57, 26, 12)).x());
+    // Nor does it run up to the next box: " (11)" ends a digit's width
+    // before the square of box 12.
+    auto* k11 = static_cast<QCheckBox*>(box11->widget());
+    QStyleOptionButton opt;
+    opt.initFrom(k11);
+    const int end = k11->x() +
+                    k11->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, k11).left() +
+                    k11->fontMetrics().horizontalAdvance(k11->text());
+    EXPECT_LE(end + k11->fontMetrics().horizontalAdvance('0'), box12->widget()->x());
 
     // A bitmap click acts at once and leaves the field being typed in alone.
     t.Type("7");
@@ -364,6 +386,37 @@ TEST(DialogTest, NoSecondValidationWhileOneRuns) {
     EXPECT_EQ(v105, 0);
     (void)month_get;
   });
+}
+
+// A group's caption sits on the frame's top line, which goes on to its right.
+TEST(DialogTest, GroupCaptionsSitOnTheFrameLine) {
+  DialogSeam seam;
+  TDialog d(std::nullopt, QStringLiteral("genera"));
+  seam.ActOnNext([&](QDialog* w) {
+    auto* g = w->findChild<QGroupBox*>();
+    EXPECT_NE(g, nullptr);
+    if (g != nullptr) {
+      const QImage img = g->grab().toImage();
+      const QFontMetrics fm = g->fontMetrics();
+      const int line = fm.height() / 2;
+      const QRgb mid = g->palette().color(QPalette::Mid).rgb();
+      const int x0 = fm.averageCharWidth();
+      const int x1 = x0 + fm.horizontalAdvance(g->title());
+      EXPECT_EQ(img.pixel(0, line), mid);
+      EXPECT_NE(img.pixel(0, line - 2), mid);
+      EXPECT_EQ(img.pixel(x1 + 4, line), mid);
+      int above = 0, below = 0;  // the caption's dark pixels on either side
+      for (int y = 0; y < fm.height(); ++y) {
+        for (int x = x0; x < x1; ++x) {
+          if (img.pixelColor(x, y).lightness() < 100) ++(y < line ? above : below);
+        }
+      }
+      EXPECT_GT(above, 0);
+      EXPECT_GT(below, 0);
+    }
+    d.End();
+  });
+  d.Activate();
 }
 
 // The program sets an application style sheet (balloon tool tips); the

@@ -23,7 +23,7 @@ TEST(LogoTest, FileBitmapTwoPixelsLargerAndNothingWhenMissing) {
 
   EXPECT_EQ(MSGLOGO(dir.filePath("Ninguno.bmp"), 1), nullptr);
   // Without the file the resource of that name is used.
-  QWidget* fallback = MSGLOGO(QStringLiteral("Logo.bmp"), 1);
+  QWidget* fallback = MSGLOGO(QStringLiteral("Help"), 1);
   ASSERT_NE(fallback, nullptr);
   fallback->close();
 }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QRadioButton>
@@ -42,6 +43,12 @@ class PdfFileTest : public testing::PageFolderTest {
       auto* fd = qobject_cast<QFileDialog*>(d);
       ASSERT_NE(fd, nullptr);
       folder_ = fd->directory().absolutePath();
+      // A label's "&" marks its keyboard letter, never shown as text.
+      for (auto* label : fd->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().contains('&')) {
+          EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+      }
       auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       ASSERT_NE(edit, nullptr);
       offered_ = edit->text();

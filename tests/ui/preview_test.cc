@@ -183,6 +183,32 @@ TEST_F(PreviewTest, OpensInFrontWithTheKeyboard) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(preview_));
 }
 
+// Opened from a modal dialog, the preview is the window in front that gets
+// the keys as the window system delivers them (a window blocked by the
+// dialog would not), and Escape gives the dialog back.
+TEST_F(PreviewTest, AboveAModalDialogItTakesTheKeysAndEscapeReturnsToTheDialog) {
+  QDialog screen;
+  DialogSeam seam;
+  bool ran = false;
+  seam.ActOnNext([&](QDialog* d) {
+    ran = true;
+    Open(150);
+    EXPECT_TRUE(preview_->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), preview_.data());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(preview_));
+    QTest::keyClick(preview_->windowHandle(), Qt::Key_PageDown);
+    EXPECT_EQ(Indicator(), QStringLiteral("Página: 2 / 3"));
+    QTest::keyClick(preview_->windowHandle(), Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(preview_.isNull());
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), d);
+    d->accept();
+  });
+  EXPECT_EQ(ExecModal(&screen), QDialog::Accepted);
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(PreviewTest, CtrlPPrintsAndEscapeCloses) {
   Open(150);
   preview_->activateWindow();

@@ -195,6 +195,14 @@ TEST(WBrowseTest, RefreshShowsTheSourcesNewPositionAsCurrent) {
   b.GoTop();
   EXPECT_EQ(list.at, 1);
   EXPECT_EQ(b.nRowPos(), 1);
+  // Too few rows below (a line appended at the end): the rows above fill
+  // the window instead of the current row standing alone at the top.
+  list.at = 39;
+  b.Refresh();
+  EXPECT_EQ(b.nRowPos(), 9);
+  EXPECT_EQ(d.CurrentText(), QStringLiteral("fila 39"));
+  EXPECT_EQ(b.PaintedRows()[0].value(0), QStringLiteral("fila 31"));
+  EXPECT_EQ(b.RowsShown(), 10);
 }
 
 TEST(WBrowseTest, ClickSelectsTheRowAndTakesTheFocus) {

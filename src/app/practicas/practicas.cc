@@ -262,7 +262,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
   // a diagnosis field or in the code field does what its picture does, for
   // a user on the keyboard.
   const auto con_f2 = [&dlg](int id, std::function<void()> buscar) {
-    QLineEdit* edit = dlg.Find(id)->AsGet()->edit();
+    auto* edit = qobject_cast<QLineEdit*>(dlg.Find(id)->widget());  // the edit field
     edit->installEventFilter(new TeclaF2(edit, std::move(buscar)));
   };
   for (int n = 0; n < 5; ++n) {

@@ -19,11 +19,11 @@
 #include "app/personales/personales.h"
 #include "app/reorganiza/reorganiza.h"
 #include "app/setup/install.h"
+#include "app/shell/acercade.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "storage/codepage.h"
 #include "storage/path.h"
-#include "ui/acercade.h"
 #include "ui/bitmaps.h"
 #include "ui/error_window.h"
 #include "ui/launch.h"
@@ -137,7 +137,7 @@ QMenuBar* BUILDMENU(AppState& state) {
   ui::MENUADDITEM(
       ayuda, QStringLiteral("&Acerca de"),
       QStringLiteral("Consulta Ultima Versión del Sistema Instalado"),
-      [&state] { ui::MUESTROACERCADE(QString::fromStdString(state.CVERSION)); },
+      [&state] { MUESTROACERCADE(QString::fromStdString(state.CVERSION)); },
       QStringLiteral("Help"));
   return bar;
 }

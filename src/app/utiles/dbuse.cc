@@ -10,6 +10,49 @@
 
 namespace app {
 
+namespace {
+
+// The stop message that sends the user to the reorganisation, naming the
+// entry (its alias) in upper case.
+void Reorganizar(const std::string& name) {
+  ui::MSGSTOP(QStringLiteral("Existe Un Error En El Siguiente Archivo \r\n\r\n") +
+                  QString::fromLatin1(storage::AsciiUpper(name).c_str()) +
+                  QStringLiteral("\r\n\r\nPor Lo Cual, Debe Ser Reorganizado\r\n\r\n"
+                                 "Con La Opción de Reorganizar Archivos"),
+              QStringLiteral("Atencion !!"));
+}
+
+// The layer's refusal of an index file it cannot trust: damaged, or lagging
+// its table with no way to bring it in step.  The user's way out is the
+// reorganisation.
+bool IndexRefused(const storage::Error& e) {
+  const std::string& f = e.filename;
+  return e.code == storage::ErrorCode::kCorruption && f.size() >= 4 &&
+         storage::EqualsIgnoreCase(f.substr(f.size() - 4), ".cdx");
+}
+
+// While alive, an index the layer refuses is thrown back here instead of
+// going to the program's run-time error handler; every other error still
+// goes there.
+class IndexErrorsHere {
+ public:
+  explicit IndexErrorsHere(storage::Context& ctx) : ctx_(ctx), saved_(ctx.error_handler) {
+    ctx_.error_handler = [saved = saved_](const storage::Error& e) {
+      if (IndexRefused(e) || !saved) return storage::ErrorAction::kThrow;
+      return saved(e);
+    };
+  }
+  ~IndexErrorsHere() { ctx_.error_handler = std::move(saved_); }
+  IndexErrorsHere(const IndexErrorsHere&) = delete;
+  IndexErrorsHere& operator=(const IndexErrorsHere&) = delete;
+
+ private:
+  storage::Context& ctx_;
+  storage::ErrorHandler saved_;
+};
+
+}  // namespace
+
 bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
   for (size_t n = 0; n < abases.size(); ++n) {
     TableDesc& entry = abases[n];
@@ -29,17 +72,20 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
                   QStringLiteral("Atención !!"));
       return false;
     }
-    bool opened = engine.DBUSEAREA(true, "", entry.path, entry.alias, entry.shared.value_or(true));
+    bool opened = false;
+    try {
+      IndexErrorsHere here(engine.context());
+      opened = engine.DBUSEAREA(true, "", entry.path, entry.alias, entry.shared.value_or(true));
+    } catch (const storage::StorageError& e) {
+      if (!IndexRefused(e.error())) throw;
+      Reorganizar(entry.alias.empty() ? entry.path : entry.alias);
+      return false;
+    }
     if (!entry.alias.empty()) entry.path = entry.alias;
 
     const std::string index = entry.index.value_or("");
     if (!index.empty() && !storage::FILE_EXISTS(index + ".CDX")) {
-      const std::string name = storage::AsciiUpper(entry.path);
-      ui::MSGSTOP(QStringLiteral("Existe Un Error En El Siguiente Archivo \r\n\r\n") +
-                      QString::fromLatin1(name.c_str()) +
-                      QStringLiteral("\r\n\r\nPor Lo Cual, Debe Ser Reorganizado\r\n\r\n"
-                                     "Con La Opción de Reorganizar Archivos"),
-                  QStringLiteral("Atencion !!"));
+      Reorganizar(entry.path);
       return false;
     }
     if (!opened) {
@@ -53,7 +99,16 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
       }
       return false;
     }
-    if (entry.index.has_value() && !index.empty()) engine.Current().DBSETINDEX(index);
+    if (entry.index.has_value() && !index.empty()) {
+      try {
+        IndexErrorsHere here(engine.context());
+        engine.Current().DBSETINDEX(index);
+      } catch (const storage::StorageError& e) {
+        if (!IndexRefused(e.error())) throw;
+        Reorganizar(entry.path);
+        return false;
+      }
+    }
   }
   return true;
 }

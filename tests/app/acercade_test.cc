@@ -1,4 +1,4 @@
-#include "ui/acercade.h"
+#include "app/shell/acercade.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 
 #include "ui/dialog_seam.h"
 
-namespace ui {
+namespace app {
 namespace {
 
 TEST(AcercaDeTest, ShowsTheVersionOnTheTemplateAndClosesWithSalir) {
-  DialogSeam seam;
+  ui::DialogSeam seam;
   QStringList labels;
   QString title;
   bool help = false;
@@ -26,7 +26,7 @@ TEST(AcercaDeTest, ShowsTheVersionOnTheTemplateAndClosesWithSalir) {
     first = qobject_cast<QPushButton*>(d->focusWidget());
     QTest::keyClick(d->focusWidget(), Qt::Key_Return);  // the bitmap button does nothing
     if (!d->isVisible()) return;
-    QTest::mouseClick(FindButton(d, "&Salir"), Qt::LeftButton);
+    QTest::mouseClick(ui::FindButton(d, "&Salir"), Qt::LeftButton);
   });
   MUESTROACERCADE(QStringLiteral("Version Noviembre/09"));
   ASSERT_EQ(seam.shown().size(), 1u);
@@ -41,4 +41,4 @@ TEST(AcercaDeTest, ShowsTheVersionOnTheTemplateAndClosesWithSalir) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace app
