@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tablas/catalogo.h"
 #include "bench_dir.h"
 #include "shapelib_copy.h"
 #include "storage/engine.h"
@@ -25,16 +26,6 @@ using storage::WorkArea;
 
 constexpr int kRecords = 100000;
 constexpr int kDeletedEvery = 10;  // fixture: records 10, 20, ... are deleted
-
-std::vector<FieldDef> MonthlyStructure() {
-  return {{"CODLOC", 'N', 4, 0},     {"NROBONO", 'N', 8, 0},    {"BARRA", 'N', 2, 0},
-          {"FECHA", 'D', 8, 0},      {"HORA", 'N', 4, 0},       {"CANT", 'N', 4, 0},
-          {"DIGITO", 'N', 2, 0},     {"CODIGO", 'N', 8, 0},     {"IMPORTE", 'N', 11, 2},
-          {"PORCENTAJE", 'N', 6, 2}, {"DIAG1", 'C', 4, 0},      {"DIAG2", 'C', 4, 0},
-          {"DIAG3", 'C', 4, 0},      {"DIAG4", 'C', 4, 0},      {"DIAG5", 'C', 4, 0},
-          {"CODPRESCRI", 'N', 4, 0}, {"MATPRESCRI", 'N', 6, 0}, {"CODPRE", 'N', 4, 0},
-          {"MATPRE", 'N', 6, 0},     {"CRC", 'C', 10, 0}};
-}
 
 // The values of monthly line `i`, field by field in table order: numbers as
 // doubles, the date as a Date, text as bytes.
@@ -72,7 +63,7 @@ const bench::BenchDir& Dir() {
 }
 
 void AppendOurs(const std::string& path, int count, bool mark_deleted) {
-  const std::vector<FieldDef> fields = MonthlyStructure();
+  const std::vector<FieldDef> fields = app::MonthlyFields();
   Engine engine;
   engine.DBCREATE(path, fields);
   engine.DBUSEAREA(true, "", path, "", false);
@@ -124,7 +115,7 @@ void BM_Append_Ours(benchmark::State& state) {
 
 void BM_Append_Shapelib(benchmark::State& state) {
   const std::string path = Dir() / "append_shp.dbf";
-  const std::vector<FieldDef> fields = MonthlyStructure();
+  const std::vector<FieldDef> fields = app::MonthlyFields();
   for (auto _ : state) {
     DBFHandle h = DBFCreate(path.c_str());
     for (const FieldDef& f : fields) {
@@ -190,7 +181,7 @@ void BM_Scan_Shapelib(benchmark::State& state) {
 
 void BM_ScanRead_Ours(benchmark::State& state) {
   const std::string& path = Fixture();
-  const std::vector<FieldDef> fields = MonthlyStructure();
+  const std::vector<FieldDef> fields = app::MonthlyFields();
   for (auto _ : state) {
     Engine engine;
     engine.DBUSEAREA(true, "", path, "", false);
@@ -221,7 +212,7 @@ void BM_ScanRead_Ours(benchmark::State& state) {
 
 void BM_ScanRead_Shapelib(benchmark::State& state) {
   const std::string& path = Fixture();
-  const std::vector<FieldDef> fields = MonthlyStructure();
+  const std::vector<FieldDef> fields = app::MonthlyFields();
   for (auto _ : state) {
     DBFHandle h = DBFOpen(path.c_str(), "rb");
     double sum = 0;
@@ -288,7 +279,7 @@ void BM_Copy_Ours(benchmark::State& state) {
   for (auto _ : state) {
     Engine engine;
     engine.DBUSEAREA(true, "", path, "", false);
-    engine.Current().__DBCOPY(target);
+    engine.Current().DBCOPY(target);
     engine.DBCLOSEALL();
   }
   Report(state, kRecords);

@@ -117,7 +117,7 @@ void BM_EnvioCopy_Ours(benchmark::State& state) {
     FreshMonth(state, engine);
     storage::WorkArea& factu = engine.Current();
     Pack(factu);
-    factu.__DBCOPY(temp);
+    factu.DBCOPY(temp);
     const int fd = ::open(temp.c_str(), O_RDONLY);
     ::fsync(fd);
     ::close(fd);

@@ -33,8 +33,8 @@
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
-#include "app/utiles/hoy.h"
 #include "app/validacion/validacion.h"
+#include "storage/context.h"
 #include "ui/dialog/dialog.h"
 #include "ui/dialog/dialog_seam.h"
 
@@ -104,7 +104,7 @@ app::AppState& State() {
 
     std::vector<app::TableDesc> registro = app::TablasDelRegistro(*s);
     if (!app::DBUSE_(e, registro)) std::abort();
-    app::FijarHoy(storage::Date{2009, 11, 20});
+    storage::FixToday(storage::Date{2009, 11, 20});
     bool lerror = false;
     app::VEOARCHIVO(*s, 10, 2009, &lerror);
     if (lerror) std::abort();

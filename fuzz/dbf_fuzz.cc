@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine.settings().deleted_hidden = size % 2 == 0;
     if (!engine.DBUSEAREA(true, "", kTable, "", true, true)) return;
     Walk(engine.Current());
-    engine.Current().__DBCOPY(kCopy);
+    engine.Current().DBCOPY(kCopy);
     engine.DBCLOSEALL();
   });
   for (bool all : {false, true}) {

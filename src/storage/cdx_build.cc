@@ -93,7 +93,7 @@ uint32_t CdxFile::BuildTree(int key_length, uint8_t pad, std::string_view keys,
       n.right = i + 1 < level.size() ? level[i + 1].page : kCdxNoPage;
       images.resize(images.size() + kCdxPageSize);
       if (!EncodeCdxNode(n, pad, images.data() + images.size() - kCdxPageSize)) {
-        Fail(ErrorCode::kWrite, "index node overflow");
+        IoFail(ErrorCode::kWrite, "index node overflow");
       }
       pages.push_back(level[i].page);
     }

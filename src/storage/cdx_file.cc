@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "storage/ascii.h"
 #include "storage/error.h"
 
 namespace storage {
@@ -33,14 +34,6 @@ bool ValidTagName(std::string_view name) {
   return true;
 }
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 }  // namespace
 
 CdxFile::CdxFile(std::string path, bool writable, bool shared)
@@ -54,26 +47,16 @@ CdxFile::~CdxFile() {
 }
 
 void CdxFile::Corrupt(const std::string& what) const {
-  Error e;
-  e.code = ErrorCode::kCorruption;
-  e.operation = "INDEX";
-  e.filename = path_;
-  e.description = "index file damaged (" + what + "), rebuild it";
-  throw StorageError(std::move(e));
+  throw StorageError(
+      Error::Corruption("INDEX", path_, "index file damaged (" + what + "), rebuild it"));
 }
 
-void CdxFile::Fail(ErrorCode code, const std::string& what) const {
-  Error e;
-  e.code = code;
-  e.operation = "INDEX";
-  e.filename = path_;
-  e.description = what;
-  if (code == ErrorCode::kOpen || code == ErrorCode::kCreate || code == ErrorCode::kRead ||
-      code == ErrorCode::kWrite) {
-    e.os_error = file_.last_error();
-    e.can_retry = true;
-  }
-  throw StorageError(std::move(e));
+void CdxFile::IoFail(ErrorCode code, const std::string& what) const {
+  throw StorageError(Error::Io(code, "INDEX", path_, what, file_.last_error()).Retryable());
+}
+
+void CdxFile::Misuse(ErrorCode code, const std::string& what) const {
+  throw StorageError(Error::Misuse(code, "INDEX", path_, what));
 }
 
 std::unique_ptr<CdxFile> CdxFile::Open(const std::string& resolved_path, bool writable,
@@ -107,14 +90,9 @@ std::unique_ptr<CdxFile> CdxFile::OpenFile(const std::string& resolved_path, boo
   f->salvage_ = salvage;
   int os_error = 0;
   if (!f->file_.Open(resolved_path, writable, &os_error)) {
-    Error e;
-    e.code = ErrorCode::kOpen;
-    e.operation = "INDEX";
-    e.filename = resolved_path;
-    e.description = "cannot open index file";
-    e.os_error = os_error;
-    e.can_retry = true;
-    throw StorageError(std::move(e));
+    throw StorageError(
+        Error::Io(ErrorCode::kOpen, "INDEX", resolved_path, "cannot open index file", os_error)
+            .Retryable());
   }
   // Held while open: tells FERASE the file is in use.
   f->file_.TryLock(kOpenLockByte, false);
@@ -138,13 +116,8 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& resolved_path, bool 
   std::unique_ptr<CdxFile> f(new CdxFile(resolved_path, true, shared));
   int os_error = 0;
   if (!f->file_.Create(resolved_path, &os_error)) {
-    Error e;
-    e.code = ErrorCode::kCreate;
-    e.operation = "INDEX";
-    e.filename = resolved_path;
-    e.description = "cannot create index file";
-    e.os_error = os_error;
-    throw StorageError(std::move(e));
+    throw StorageError(Error::Io(ErrorCode::kCreate, "INDEX", resolved_path,
+                                 "cannot create index file", os_error));
   }
   f->file_.TryLock(kOpenLockByte, false);
   if (shared) {
@@ -167,7 +140,7 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& resolved_path, bool 
   root.attributes = kCdxRootBit | kCdxLeafBit;
   root.key_length = kDirectoryKeyLength;
   EncodeCdxNode(root, kDirectoryPad, buf + kCdxHeaderSize);
-  if (!f->file_.Write(0, buf, sizeof buf)) f->Fail(ErrorCode::kWrite, "cannot write index file");
+  if (!f->file_.Write(0, buf, sizeof buf)) f->IoFail(ErrorCode::kWrite, "cannot write index file");
   f->directory_.reset(new CdxTag(f.get(), 0, "", kDirectoryPad));
   f->header_loaded_ = true;
   f->listed_generation_ = f->generation_;
@@ -182,17 +155,17 @@ void CdxFile::Flush() {
     // file, the file is whole again.
     const uint8_t zero = 0;
     if (!file_.Write(kCdxInterruptedAt, &zero, 1) || !file_.Flush(0)) {
-      Fail(ErrorCode::kWrite, "cannot write index file");
+      IoFail(ErrorCode::kWrite, "cannot write index file");
     }
     flag_on_disk_ = false;
     return;
   }
-  if (!file_.Flush()) Fail(ErrorCode::kWrite, "cannot write index file");
+  if (!file_.Flush()) IoFail(ErrorCode::kWrite, "cannot write index file");
 }
 
 void CdxFile::Sync() {
   Flush();
-  if (file_.is_open() && !file_.Sync()) Fail(ErrorCode::kWrite, "cannot write index file");
+  if (file_.is_open() && !file_.Sync()) IoFail(ErrorCode::kWrite, "cannot write index file");
 }
 
 void CdxFile::Close() {
@@ -207,13 +180,13 @@ void CdxFile::Close() {
 }
 
 void CdxFile::Enter(bool write, bool peek) {
-  if (!file_.is_open()) Fail(ErrorCode::kArgument, "index file is closed");
+  if (!file_.is_open()) Misuse(ErrorCode::kArgument, "index file is closed");
   if (depth_ > 0) {
-    if (write && !write_locked_) Fail(ErrorCode::kArgument, "index change inside a read");
+    if (write && !write_locked_) Misuse(ErrorCode::kArgument, "index change inside a read");
     ++depth_;
     return;
   }
-  if (write && !writable_) Fail(ErrorCode::kReadOnly, "index file is read-only");
+  if (write && !writable_) Misuse(ErrorCode::kReadOnly, "index file is read-only");
   if (shared_ && peek && !write && header_loaded_) {
     // Unchanged since the pages were decoded: read them without the lock.
     // A change in progress elsewhere has not moved the counter yet, and what
@@ -231,7 +204,7 @@ void CdxFile::Enter(bool write, bool peek) {
     }
   }
   if (shared_ && !file_.LockWait(kCdxLockByte, write, kLockWaitMs)) {
-    Fail(write ? ErrorCode::kWrite : ErrorCode::kRead, "index file is locked by another user");
+    IoFail(write ? ErrorCode::kWrite : ErrorCode::kRead, "index file is locked by another user");
   }
   depth_ = 1;
   write_locked_ = write;
@@ -270,7 +243,7 @@ void CdxFile::Leave(bool committed) noexcept {
 void CdxFile::NeedLock() {
   if (!unlocked_) return;
   if (!file_.LockWait(kCdxLockByte, false, kLockWaitMs)) {
-    Fail(ErrorCode::kRead, "index file is locked by another user");
+    IoFail(ErrorCode::kRead, "index file is locked by another user");
   }
   unlocked_ = false;  // Leave unlocks from here on
   uint8_t version[4];
@@ -284,7 +257,7 @@ void CdxFile::NeedLock() {
 void CdxFile::Commit() {
   if (depth_ != 1 || !modified_) return;
   ++file_header_.version;
-  if (!WriteHead()) Fail(ErrorCode::kWrite, "cannot write index file");
+  if (!WriteHead()) IoFail(ErrorCode::kWrite, "cannot write index file");
   // Shared: the change is whole once its head is written.  Exclusive: the
   // mark stays until Flush has written every cached page.
   if (shared_ && !damaged_) flag_on_disk_ = false;
@@ -307,7 +280,7 @@ void CdxFile::MarkInterrupted() {
   const uint8_t one = 1;
   if (shared_) {
     if (!file_.WriteThrough(kCdxInterruptedAt, &one, 1)) {
-      Fail(ErrorCode::kWrite, "cannot write index file");
+      IoFail(ErrorCode::kWrite, "cannot write index file");
     }
   } else {
     file_.MarkBeforeWriteBack(kCdxInterruptedAt, one);
@@ -320,7 +293,7 @@ std::optional<uint32_t> CdxFile::covered() {
 }
 
 void CdxFile::SetCovered(uint32_t records) {
-  if (depth_ == 0 || !write_locked_) Fail(ErrorCode::kArgument, "covered count outside a change");
+  if (depth_ == 0 || !write_locked_) Misuse(ErrorCode::kArgument, "covered count outside a change");
   if (!file_header_.covered) return;
   file_header_.covered = records;
   modified_ = true;
@@ -329,7 +302,7 @@ void CdxFile::SetCovered(uint32_t records) {
 void CdxFile::CheckVersion() {
   uint8_t head[kCdxHeaderSize] = {};
   size_t got = 0;
-  if (!file_.Read(0, head, kCdxHeadBytes, &got)) Fail(ErrorCode::kRead, "cannot read index file");
+  if (!file_.Read(0, head, kCdxHeadBytes, &got)) IoFail(ErrorCode::kRead, "cannot read index file");
   if (got < kCdxHeadBytes) Corrupt("file too short");
   CdxHeader h;
   std::string why;
@@ -391,7 +364,7 @@ std::shared_ptr<const CdxNode> CdxFile::ReadNode(uint32_t page, int key_length, 
   NeedLock();
   uint8_t buf[kCdxPageSize];
   size_t got = 0;
-  if (!file_.Read(page, buf, sizeof buf, &got)) Fail(ErrorCode::kRead, "cannot read index file");
+  if (!file_.Read(page, buf, sizeof buf, &got)) IoFail(ErrorCode::kRead, "cannot read index file");
   if (got < sizeof buf) Corrupt("page " + std::to_string(page) + " beyond end of file");
   auto node = std::make_shared<CdxNode>();
   std::string why;
@@ -404,7 +377,7 @@ std::shared_ptr<const CdxNode> CdxFile::ReadNode(uint32_t page, int key_length, 
 
 void CdxFile::WriteNode(uint32_t page, const CdxNode& node, uint8_t pad) {
   uint8_t buf[kCdxPageSize];
-  if (!EncodeCdxNode(node, pad, buf)) Fail(ErrorCode::kWrite, "index node overflow");
+  if (!EncodeCdxNode(node, pad, buf)) IoFail(ErrorCode::kWrite, "index node overflow");
   WriteBytes(page, buf, sizeof buf);
   CacheNode(page, std::make_shared<const CdxNode>(node));
 }
@@ -413,17 +386,14 @@ void CdxFile::ReadHeader(uint32_t offset, CdxHeader* h) {
   NeedLock();
   uint8_t buf[kCdxHeaderSize];
   size_t got = 0;
-  if (!file_.Read(offset, buf, sizeof buf, &got)) Fail(ErrorCode::kRead, "cannot read index file");
+  if (!file_.Read(offset, buf, sizeof buf, &got))
+    IoFail(ErrorCode::kRead, "cannot read index file");
   if (got < sizeof buf) Corrupt("header " + std::to_string(offset) + " beyond end of file");
   std::string why;
   if (!DecodeCdxHeader(buf, h, &why)) Corrupt(why + " in header " + std::to_string(offset));
   if (h->descending) {
-    Error e;
-    e.code = ErrorCode::kUnsupported;
-    e.operation = "INDEX";
-    e.filename = path_;
-    e.description = "descending index order not supported, rebuild it";
-    throw StorageError(std::move(e));
+    throw StorageError(
+        Error::Unsupported("INDEX", path_, "descending index order not supported, rebuild it"));
   }
 }
 
@@ -435,7 +405,7 @@ void CdxFile::WriteHeader(uint32_t offset, const CdxHeader& h) {
 
 void CdxFile::WriteBytes(uint64_t offset, const void* data, size_t n) {
   MarkInterrupted();
-  if (!file_.Write(offset, data, n)) Fail(ErrorCode::kWrite, "cannot write index file");
+  if (!file_.Write(offset, data, n)) IoFail(ErrorCode::kWrite, "cannot write index file");
   modified_ = true;
 }
 
@@ -443,7 +413,7 @@ uint32_t CdxFile::AllocPages(int count) {
   if (alloc_end_ == 0) alloc_end_ = std::max<uint64_t>(RoundUp(file_.Size()), kCdxHeaderSize);
   uint64_t page = alloc_end_;
   alloc_end_ += uint64_t(count) * kCdxPageSize;
-  if (alloc_end_ > kCdxNoPage) Fail(ErrorCode::kWrite, "index file too large");
+  if (alloc_end_ > kCdxNoPage) IoFail(ErrorCode::kWrite, "index file too large");
   return static_cast<uint32_t>(page);
 }
 
@@ -517,7 +487,7 @@ std::vector<CdxTag*> CdxFile::Tags() {
 }
 
 CdxTag* CdxFile::FindTag(std::string_view name) {
-  std::string upper = Upper(name);
+  std::string upper = AsciiUpper(name);
   for (CdxTag* t : Tags()) {
     if (t->name() == upper) return t;
   }
@@ -526,14 +496,15 @@ CdxTag* CdxFile::FindTag(std::string_view name) {
 
 CdxTag* CdxFile::CreateTag(std::string_view name, std::string_view expression, int key_length,
                            std::span<const CdxEntry> entries) {
-  if (key_length < 1 || key_length > kCdxMaxKeyLength) Fail(ErrorCode::kArgument, "bad key length");
+  if (key_length < 1 || key_length > kCdxMaxKeyLength)
+    Misuse(ErrorCode::kArgument, "bad key length");
   std::string keys;
   std::vector<uint32_t> recnos;
   keys.reserve(entries.size() * static_cast<size_t>(key_length));
   recnos.reserve(entries.size());
   for (const CdxEntry& e : entries) {
     if (e.key.size() != static_cast<size_t>(key_length)) {
-      Fail(ErrorCode::kArgument, "key of the wrong length");
+      Misuse(ErrorCode::kArgument, "key of the wrong length");
     }
     keys.append(e.key);
     recnos.push_back(e.recno);
@@ -543,20 +514,21 @@ CdxTag* CdxFile::CreateTag(std::string_view name, std::string_view expression, i
 
 CdxTag* CdxFile::CreateTag(std::string_view name, std::string_view expression, int key_length,
                            std::string_view keys, std::span<const uint32_t> recnos) {
-  if (!ValidTagName(name)) Fail(ErrorCode::kArgument, "bad tag name '" + std::string(name) + "'");
+  if (!ValidTagName(name)) Misuse(ErrorCode::kArgument, "bad tag name '" + std::string(name) + "'");
   if (expression.empty() || expression.size() > kMaxExpression) {
-    Fail(ErrorCode::kArgument, "bad key expression length");
+    Misuse(ErrorCode::kArgument, "bad key expression length");
   }
-  if (key_length < 1 || key_length > kCdxMaxKeyLength) Fail(ErrorCode::kArgument, "bad key length");
+  if (key_length < 1 || key_length > kCdxMaxKeyLength)
+    Misuse(ErrorCode::kArgument, "bad key length");
   const size_t kl = static_cast<size_t>(key_length);
-  if (keys.size() != recnos.size() * kl) Fail(ErrorCode::kArgument, "key of the wrong length");
+  if (keys.size() != recnos.size() * kl) Misuse(ErrorCode::kArgument, "key of the wrong length");
   for (size_t i = 1; i < recnos.size(); ++i) {
     int c = std::memcmp(keys.data() + (i - 1) * kl, keys.data() + i * kl, kl);
     if (c > 0 || (c == 0 && recnos[i - 1] >= recnos[i])) {
-      Fail(ErrorCode::kArgument, "index entries not sorted");
+      Misuse(ErrorCode::kArgument, "index entries not sorted");
     }
   }
-  std::string upper = Upper(name);
+  std::string upper = AsciiUpper(name);
 
   Guard g(this, true);
   CdxTag* tag = FindTag(upper);

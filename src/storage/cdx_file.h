@@ -53,121 +53,18 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "storage/block_file.h"
 #include "storage/cdx_node.h"
+#include "storage/cdx_tag.h"
 #include "storage/error.h"
 
 namespace storage {
 
 // Byte of the index file locked (read or write) around each access.
 inline constexpr uint64_t kCdxLockByte = 0x100000002ULL;
-
-struct CdxEntry {
-  std::string key;
-  uint32_t recno = 0;
-  friend bool operator==(const CdxEntry&, const CdxEntry&) = default;
-};
-
-class CdxFile;
-
-// One order of the index.  Positions are entry values, not cursors: each call
-// finds its answer from the root, so a tag needs no refresh when the file is
-// changed between calls.  Keys passed to Next, Prev, Insert and Remove must be
-// exactly key_length() bytes.  Owned by its CdxFile.
-class CdxTag {
- public:
-  // A place in the tag for walking it in order: Skip moves within a decoded
-  // leaf and along the sibling links without descending from the root, for
-  // as long as the file stays unchanged.
-  struct Cursor {
-    std::shared_ptr<const CdxNode> leaf;  // nullptr: not placed
-    size_t index = 0;
-    uint64_t generation = 0;  // the file's cache generation and change counter
-    uint32_t version = 0;     // when it was placed
-    // The entry under the cursor (placed cursors only).
-    std::string_view key() const { return leaf->key(index); }
-    uint32_t recno() const { return leaf->recnos[index]; }
-  };
-  enum class Stepped { kMoved, kEnd, kStale };
-
-  CdxTag(const CdxTag&) = delete;
-  CdxTag& operator=(const CdxTag&) = delete;
-
-  const std::string& name() const { return name_; }
-  const std::string& expression() const { return header()->expression; }
-  int key_length() const { return header()->key_length; }
-
-  std::optional<CdxEntry> First();
-  std::optional<CdxEntry> Last();
-  // The first entry after (key, recno) / the last entry before it.
-  std::optional<CdxEntry> Next(std::string_view key, uint32_t recno);
-  std::optional<CdxEntry> Prev(std::string_view key, uint32_t recno);
-  // The first entry whose key's first prefix.size() bytes are >= prefix.
-  std::optional<CdxEntry> SeekGE(std::string_view prefix);
-
-  // The same, placing *cursor on the entry found; false (cursor unplaced)
-  // when there is none.
-  bool First(Cursor* cursor);
-  bool Last(Cursor* cursor);
-  bool Next(std::string_view key, uint32_t recno, Cursor* cursor);
-  bool Prev(std::string_view key, uint32_t recno, Cursor* cursor);
-  bool SeekGE(std::string_view prefix, Cursor* cursor);
-  // Moves a placed cursor one entry forward (direction > 0) or back.  kEnd
-  // when there is none (the cursor stays); kStale when the file changed since
-  // the cursor was placed (it stays, and the caller finds its way by value).
-  // A sibling whose entries do not follow throws kCorruption.
-  Stepped Skip(Cursor* cursor, int direction);
-
-  // Adds an entry; false when it is already there.
-  bool Insert(std::string_view key, uint32_t recno);
-  // Removes an entry; false when it is not there.
-  bool Remove(std::string_view key, uint32_t recno);
-
-  // Number of entries (walks the whole tree).
-  uint64_t Count();
-  // Checks the whole tree: order across nodes, parent keys, sibling links,
-  // equal leaf depth.  Throws kCorruption on the first defect.
-  void Verify();
-
- private:
-  friend class CdxFile;
-  struct Step;
-  using Path = std::vector<Step>;
-  template <typename Pred>
-  bool FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
-                 const CdxNode* parent = nullptr, size_t slot = 0);
-  template <typename Pred>
-  bool FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
-                const CdxNode* parent = nullptr, size_t slot = 0);
-  // Throws kCorruption when `child`, read from `page` through entry `slot`
-  // of `parent`, holds entries outside the range that entry gives it.
-  void CheckChild(const CdxNode* parent, size_t slot, uint32_t page, const CdxNode& child) const;
-  void Place(Cursor* c, std::shared_ptr<const CdxNode> leaf, size_t index) const;
-  static std::optional<CdxEntry> EntryAt(bool found, const Cursor& c);
-  struct ScanState;
-
-  CdxTag(CdxFile* file, uint32_t header_offset, std::string name, uint8_t pad);
-  CdxHeader* header();
-  const CdxHeader* header() const;
-  void Refresh();  // re-reads the header when the file's cache was dropped
-  void CheckKey(std::string_view key, const char* op) const;
-  Path Descend(std::string_view key, uint32_t recno, bool* beyond_last);
-  void Store(Path* path, size_t level, CdxNode node);
-  void SetRoot(uint32_t page);
-  void CollapseRoot();
-  void Scan(uint32_t page, int depth, ScanState* state);
-  uint64_t ScanTree(bool strict);
-  void FreeTree(uint32_t page, int depth, int* visits, std::vector<uint32_t>* pages);
-
-  CdxFile* file_;
-  uint32_t header_offset_;
-  std::string name_;
-  uint8_t pad_;
-  CdxHeader own_header_;
-  uint64_t generation_ = 0;  // file generation the header was read in
-};
 
 class CdxFile {
  public:
@@ -248,7 +145,7 @@ class CdxFile {
   void Close();
 
  private:
-  friend class CdxTag;
+  friend class CdxFileForTag;
   struct Stale {};  // a read without the lock found the file changed
 
   // Runs the read `f` under a read Guard: first without the lock when the
@@ -270,7 +167,10 @@ class CdxFile {
   static std::unique_ptr<CdxFile> OpenFile(const std::string& resolved_path, bool writable,
                                            bool shared, bool salvage);
   [[noreturn]] void Corrupt(const std::string& what) const;
-  [[noreturn]] void Fail(ErrorCode code, const std::string& what) const;
+  // Throw StorageError: an I/O failure of the file (retryable, with its
+  // errno) / a misuse of the file by the layer's own code.
+  [[noreturn]] void IoFail(ErrorCode code, const std::string& what) const;
+  [[noreturn]] void Misuse(ErrorCode code, const std::string& what) const;
 
   void Enter(bool write, bool peek);
   void NeedLock();  // before reading the file during a read without the lock
@@ -325,6 +225,35 @@ class CdxFile {
   std::unordered_map<uint32_t, std::shared_ptr<const CdxNode>> nodes_;
   size_t cached_bytes_ = 0;  // rough memory of nodes_
 };
+
+template <typename F>
+auto CdxFileForTag::Read(F&& f) -> decltype(f()) {
+  return file_->Read(std::forward<F>(f));
+}
+inline std::shared_ptr<const CdxNode> CdxFileForTag::ReadNode(uint32_t page, int key_length,
+                                                              uint8_t pad) {
+  return file_->ReadNode(page, key_length, pad);
+}
+inline void CdxFileForTag::WriteNode(uint32_t page, const CdxNode& node, uint8_t pad) {
+  file_->WriteNode(page, node, pad);
+}
+inline void CdxFileForTag::ReadHeader(uint32_t offset, CdxHeader* h) {
+  file_->ReadHeader(offset, h);
+}
+inline void CdxFileForTag::WriteHeader(uint32_t offset, const CdxHeader& h) {
+  file_->WriteHeader(offset, h);
+}
+inline uint32_t CdxFileForTag::AllocPage() { return file_->AllocPage(); }
+inline void CdxFileForTag::FreePage(uint32_t page) { file_->FreePage(page); }
+inline uint64_t CdxFileForTag::PageBudget() { return file_->PageBudget(); }
+inline void CdxFileForTag::Corrupt(const std::string& what) const { file_->Corrupt(what); }
+inline void CdxFileForTag::Misuse(ErrorCode code, const std::string& what) const {
+  file_->Misuse(code, what);
+}
+inline CdxHeader& CdxFileForTag::file_header() { return file_->file_header_; }
+inline const CdxHeader& CdxFileForTag::file_header() const { return file_->file_header_; }
+inline uint64_t CdxFileForTag::generation() const { return file_->generation_; }
+inline void CdxFileForTag::MarkModified() { file_->modified_ = true; }
 
 }  // namespace storage
 

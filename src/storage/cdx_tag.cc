@@ -49,24 +49,27 @@ struct CdxTag::ScanState {
 };
 
 CdxTag::CdxTag(CdxFile* file, uint32_t header_offset, std::string name, uint8_t pad)
-    : file_(file), header_offset_(header_offset), name_(std::move(name)), pad_(pad) {}
+    : file_(CdxFileForTag(file)),
+      header_offset_(header_offset),
+      name_(std::move(name)),
+      pad_(pad) {}
 
-CdxHeader* CdxTag::header() { return header_offset_ == 0 ? &file_->file_header_ : &own_header_; }
+CdxHeader* CdxTag::header() { return header_offset_ == 0 ? &file_.file_header() : &own_header_; }
 const CdxHeader* CdxTag::header() const {
-  return header_offset_ == 0 ? &file_->file_header_ : &own_header_;
+  return header_offset_ == 0 ? &file_.file_header() : &own_header_;
 }
 
 void CdxTag::Refresh() {
-  if (header_offset_ == 0 || generation_ == file_->generation_) return;
-  file_->ReadHeader(header_offset_, &own_header_);
-  generation_ = file_->generation_;
+  if (header_offset_ == 0 || generation_ == file_.generation()) return;
+  file_.ReadHeader(header_offset_, &own_header_);
+  generation_ = file_.generation();
 }
 
 void CdxTag::CheckKey(std::string_view key, const char* op) const {
   if (key.size() != static_cast<size_t>(key_length())) {
-    file_->Fail(ErrorCode::kArgument, std::string(op) + ": key of " + std::to_string(key.size()) +
-                                          " bytes for tag " + name_ + " of " +
-                                          std::to_string(key_length()));
+    file_.Misuse(ErrorCode::kArgument, std::string(op) + ": key of " + std::to_string(key.size()) +
+                                           " bytes for tag " + name_ + " of " +
+                                           std::to_string(key_length()));
   }
 }
 
@@ -81,16 +84,15 @@ void CdxTag::CheckChild(const CdxNode* parent, size_t slot, uint32_t page,
                        parent->recnos[slot]) <= 0 &&
        (slot == 0 || CompareCdxEntry(child.key(0), child.recnos[0], parent->key(slot - 1),
                                      parent->recnos[slot - 1]) > 0));
-  if (!fits)
-    file_->Corrupt("keys of page " + std::to_string(page) + " out of their parent's order");
+  if (!fits) file_.Corrupt("keys of page " + std::to_string(page) + " out of their parent's order");
 }
 
 template <typename Pred>
 bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
                        const CdxNode* parent, size_t slot) {
-  if (depth > kMaxDepth) file_->Corrupt("tree too deep");
-  if (++*visits > 64 && uint64_t(*visits) > file_->PageBudget()) file_->Corrupt("node cycle");
-  auto node = file_->ReadNode(page, key_length(), pad_);
+  if (depth > kMaxDepth) file_.Corrupt("tree too deep");
+  if (++*visits > 64 && uint64_t(*visits) > file_.PageBudget()) file_.Corrupt("node cycle");
+  auto node = file_.ReadNode(page, key_length(), pad_);
   CheckChild(parent, slot, page, *node);
   const size_t n = node->size();
   size_t i = FirstTrue(n, [&](size_t k) { return pred(node->key(k), node->recnos[k]); });
@@ -108,9 +110,9 @@ bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, 
 template <typename Pred>
 bool CdxTag::FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
                       const CdxNode* parent, size_t slot) {
-  if (depth > kMaxDepth) file_->Corrupt("tree too deep");
-  if (++*visits > 64 && uint64_t(*visits) > file_->PageBudget()) file_->Corrupt("node cycle");
-  auto node = file_->ReadNode(page, key_length(), pad_);
+  if (depth > kMaxDepth) file_.Corrupt("tree too deep");
+  if (++*visits > 64 && uint64_t(*visits) > file_.PageBudget()) file_.Corrupt("node cycle");
+  auto node = file_.ReadNode(page, key_length(), pad_);
   CheckChild(parent, slot, page, *node);
   const size_t n = node->size();
   // pred is true then false; j is the first entry for which it fails.
@@ -129,8 +131,8 @@ bool CdxTag::FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, i
 void CdxTag::Place(Cursor* c, std::shared_ptr<const CdxNode> leaf, size_t index) const {
   c->leaf = std::move(leaf);
   c->index = index;
-  c->generation = file_->generation_;
-  c->version = file_->file_header_.version;
+  c->generation = file_.generation();
+  c->version = file_.file_header().version;
 }
 
 std::optional<CdxEntry> CdxTag::EntryAt(bool found, const Cursor& c) {
@@ -139,7 +141,7 @@ std::optional<CdxEntry> CdxTag::EntryAt(bool found, const Cursor& c) {
 }
 
 bool CdxTag::First(Cursor* c) {
-  return file_->Read([&] {
+  return file_.Read([&] {
     Refresh();
     int visits = 0;
     auto all = [](std::string_view, uint32_t) { return true; };
@@ -150,7 +152,7 @@ bool CdxTag::First(Cursor* c) {
 }
 
 bool CdxTag::Last(Cursor* c) {
-  return file_->Read([&] {
+  return file_.Read([&] {
     Refresh();
     int visits = 0;
     auto all = [](std::string_view, uint32_t) { return true; };
@@ -161,7 +163,7 @@ bool CdxTag::Last(Cursor* c) {
 }
 
 bool CdxTag::Next(std::string_view key, uint32_t recno, Cursor* c) {
-  return file_->Read([&] {
+  return file_.Read([&] {
     Refresh();
     CheckKey(key, "Next");
     int visits = 0;
@@ -175,7 +177,7 @@ bool CdxTag::Next(std::string_view key, uint32_t recno, Cursor* c) {
 }
 
 bool CdxTag::Prev(std::string_view key, uint32_t recno, Cursor* c) {
-  return file_->Read([&] {
+  return file_.Read([&] {
     Refresh();
     CheckKey(key, "Prev");
     int visits = 0;
@@ -189,7 +191,7 @@ bool CdxTag::Prev(std::string_view key, uint32_t recno, Cursor* c) {
 }
 
 bool CdxTag::SeekGE(std::string_view prefix, Cursor* c) {
-  return file_->Read([&] {
+  return file_.Read([&] {
     Refresh();
     int visits = 0;
     auto at_least = [&](std::string_view k, uint32_t) { return k.compare(prefix) >= 0; };
@@ -226,8 +228,8 @@ std::optional<CdxEntry> CdxTag::SeekGE(std::string_view prefix) {
 
 CdxTag::Stepped CdxTag::Skip(Cursor* c, int direction) {
   if (c->leaf == nullptr) return Stepped::kStale;
-  return file_->Read([&] {
-    if (c->generation != file_->generation_ || c->version != file_->file_header_.version) {
+  return file_.Read([&] {
+    if (c->generation != file_.generation() || c->version != file_.file_header().version) {
       return Stepped::kStale;
     }
     const CdxNode& at = *c->leaf;
@@ -239,14 +241,14 @@ CdxTag::Stepped CdxTag::Skip(Cursor* c, int direction) {
     // follow the one the cursor stands on.
     uint32_t page = direction > 0 ? at.right : at.left;
     for (int visits = 0; page != kCdxNoPage;) {
-      if (++visits > 64 && uint64_t(visits) > file_->PageBudget()) file_->Corrupt("node cycle");
-      auto node = file_->ReadNode(page, key_length(), pad_);
-      if (!node->leaf()) file_->Corrupt("sibling link to an interior node");
+      if (++visits > 64 && uint64_t(visits) > file_.PageBudget()) file_.Corrupt("node cycle");
+      auto node = file_.ReadNode(page, key_length(), pad_);
+      if (!node->leaf()) file_.Corrupt("sibling link to an interior node");
       if (node->size() > 0) {
         size_t i = direction > 0 ? 0 : node->size() - 1;
         int c_order = CompareCdxEntry(node->key(i), node->recnos[i], c->key(), c->recno());
         if (direction > 0 ? c_order <= 0 : c_order >= 0) {
-          file_->Corrupt("keys out of order across pages");
+          file_.Corrupt("keys out of order across pages");
         }
         c->leaf = std::move(node);
         c->index = i;
@@ -263,8 +265,8 @@ CdxTag::Path CdxTag::Descend(std::string_view key, uint32_t recno, bool* beyond_
   *beyond_last = false;
   uint32_t page = header()->root;
   for (int depth = 0;; ++depth) {
-    if (depth > kMaxDepth) file_->Corrupt("tree too deep");
-    auto node = file_->ReadNode(page, key_length(), pad_);
+    if (depth > kMaxDepth) file_.Corrupt("tree too deep");
+    auto node = file_.ReadNode(page, key_length(), pad_);
     if (!path.empty()) CheckChild(path.back().node.get(), path.back().index, page, *node);
     path.push_back(Step{page, node, 0});
     if (node->leaf()) return path;
@@ -282,7 +284,7 @@ CdxTag::Path CdxTag::Descend(std::string_view key, uint32_t recno, bool* beyond_
 }
 
 bool CdxTag::Insert(std::string_view key, uint32_t recno) {
-  CdxFile::Guard g(file_, true);
+  CdxFile::Guard g(file_.file(), true);
   Refresh();
   CheckKey(key, "Insert");
   bool beyond_last;
@@ -300,7 +302,7 @@ bool CdxTag::Insert(std::string_view key, uint32_t recno) {
 }
 
 bool CdxTag::Remove(std::string_view key, uint32_t recno) {
-  CdxFile::Guard g(file_, true);
+  CdxFile::Guard g(file_.file(), true);
   Refresh();
   CheckKey(key, "Remove");
   bool beyond_last;
@@ -423,16 +425,16 @@ void CdxTag::Store(Path* path, size_t level, CdxNode node) {
 
   if (node.size() == 0 && level > 0) {
     if (node.left != kCdxNoPage) {
-      CdxNode l = *file_->ReadNode(node.left, kl, pad_);
+      CdxNode l = *file_.ReadNode(node.left, kl, pad_);
       l.right = node.right;
-      file_->WriteNode(node.left, l, pad_);
+      file_.WriteNode(node.left, l, pad_);
     }
     if (node.right != kCdxNoPage) {
-      CdxNode r = *file_->ReadNode(node.right, kl, pad_);
+      CdxNode r = *file_.ReadNode(node.right, kl, pad_);
       r.left = node.left;
-      file_->WriteNode(node.right, r, pad_);
+      file_.WriteNode(node.right, r, pad_);
     }
-    file_->FreePage(page);
+    file_.FreePage(page);
     CdxNode parent = *(*path)[level - 1].node;
     size_t i = (*path)[level - 1].index;
     parent.keys.erase(i * kl, kl);
@@ -449,7 +451,7 @@ void CdxTag::Store(Path* path, size_t level, CdxNode node) {
   }
 
   if (Fits(node, pad_)) {
-    file_->WriteNode(page, node, pad_);
+    file_.WriteNode(page, node, pad_);
     if (level == 0 || node.size() == 0) return;
     const size_t last = node.size() - 1;
     const bool same_last = old->size() > 0 && old->key(old->size() - 1) == node.key(last) &&
@@ -464,23 +466,23 @@ void CdxTag::Store(Path* path, size_t level, CdxNode node) {
   std::vector<CdxNode> pieces = SplitNode(node, pad_);
   std::vector<uint32_t> pages(pieces.size());
   pages[0] = page;
-  for (size_t i = 1; i < pieces.size(); ++i) pages[i] = file_->AllocPage();
+  for (size_t i = 1; i < pieces.size(); ++i) pages[i] = file_.AllocPage();
   for (size_t i = 0; i < pieces.size(); ++i) {
     pieces[i].left = i == 0 ? node.left : pages[i - 1];
     pieces[i].right = i + 1 == pieces.size() ? node.right : pages[i + 1];
   }
   if (node.right != kCdxNoPage) {
-    CdxNode r = *file_->ReadNode(node.right, kl, pad_);
+    CdxNode r = *file_.ReadNode(node.right, kl, pad_);
     r.left = pages.back();
-    file_->WriteNode(node.right, r, pad_);
+    file_.WriteNode(node.right, r, pad_);
   }
-  for (size_t i = 0; i < pieces.size(); ++i) file_->WriteNode(pages[i], pieces[i], pad_);
+  for (size_t i = 0; i < pieces.size(); ++i) file_.WriteNode(pages[i], pieces[i], pad_);
 
   CdxNode parent;
   size_t at = 0;
   if (level == 0) {
     // The root split: a new root above the pieces.
-    uint32_t root = file_->AllocPage();
+    uint32_t root = file_.AllocPage();
     parent.attributes = kCdxRootBit;
     parent.key_length = kl;
     path->insert(path->begin(), Step{root, std::make_shared<const CdxNode>(parent), 0});
@@ -506,60 +508,60 @@ void CdxTag::Store(Path* path, size_t level, CdxNode node) {
 void CdxTag::SetRoot(uint32_t page) {
   header()->root = page;
   if (header_offset_ == 0) {
-    file_->modified_ = true;  // the file header is written when the change ends
+    file_.MarkModified();  // the file header is written when the change ends
   } else {
-    file_->WriteHeader(header_offset_, own_header_);
+    file_.WriteHeader(header_offset_, own_header_);
   }
 }
 
 void CdxTag::CollapseRoot() {
   for (int depth = 0; depth < kMaxDepth; ++depth) {
     uint32_t root = header()->root;
-    auto node = file_->ReadNode(root, key_length(), pad_);
+    auto node = file_.ReadNode(root, key_length(), pad_);
     if (node->leaf() || node->size() != 1) return;
     uint32_t child_page = node->children[0];
-    CdxNode child = *file_->ReadNode(child_page, key_length(), pad_);
+    CdxNode child = *file_.ReadNode(child_page, key_length(), pad_);
     child.attributes |= kCdxRootBit;
     child.left = child.right = kCdxNoPage;
-    file_->WriteNode(child_page, child, pad_);
+    file_.WriteNode(child_page, child, pad_);
     SetRoot(child_page);
-    file_->FreePage(root);
+    file_.FreePage(root);
   }
 }
 
 void CdxTag::Scan(uint32_t page, int depth, ScanState* st) {
-  if (depth > kMaxDepth) file_->Corrupt("tree too deep");
-  if (++st->visits > 64 && uint64_t(st->visits) > file_->PageBudget()) {
-    file_->Corrupt("node cycle");
+  if (depth > kMaxDepth) file_.Corrupt("tree too deep");
+  if (++st->visits > 64 && uint64_t(st->visits) > file_.PageBudget()) {
+    file_.Corrupt("node cycle");
   }
-  auto node = file_->ReadNode(page, key_length(), pad_);
+  auto node = file_.ReadNode(page, key_length(), pad_);
   if (st->strict) {
-    if (node->root() != (depth == 0)) file_->Corrupt("bad root mark");
+    if (node->root() != (depth == 0)) file_.Corrupt("bad root mark");
     if (st->last_page.size() <= static_cast<size_t>(depth)) {
       st->last_page.resize(depth + 1, kCdxNoPage);
       st->last_right.resize(depth + 1, kCdxNoPage);
     }
     if (node->left != st->last_page[depth] ||
         st->last_right[depth] != (st->last_page[depth] == kCdxNoPage ? kCdxNoPage : page)) {
-      file_->Corrupt("bad sibling link at page " + std::to_string(page));
+      file_.Corrupt("bad sibling link at page " + std::to_string(page));
     }
     st->last_page[depth] = page;
     st->last_right[depth] = node->right;
   }
   if (node->leaf()) {
     if (st->strict) {
-      if (st->leaf_depth >= 0 && st->leaf_depth != depth) file_->Corrupt("uneven tree");
+      if (st->leaf_depth >= 0 && st->leaf_depth != depth) file_.Corrupt("uneven tree");
       st->leaf_depth = depth;
       for (size_t i = 0; i < node->size(); ++i) {
         if (st->have_prev &&
             CompareCdxEntry(st->prev_key, st->prev_recno, node->key(i), node->recnos[i]) >= 0) {
-          file_->Corrupt("keys out of order across nodes");
+          file_.Corrupt("keys out of order across nodes");
         }
         st->prev_key.assign(node->key(i));
         st->prev_recno = node->recnos[i];
         st->have_prev = true;
       }
-      if (node->size() == 0 && depth > 0) file_->Corrupt("empty leaf");
+      if (node->size() == 0 && depth > 0) file_.Corrupt("empty leaf");
     }
     st->count += node->size();
     return;
@@ -568,20 +570,20 @@ void CdxTag::Scan(uint32_t page, int depth, ScanState* st) {
     Scan(node->children[i], depth + 1, st);
     if (st->strict &&
         (!st->have_prev || st->prev_key != node->key(i) || st->prev_recno != node->recnos[i])) {
-      file_->Corrupt("parent key differs from child's last at page " + std::to_string(page));
+      file_.Corrupt("parent key differs from child's last at page " + std::to_string(page));
     }
   }
 }
 
 uint64_t CdxTag::ScanTree(bool strict) {
-  CdxFile::Guard g(file_, false);
+  CdxFile::Guard g(file_.file(), false);
   Refresh();
   ScanState st;
   st.strict = strict;
   Scan(header()->root, 0, &st);
   if (strict) {
     for (uint32_t right : st.last_right) {
-      if (right != kCdxNoPage) file_->Corrupt("bad sibling link at the end of a level");
+      if (right != kCdxNoPage) file_.Corrupt("bad sibling link at the end of a level");
     }
   }
   return st.count;
@@ -592,9 +594,9 @@ uint64_t CdxTag::Count() { return ScanTree(false); }
 void CdxTag::Verify() { ScanTree(true); }
 
 void CdxTag::FreeTree(uint32_t page, int depth, int* visits, std::vector<uint32_t>* pages) {
-  if (depth > kMaxDepth) file_->Corrupt("tree too deep");
-  if (++*visits > 64 && uint64_t(*visits) > file_->PageBudget()) file_->Corrupt("node cycle");
-  auto node = file_->ReadNode(page, key_length(), pad_);
+  if (depth > kMaxDepth) file_.Corrupt("tree too deep");
+  if (++*visits > 64 && uint64_t(*visits) > file_.PageBudget()) file_.Corrupt("node cycle");
+  auto node = file_.ReadNode(page, key_length(), pad_);
   pages->push_back(page);
   for (uint32_t child : node->children) FreeTree(child, depth + 1, visits, pages);
 }

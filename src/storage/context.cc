@@ -4,14 +4,26 @@
 
 namespace storage {
 
-Date LocalToday() {
+namespace {
+
+std::optional<Date>& FixedToday() {
+  static std::optional<Date> fixed;
+  return fixed;
+}
+
+}  // namespace
+
+void FixToday(std::optional<Date> date) { FixedToday() = date; }
+
+Date Today() {
+  if (FixedToday()) return *FixedToday();
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
   return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-Context::Context() : today(LocalToday) {}
+Context::Context() : today(Today) {}
 
 ErrorAction Context::Raise(const Error& e) {
   if (error_handler) {

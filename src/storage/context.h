@@ -1,10 +1,12 @@
 // The state a set of work areas shares: program-wide table settings, the
 // clock used for header dates, the run-time error handler and the NETERR flag.
-// An Engine owns one; there is no global state in the layer.
+// An Engine owns one; the only state the layer keeps outside it is the date
+// fixed with FixToday.
 #ifndef PRESTADORES_STORAGE_CONTEXT_H_
 #define PRESTADORES_STORAGE_CONTEXT_H_
 
 #include <functional>
+#include <optional>
 
 #include "storage/error.h"
 #include "storage/value.h"
@@ -22,7 +24,8 @@ class Context {
   Context();
 
   Settings settings;
-  // Today's local date; replaceable so that tests can fix "today".
+  // Today's local date for header dates (Today() unless replaced, as a copy
+  // that must carry a date of its own does).
   std::function<Date()> today;
   // Receives run-time errors; empty means every error throws.
   ErrorHandler error_handler;
@@ -35,8 +38,14 @@ class Context {
   ErrorAction Raise(const Error& e);
 };
 
-// The local date of the system clock.
-Date LocalToday();
+// Today's local date: the system clock's, or the date fixed with FixToday.
+// This is the program's one clock: every Context's `today` starts as this
+// function and the screens take their "today" from it, so that fixing the
+// date once fixes the screens' date rules and the dates written into table
+// headers alike.
+Date Today();
+// Fixes the date Today() returns until it is reset with std::nullopt.
+void FixToday(std::optional<Date> date);
 
 }  // namespace storage
 

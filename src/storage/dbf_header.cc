@@ -6,6 +6,8 @@
 #include <cstring>
 #include <set>
 
+#include "storage/ascii.h"
+
 namespace storage {
 
 void PutU32(uint8_t* p, uint32_t v) {
@@ -59,7 +61,9 @@ std::string Hex(uint8_t v) {
 
 }  // namespace
 
-bool ParseFixedHeader(const uint8_t* data, size_t size, TableHeader* out, std::string* error) {
+bool ParseFixedHeader(const uint8_t* data, size_t size, TableHeader* out, std::string* error,
+                      bool* unsupported) {
+  *unsupported = false;
   if (size < kHeaderFixedSize) {
     *error = "file too short for a table header";
     return false;
@@ -67,6 +71,7 @@ bool ParseFixedHeader(const uint8_t* data, size_t size, TableHeader* out, std::s
   out->version = data[0];
   if (!KnownVersion(out->version)) {
     *error = "unsupported table version " + Hex(out->version);
+    *unsupported = true;
     return false;
   }
   out->update_year = data[1];
@@ -99,9 +104,9 @@ bool ParseDescriptors(const uint8_t* data, size_t size, TableHeader* out, std::s
     size_t n = 0;
     while (n < 11 && d[n] != 0) ++n;
     for (size_t i = 0; i < n; ++i) {
-      f.name += static_cast<char>(std::toupper(static_cast<unsigned char>(d[i])));
+      f.name += AsciiUpper(static_cast<char>(d[i]));
     }
-    f.type = static_cast<char>(std::toupper(d[11]));
+    f.type = AsciiUpper(static_cast<char>(d[11]));
     f.width = d[16];
     f.decimals = d[17];
     if (f.width == 0) {
@@ -135,8 +140,7 @@ bool ValidateStructure(std::vector<FieldDef>* fields, std::string* error) {
   std::set<std::string> seen;
   size_t record = 1;
   for (FieldDef& f : *fields) {
-    std::string name;
-    for (char c : f.name) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string name = AsciiUpper(f.name);
     if (name.empty() || name.size() > 10 || !std::isalpha(static_cast<unsigned char>(name[0]))) {
       *error = "bad field name '" + f.name + "'";
       return false;
@@ -152,7 +156,7 @@ bool ValidateStructure(std::vector<FieldDef>* fields, std::string* error) {
       return false;
     }
     f.name = name;
-    f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
+    f.type = AsciiUpper(f.type);
     switch (f.type) {
       case 'D':
         f.width = 8;

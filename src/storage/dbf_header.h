@@ -41,8 +41,11 @@ struct TableHeader {
 };
 
 // Reads the fixed part (at least 32 bytes).  False with *error when the bytes
-// cannot be a table header (bad version, lengths out of range).
-bool ParseFixedHeader(const uint8_t* data, size_t size, TableHeader* out, std::string* error);
+// cannot be a table header (lengths out of range), and with *unsupported set
+// too when they are the header of a table kind the layer does not handle (an
+// unknown version byte).
+bool ParseFixedHeader(const uint8_t* data, size_t size, TableHeader* out, std::string* error,
+                      bool* unsupported);
 
 // Reads the descriptors from the whole header (header_length bytes) into
 // out->fields.  Checks widths against the record length.

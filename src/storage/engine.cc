@@ -1,25 +1,9 @@
 #include "storage/engine.h"
 
-#include <cctype>
-
+#include "storage/ascii.h"
 #include "storage/path.h"
 
 namespace storage {
-
-namespace {
-
-bool SameAlias(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 Engine::~Engine() {
   for (auto& wa : areas_) {
@@ -39,32 +23,21 @@ bool Engine::DBUSEAREA(bool new_area, std::string_view driver, std::string_view 
                        std::string_view alias, std::optional<bool> shared, bool readonly) {
   ctx_.neterr = false;
   if (!new_area || !driver.empty()) {
-    Error e{ErrorCode::kArgument,
-            "DBUSEAREA",
-            std::string(path),
-            "Only new work areas with the default driver are supported",
-            0,
-            false,
-            true};
-    ctx_.Raise(e);
+    ctx_.Raise(Error::Misuse(ErrorCode::kArgument, "DBUSEAREA", std::string(path),
+                             "Only new work areas with the default driver are supported")
+                   .WithDefault());
     return false;
   }
-  std::string name = alias.empty() ? BaseName(path) : std::string(alias);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string name = AsciiUpper(alias.empty() ? BaseName(path) : std::string(alias));
   if (name.empty()) {
-    Error e{ErrorCode::kArgument, "DBUSEAREA", std::string(path), "No alias", 0, false, true};
-    ctx_.Raise(e);
+    ctx_.Raise(Error::Misuse(ErrorCode::kArgument, "DBUSEAREA", std::string(path), "No alias")
+                   .WithDefault());
     return false;
   }
   if (Find(name) != nullptr) {
-    Error e{ErrorCode::kAliasInUse,
-            "DBUSEAREA",
-            std::string(path),
-            "Alias already in use: " + name,
-            0,
-            false,
-            true};
-    ctx_.Raise(e);
+    ctx_.Raise(Error::Misuse(ErrorCode::kAliasInUse, "DBUSEAREA", std::string(path),
+                             "Alias already in use: " + name)
+                   .WithDefault());
     return false;
   }
   OpenOptions options;
@@ -106,7 +79,7 @@ void Engine::DBCLOSEALL() {
 
 int Engine::SELECT(std::string_view alias) const {
   for (size_t i = 0; i < areas_.size(); ++i) {
-    if (areas_[i] && SameAlias(areas_[i]->alias(), alias)) return static_cast<int>(i) + 1;
+    if (areas_[i] && EqualsIgnoreCase(areas_[i]->alias(), alias)) return static_cast<int>(i) + 1;
   }
   return 0;
 }
@@ -114,14 +87,8 @@ int Engine::SELECT(std::string_view alias) const {
 void Engine::DBSELECTAREA(std::string_view alias) {
   int n = SELECT(alias);
   if (n == 0) {
-    Error e{ErrorCode::kNoAlias,
-            "DBSELECTAREA",
-            "",
-            "Alias does not exist: " + std::string(alias),
-            0,
-            false,
-            false};
-    ctx_.Raise(e);
+    ctx_.Raise(Error::Misuse(ErrorCode::kNoAlias, "DBSELECTAREA", "",
+                             "Alias does not exist: " + std::string(alias)));
     return;
   }
   current_ = n;
@@ -134,8 +101,7 @@ void Engine::DBSELECTAREA(int number) {
 
 WorkArea& Engine::Current() {
   if (current_ < 1 || static_cast<size_t>(current_) > areas_.size() || !areas_[current_ - 1]) {
-    Error e{ErrorCode::kNoTable, "", "", "Work area not in use", 0, false, false};
-    ctx_.Raise(e);
+    ctx_.Raise(Error::Misuse(ErrorCode::kNoTable, "", "", "Work area not in use"));
   }
   return *areas_[current_ - 1];
 }
@@ -148,14 +114,8 @@ WorkArea* Engine::Find(std::string_view alias) const {
 WorkArea& Engine::Area(std::string_view alias) {
   WorkArea* wa = Find(alias);
   if (wa == nullptr) {
-    Error e{ErrorCode::kNoAlias,
-            "",
-            "",
-            "Alias does not exist: " + std::string(alias),
-            0,
-            false,
-            false};
-    ctx_.Raise(e);
+    ctx_.Raise(
+        Error::Misuse(ErrorCode::kNoAlias, "", "", "Alias does not exist: " + std::string(alias)));
   }
   return *wa;
 }

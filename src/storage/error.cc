@@ -40,6 +40,26 @@ const char* ErrorCodeName(ErrorCode code) {
   return "UNKNOWN";
 }
 
+Error Error::Io(ErrorCode code, std::string operation, std::string file, std::string description,
+                int os_error) {
+  return Error(code, std::move(operation), std::move(file), std::move(description), os_error);
+}
+
+Error Error::Corruption(std::string operation, std::string file, std::string description) {
+  return Error(ErrorCode::kCorruption, std::move(operation), std::move(file),
+               std::move(description), 0);
+}
+
+Error Error::Unsupported(std::string operation, std::string file, std::string description) {
+  return Error(ErrorCode::kUnsupported, std::move(operation), std::move(file),
+               std::move(description), 0);
+}
+
+Error Error::Misuse(ErrorCode code, std::string operation, std::string file,
+                    std::string description) {
+  return Error(code, std::move(operation), std::move(file), std::move(description), 0);
+}
+
 std::string Error::ToString() const {
   std::string s = "TABLE/";
   s += ErrorCodeName(code);

@@ -1,17 +1,37 @@
 // Run-time errors of the table layer.
 //
-// Every failure the layer cannot report through a return value (a missing
-// table file, a number too wide for its field, a damaged file) is described by
-// an Error and passed to the Context's error handler.  The handler decides:
-// kRetry runs the failed step again, kDefault lets the operation finish with
-// its documented default, kThrow (also what happens without a handler) raises
-// StorageError.  The layer itself never aborts.
+// How a failure reaches the caller:
+//
+// - Refused, returned.  A table or record held elsewhere is not an error: an
+//   open refused by a sharing violation or denied access returns false (a
+//   work area: nullptr) and sets NETERR, an append whose lock is not granted
+//   sets NETERR and stays put, RLOCK returns false, HoldAppends returns false,
+//   FERASE returns -1.  The caller decides, as it would between two users.
+// - Raised.  Every other failure of a work area or engine operation (a missing
+//   file, an I/O error, a damaged file, a misuse such as a write without a
+//   lock or a number too wide for its field) is an Error handed to the
+//   Context's error handler through Context::Raise.  The handler decides:
+//   kRetry runs the failed step again, kDefault lets the operation finish with
+//   its documented default, kThrow (also what happens without a handler, or
+//   when it picks an action the error does not allow) throws StorageError.
+// - Below the work area, the building blocks report to their one caller,
+//   which turns the failure into an Error at once: BlockFile returns false
+//   with errno, as the system calls it wraps; the header parser returns false
+//   with the reason and its code; CdxFile and KeyExpr throw StorageError,
+//   which the work area hands to the handler under the operation's name.
+//
+// An Error is built only through its named constructors (Io, Corruption,
+// Unsupported, Misuse), and what the handler may choose besides throwing is
+// added by name: Error::Io(...).Retryable(), Error::Misuse(...).WithDefault().
+// The code is decided where the failure is found and never read back from
+// the description.  The layer itself never aborts.
 #ifndef PRESTADORES_STORAGE_ERROR_H_
 #define PRESTADORES_STORAGE_ERROR_H_
 
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace storage {
 
@@ -38,6 +58,34 @@ enum class ErrorCode {
 const char* ErrorCodeName(ErrorCode code);
 
 struct Error {
+  // An operating-system failure on `file`: `code` is kOpen, kCreate, kRead
+  // or kWrite, `os_error` the errno (0 when the failure has none).
+  static Error Io(ErrorCode code, std::string operation, std::string file, std::string description,
+                  int os_error);
+  // The contents of `file` are not a valid table or index.
+  static Error Corruption(std::string operation, std::string file, std::string description);
+  // `file` is valid but of a kind the layer does not handle.
+  static Error Unsupported(std::string operation, std::string file, std::string description);
+  // The caller asked for something the table or the arguments do not allow
+  // (a bad argument, no such field or alias, a write without a lock, a value
+  // that does not fit its field, ...).  `file` may be empty.
+  static Error Misuse(ErrorCode code, std::string operation, std::string file,
+                      std::string description);
+
+  // The handler may choose kRetry: the failed step is run again.
+  Error& Retryable() & {
+    can_retry = true;
+    return *this;
+  }
+  Error&& Retryable() && { return std::move(Retryable()); }
+  // The handler may choose kDefault: the operation ends with its documented
+  // default (nothing done, a null result).
+  Error& WithDefault() & {
+    can_default = true;
+    return *this;
+  }
+  Error&& WithDefault() && { return std::move(WithDefault()); }
+
   ErrorCode code = ErrorCode::kArgument;
   std::string operation;    // the layer's operation, e.g. "DBUSEAREA"
   std::string filename;     // file involved, may be empty
@@ -48,6 +96,14 @@ struct Error {
 
   // "TABLE/OPEN  Open error: <file> (DBUSEAREA)" style one-line text.
   std::string ToString() const;
+
+ private:
+  Error(ErrorCode c, std::string op, std::string file, std::string what, int os)
+      : code(c),
+        operation(std::move(op)),
+        filename(std::move(file)),
+        description(std::move(what)),
+        os_error(os) {}
 };
 
 enum class ErrorAction { kThrow, kRetry, kDefault };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "storage/ascii.h"
 #include "storage/error.h"
 
 namespace storage {
@@ -16,17 +17,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A recursive-descent reader over the expression text.
 class Parser {
  public:
@@ -34,11 +24,8 @@ class Parser {
       : text_(text), fields_(fields) {}
 
   [[noreturn]] void Fail(ErrorCode code, const std::string& what) const {
-    Error e;
-    e.code = code;
-    e.operation = "INDEX";
-    e.description = what + " in key expression '" + std::string(text_) + "'";
-    throw StorageError(std::move(e));
+    throw StorageError(
+        Error::Misuse(code, "INDEX", "", what + " in key expression '" + std::string(text_) + "'"));
   }
 
   void SkipBlanks() {
@@ -87,7 +74,7 @@ class Parser {
   }
   const FieldDef& Field(std::string_view name) {
     for (const FieldDef& f : fields_) {
-      if (SameName(f.name, name)) return f;
+      if (EqualsIgnoreCase(f.name, name)) return f;
     }
     Fail(ErrorCode::kNoField, "unknown field '" + std::string(name) + "'");
   }
@@ -107,7 +94,7 @@ KeyExpr KeyExpr::Parse(std::string_view text, const std::vector<FieldDef>& field
   do {
     std::string_view name = p.Name();
     Part part;
-    if (SameName(name, "STR") && p.Peek('(')) {
+    if (EqualsIgnoreCase(name, "STR") && p.Peek('(')) {
       p.Expect('(');
       const FieldDef& f = p.Field(p.Name());
       if (f.type != 'N' && f.type != 'F') {
@@ -193,11 +180,8 @@ bool AppendWholeNumber(std::string_view stored, int width, int decimals, std::st
 
 void KeyExpr::Evaluate(std::string_view record, std::string* key) const {
   if (record.size() < static_cast<size_t>(record_end_)) {
-    Error e;
-    e.code = ErrorCode::kArgument;
-    e.operation = "INDEX";
-    e.description = "record too short for key expression '" + text_ + "'";
-    throw StorageError(std::move(e));
+    throw StorageError(Error::Misuse(ErrorCode::kArgument, "INDEX", "",
+                                     "record too short for key expression '" + text_ + "'"));
   }
   key->clear();
   for (const Part& p : parts_) {

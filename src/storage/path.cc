@@ -104,7 +104,7 @@ bool SameFile(std::string_view a, std::string_view b) {
          sa.st_ino == sb.st_ino;
 }
 
-bool FILE(std::string_view path) {
+bool FILE_EXISTS(std::string_view path) {
   struct stat st;
   std::string p = ResolvePath(path);
   return StatFile(p, &st) && S_ISREG(st.st_mode);

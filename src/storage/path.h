@@ -32,8 +32,9 @@ std::string DirName(std::string_view path);
 // True when both resolved paths name the same existing file.
 bool SameFile(std::string_view a, std::string_view b);
 
-// True when a file (not a folder) exists at the resolved path.
-bool FILE(std::string_view path);
+// True when a file (not a folder) exists at the resolved path.  (The
+// conventional FILE, renamed so as not to hide the C library's FILE.)
+bool FILE_EXISTS(std::string_view path);
 
 // Deletes the file at the resolved path: 0 on success, -1 when it cannot be
 // deleted (missing, a folder, read-only, no permission, or open in a work

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "storage/ascii.h"
 #include "storage/codepage.h"
 #include "storage/path.h"
 
@@ -16,24 +17,9 @@ namespace storage {
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Errors of an open that mean "held elsewhere or not allowed" rather than a
 // missing or broken file: they set NETERR instead of raising.
 bool IsSharingError(int e) { return e == EACCES || e == EPERM || e == EROFS || e == ETXTBSY; }
-
-// How long an append waits for another appender to finish its header write.
-constexpr int kAppendLockWaitMs = 1000;
-
-void SortEntries(int key_length, std::string* keys, std::vector<uint32_t>* recnos);
 
 bool ValidMark(uint8_t mark) { return mark == ' ' || mark == '*'; }
 
@@ -126,15 +112,14 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
       ctx->neterr = true;
       return nullptr;
     }
-    Error e{ErrorCode::kOpen,
-            "DBUSEAREA",
-            resolved,
-            err == ENOENT    ? "Open error, file not found"
-            : err == ENOTSUP ? "Open error, not a regular file"
-                             : "Open error",
-            err,
-            err != ENOTSUP && err != EISDIR,
-            true};
+    Error e = Error::Io(ErrorCode::kOpen, "DBUSEAREA", resolved,
+                        err == ENOENT    ? "Open error, file not found"
+                        : err == ENOTSUP ? "Open error, not a regular file"
+                                         : "Open error",
+                        err)
+                  .WithDefault();
+    // A folder or a device under the table's name stays what it is.
+    if (err != ENOTSUP && err != EISDIR) e.Retryable();
     if (ctx->Raise(e) == ErrorAction::kDefault) return nullptr;
   }
   BlockFile& f = wa->file_;
@@ -147,38 +132,40 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   // undo one that a killed process left half way.
   if (std::string why; !SettlePendingPack(resolved, &why)) {
     f.Close();
-    Error e{ErrorCode::kCorruption, "DBUSEAREA", StructuralPath(resolved), why, 0, false, true};
-    ctx->Raise(e);
+    ctx->Raise(Error::Corruption("DBUSEAREA", StructuralPath(resolved), why).WithDefault());
     return nullptr;
   }
 
   // Read and check the header.  In shared mode the append lock keeps other
   // appenders still while the count is reconciled.
   bool append_locked = options.shared && f.LockWait(kAppendLockByte, true, kAppendLockWaitMs);
-  auto fail = [&](ErrorCode code, const std::string& what) -> std::unique_ptr<WorkArea> {
+  auto fail = [&](Error e) -> std::unique_ptr<WorkArea> {
     if (append_locked) f.Unlock(kAppendLockByte);
     f.Close();
-    Error e{code, "DBUSEAREA", resolved, what, 0, false, true};
-    ctx->Raise(e);
+    ctx->Raise(e.WithDefault());
     return nullptr;
   };
   uint64_t size = f.Size();
   uint8_t fixed[kHeaderFixedSize];
   std::string why;
   if (!f.ReadExact(0, fixed, sizeof fixed)) {
-    return fail(ErrorCode::kCorruption, "Corruption detected: file too short for a table header");
+    return fail(Error::Corruption("DBUSEAREA", resolved,
+                                  "Corruption detected: file too short for a table header"));
   }
-  if (!ParseFixedHeader(fixed, sizeof fixed, &wa->header_, &why)) {
-    return fail(why.rfind("unsupported", 0) == 0 ? ErrorCode::kUnsupported : ErrorCode::kCorruption,
-                "Not a usable table: " + why);
+  if (bool unsupported = false;
+      !ParseFixedHeader(fixed, sizeof fixed, &wa->header_, &why, &unsupported)) {
+    const std::string what = "Not a usable table: " + why;
+    return fail(unsupported ? Error::Unsupported("DBUSEAREA", resolved, what)
+                            : Error::Corruption("DBUSEAREA", resolved, what));
   }
   if (size < wa->header_.header_length) {
-    return fail(ErrorCode::kCorruption, "Corruption detected: header longer than the file");
+    return fail(Error::Corruption("DBUSEAREA", resolved,
+                                  "Corruption detected: header longer than the file"));
   }
   std::vector<uint8_t> hdr(wa->header_.header_length);
   if (!f.ReadExact(0, hdr.data(), hdr.size()) ||
       !ParseDescriptors(hdr.data(), hdr.size(), &wa->header_, &why)) {
-    return fail(ErrorCode::kCorruption, "Corruption detected: " + why);
+    return fail(Error::Corruption("DBUSEAREA", resolved, "Corruption detected: " + why));
   }
 
   // The count comes from the file: the complete records from the first on,
@@ -216,7 +203,7 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
 
   // The structural index opens with its table whenever its file exists.
   std::string structural = ResolvePath(DirName(resolved) + BaseName(resolved) + ".cdx");
-  if (FILE(structural)) {
+  if (FILE_EXISTS(structural)) {
     wa->Guard("DBUSEAREA", [&] {
       wa->RebuildCutShort(structural);
       wa->AttachIndex(structural, false);
@@ -226,104 +213,27 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   return wa;
 }
 
-void WorkArea::RebuildCutShort(const std::string& resolved) {
-  if (!CdxFile::CutShort(resolved)) return;
-  // The index's change lock, on the file as it stands: a change under way
-  // elsewhere ends first, and a second opener rebuilding the same file waits
-  // here and then finds it whole.  When the file cannot be written, or any
-  // other opener keeps it open, it is left for AttachIndex to refuse.
-  BlockFile old;
-  int err = 0;
-  if (!old.Open(resolved, true, &err) || !old.LockWait(kCdxLockByte, true, kAppendLockWaitMs) ||
-      old.LockedElsewhere(kOpenLockByte, true) || !CdxFile::CutShort(resolved)) {
-    return;
-  }
-  std::vector<CdxFile::TagDef> defs;
-  std::vector<KeyExpr> exprs;
-  try {
-    defs = CdxFile::ReadTagDefs(resolved);
-    for (const CdxFile::TagDef& d : defs)
-      exprs.push_back(KeyExpr::Parse(d.expression, header_.fields));
-  } catch (const StorageError&) {
-    return;  // the tag list itself is unusable: refused on attach
-  }
-  if (defs.empty()) return;
-
-  // The keys of every record, deleted ones included, read a chunk at a time.
-  RefreshCount();
-  const uint32_t count = count_;
-  const size_t rl = buf_.size();
-  std::vector<std::string> keys(defs.size());
-  std::vector<uint32_t> recnos(count);
-  std::string key;
-  const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / rl));
-  std::vector<uint8_t> chunk;
-  for (uint32_t first = 1; first <= count; first += per) {
-    const uint32_t n = std::min(per, count - first + 1);
-    chunk.resize(static_cast<size_t>(n) * rl);
-    while (!file_.ReadExact(RecordOffset(first), chunk.data(), chunk.size())) {
-      IoError("DBUSEAREA", ErrorCode::kRead);
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-      std::string_view bytes(reinterpret_cast<const char*>(chunk.data()) + i * rl, rl);
-      for (size_t t = 0; t < defs.size(); ++t) {
-        exprs[t].Evaluate(bytes, &key);
-        keys[t].append(key);
-      }
-      recnos[first - 1 + i] = first + i;
-    }
-  }
-
-  // Written whole under a name of its own, then put in place: a kill during
-  // the rebuild leaves the old file, still marked, for the next open.
-  const std::string fresh = resolved + ".rebuilt";
-  RemoveFile(fresh);
-  {
-    std::unique_ptr<CdxFile> cdx = CdxFile::Create(fresh, false);
-    for (size_t t = 0; t < defs.size(); ++t) {
-      std::vector<uint32_t> order = recnos;
-      SortEntries(exprs[t].key_length(), &keys[t], &order);
-      cdx->CreateTag(defs[t].name, defs[t].expression, exprs[t].key_length(), keys[t], order);
-      std::string().swap(keys[t]);
-    }
-    {
-      CdxFile::Guard change(cdx.get(), true);
-      cdx->SetCovered(count);
-      change.Commit();
-    }
-    cdx->Flush();
-    cdx->Sync();
-    cdx->Close();
-  }
-  if (!RenameFile(fresh, resolved, &err)) {
-    RemoveFile(fresh);
-    throw StorageError(Error{ErrorCode::kCorruption, "DBUSEAREA", resolved,
-                             "index file damaged (a change to it was cut short) and cannot be "
-                             "rebuilt in place (" +
-                                 std::string(std::strerror(err)) + "), rebuild it",
-                             0, false, true});
-  }
-}
-
 uint64_t WorkArea::RecordOffset(uint32_t recno) const {
   return header_.header_length + static_cast<uint64_t>(recno - 1) * header_.record_length;
 }
 
-void WorkArea::IoError(const char* op, ErrorCode code) {
-  Error e{code,
-          op,
-          file_.path(),
-          code == ErrorCode::kWrite ? "Write error" : "Read error",
-          file_.last_error(),
-          true,
-          false};
-  ctx_->Raise(e);  // throws unless retried; the caller then repeats its step
+ErrorAction WorkArea::IoError(const char* op, ErrorCode code) {
+  // Throws unless retried; the caller then repeats its step.
+  return ctx_->Raise(Error::Io(code, op, file_.path(),
+                               code == ErrorCode::kWrite ? "Write error" : "Read error",
+                               file_.last_error())
+                         .Retryable());
 }
 
 void WorkArea::Corrupt(const char* op, const std::string& what) {
-  Error e{
-      ErrorCode::kCorruption, op, file_.path(), "Corruption detected: " + what, 0, false, false};
-  ctx_->Raise(e);
+  ctx_->Raise(Error::Corruption(op, file_.path(), "Corruption detected: " + what));
+}
+
+bool WorkArea::CheckLocked(const char* op) {
+  if (!options_.shared || locks_.count(recno_) > 0) return true;
+  ctx_->Raise(
+      Error::Misuse(ErrorCode::kNotLocked, op, file_.path(), "Record not locked").WithDefault());
+  return false;
 }
 
 void WorkArea::RefreshCount() {
@@ -371,9 +281,7 @@ bool WorkArea::Load(uint32_t recno) {
       Corrupt("DBSKIP", "record " + std::to_string(recno) + " lies beyond the end of the file");
       return false;
     }
-    Error e{ErrorCode::kRead,   "DBSKIP", file_.path(), "Read error",
-            file_.last_error(), true,     false};
-    ctx_->Raise(e);  // throws unless retried
+    IoError("DBSKIP", ErrorCode::kRead);
   }
   recno_ = recno;
   eof_ = false;
@@ -412,7 +320,7 @@ void WorkArea::DBGOTOP() {
   WriteRecord();
   bof_ = false;
   found_ = false;
-  if (order_ != nullptr) {
+  if (order_.controlling() != nullptr) {
     TagFirst(+1);
     if (eof_) bof_ = true;
     return;
@@ -431,7 +339,7 @@ void WorkArea::DBGOBOTTOM() {
   RefreshCount();
   bof_ = false;
   found_ = false;
-  if (order_ != nullptr) {
+  if (order_.controlling() != nullptr) {
     TagFirst(-1);
     if (eof_) bof_ = true;
     return;
@@ -457,7 +365,7 @@ void WorkArea::DBSKIP(int64_t count) {
   }
   const int direction = count > 0 ? 1 : -1;
   for (int64_t n = count > 0 ? count : -count; n > 0; --n) {
-    if (order_ != nullptr) {
+    if (order_.controlling() != nullptr) {
       TagStep(direction);
       if (eof_ || bof_) return;
     } else if (direction > 0) {
@@ -496,8 +404,7 @@ void WorkArea::DBGOTO(int64_t recno) {
 
 void WorkArea::CheckWritable(const char* op) {
   if (options_.readonly) {
-    Error e{ErrorCode::kReadOnly, op, file_.path(), "Table is open read-only", 0, false, false};
-    ctx_->Raise(e);
+    ctx_->Raise(Error::Misuse(ErrorCode::kReadOnly, op, file_.path(), "Table is open read-only"));
   }
 }
 
@@ -507,15 +414,13 @@ void WorkArea::WriteRecord() {
   // that a reader holding them sees both before or both after.
   std::vector<std::unique_ptr<CdxFile::Guard>> held;
   if (options_.shared) {
-    for (auto& index : indexes_) {
+    for (auto& index : order_.indexes()) {
       held.push_back(Guard(
           "DBCOMMIT", [&] { return std::make_unique<CdxFile::Guard>(index->file.get(), true); }));
     }
   }
   while (!file_.Write(RecordOffset(recno_), buf_.data(), buf_.size())) {
-    Error e{ErrorCode::kWrite,  "DBCOMMIT", file_.path(), "Write error",
-            file_.last_error(), true,       false};
-    ctx_->Raise(e);  // throws unless retried
+    IoError("DBCOMMIT", ErrorCode::kWrite);
   }
   dirty_ = false;
   changed_ = true;
@@ -564,9 +469,7 @@ void WorkArea::WriteHeader() {
   ok = ok && file_.Flush(/*last_block=*/0);
   if (locked) file_.Unlock(kAppendLockByte);
   if (!ok) {
-    Error e{ErrorCode::kWrite,  "DBCOMMIT", file_.path(), "Write error",
-            file_.last_error(), true,       false};
-    if (ctx_->Raise(e) == ErrorAction::kRetry) return WriteHeader();
+    if (IoError("DBCOMMIT", ErrorCode::kWrite) == ErrorAction::kRetry) return WriteHeader();
     return;
   }
   changed_ = false;
@@ -673,9 +576,9 @@ void WorkArea::DBAPPEND() {
   file_.Unlock(kAppendLockByte);
   if (!ok) {
     file_.Unlock(kRecordLockBase + recno);
-    Error e{ErrorCode::kWrite,  "DBAPPEND", file_.path(), "Write error",
-            file_.last_error(), false,      true};
-    ctx_->Raise(e);
+    ctx_->Raise(
+        Error::Io(ErrorCode::kWrite, "DBAPPEND", file_.path(), "Write error", file_.last_error())
+            .WithDefault());
     return;
   }
   locks_.insert(recno);
@@ -693,12 +596,7 @@ void WorkArea::DBAPPEND() {
 
 void WorkArea::DBDELETE() {
   CheckWritable("DBDELETE");
-  if (eof_) return;
-  if (options_.shared && !locks_.count(recno_)) {
-    Error e{ErrorCode::kNotLocked, "DBDELETE", file_.path(), "Record not locked", 0, false, true};
-    ctx_->Raise(e);
-    return;
-  }
+  if (eof_ || !CheckLocked("DBDELETE")) return;
   if (buf_[0] != '*') {
     buf_[0] = '*';
     dirty_ = true;
@@ -707,12 +605,7 @@ void WorkArea::DBDELETE() {
 
 void WorkArea::DBRECALL() {
   CheckWritable("DBRECALL");
-  if (eof_) return;
-  if (options_.shared && !locks_.count(recno_)) {
-    Error e{ErrorCode::kNotLocked, "DBRECALL", file_.path(), "Record not locked", 0, false, true};
-    ctx_->Raise(e);
-    return;
-  }
+  if (eof_ || !CheckLocked("DBRECALL")) return;
   if (buf_[0] != ' ') {
     buf_[0] = ' ';
     dirty_ = true;
@@ -722,9 +615,9 @@ void WorkArea::DBRECALL() {
 void WorkArea::DBPACK() {
   CheckWritable("DBPACK");
   if (options_.shared) {
-    Error e{
-        ErrorCode::kExclusive, "DBPACK", file_.path(), "Exclusive use required", 0, false, true};
-    ctx_->Raise(e);
+    ctx_->Raise(
+        Error::Misuse(ErrorCode::kExclusive, "DBPACK", file_.path(), "Exclusive use required")
+            .WithDefault());
     return;
   }
   WriteRecord();
@@ -733,17 +626,17 @@ void WorkArea::DBPACK() {
   // any moment leaves the old pair or the new one (see SettlePendingPack).
   const std::string table = file_.path();
   const std::string structural_path = StructuralPath(table);
-  Index* structural = nullptr;
-  for (auto& index : indexes_) {
+  IndexOrder::Index* structural = nullptr;
+  for (auto& index : order_.indexes()) {
     if (SameFile(index->file->path(), structural_path)) structural = index.get();
   }
   const std::string table_new = PendingName(table), index_new = PendingName(structural_path);
   auto fail = [&](const char* what, int os_error) {
     RemoveFile(index_new);
     RemoveFile(table_new);
-    Error e{ErrorCode::kWrite, "DBPACK", table, std::string("Write error: ") + what,
-            os_error,          false,    true};
-    ctx_->Raise(e);
+    ctx_->Raise(
+        Error::Io(ErrorCode::kWrite, "DBPACK", table, std::string("Write error: ") + what, os_error)
+            .WithDefault());
   };
   RemoveFile(index_new);  // a leftover is never taken for this pack's
 
@@ -787,7 +680,7 @@ void WorkArea::DBPACK() {
     bool built = Guard("DBPACK", [&] {
       std::unique_ptr<CdxFile> cdx = CdxFile::Create(index_new, false);
       for (size_t t = 0; t < keys.size(); ++t) {
-        BoundTag& bound = structural->tags[t];
+        IndexOrder::BoundTag& bound = structural->tags[t];
         std::vector<uint32_t> order = recnos;
         SortEntries(bound.expr.key_length(), &keys[t], &order);
         cdx->CreateTag(bound.tag->name(), bound.tag->expression(), bound.expr.key_length(), keys[t],
@@ -819,15 +712,14 @@ void WorkArea::DBPACK() {
   count_ = kept;
   header_.record_count = kept;
   changed_ = false;
-  cursor_tag_ = nullptr;
-  cursor_.leaf.reset();
+  order_.Reset();
   if (structural != nullptr) {
     const std::string focus = ORDNAME();
-    order_ = nullptr;
+    order_.Focus(0);
     Guard("DBPACK", [&] {
       structural->file->Close();
       structural->file = CdxFile::Open(structural_path, true, false);
-      BindTags(structural);
+      order_.Bind(structural, header_.fields);
     });
     if (!focus.empty()) ORDSETFOCUS(focus);
   }
@@ -842,7 +734,7 @@ void WorkArea::DBEVAL(const std::function<void()>& action, const std::function<b
   }
 }
 
-void WorkArea::__DBCOPY(std::string_view target, const std::vector<std::string>& field_names) {
+void WorkArea::DBCOPY(std::string_view target, const std::vector<std::string>& field_names) {
   std::vector<FieldDef> fields;
   std::vector<int> source_index;
   if (field_names.empty()) {
@@ -857,26 +749,16 @@ void WorkArea::__DBCOPY(std::string_view target, const std::vector<std::string>&
     }
   }
   if (target.empty() || target.back() == '/' || target.back() == '\\') {
-    Error e{ErrorCode::kArgument,
-            "__DBCOPY",
-            std::string(target),
-            "No target table name",
-            0,
-            false,
-            true};
-    ctx_->Raise(e);
+    ctx_->Raise(
+        Error::Misuse(ErrorCode::kArgument, "__DBCOPY", std::string(target), "No target table name")
+            .WithDefault());
     return;
   }
   std::string resolved = ResolvePath(target, ".dbf");
   if (resolved == file_.path() || SameFile(resolved, file_.path())) {
-    Error e{ErrorCode::kCreate,
-            "__DBCOPY",
-            resolved,
-            "Cannot copy a table onto itself",
-            0,
-            false,
-            true};
-    ctx_->Raise(e);
+    ctx_->Raise(
+        Error::Misuse(ErrorCode::kCreate, "__DBCOPY", resolved, "Cannot copy a table onto itself")
+            .WithDefault());
     return;
   }
   // The target is written in full under a pending name and renamed into
@@ -925,8 +807,8 @@ void WorkArea::__DBCOPY(std::string_view target, const std::vector<std::string>&
   out.Close();
   if (!ok) {
     RemoveFile(pending);
-    Error e{ErrorCode::kWrite, "__DBCOPY", resolved, "Write error", err, false, true};
-    ctx_->Raise(e);
+    ctx_->Raise(
+        Error::Io(ErrorCode::kWrite, "__DBCOPY", resolved, "Write error", err).WithDefault());
   }
 }
 
@@ -934,10 +816,7 @@ int WorkArea::FieldIndex(std::string_view name) const {
   // Names on file are upper case and at most 11 bytes: fold the query once.
   char up[11];
   if (name.size() > sizeof up) return -1;
-  for (size_t k = 0; k < name.size(); ++k) {
-    char c = name[k];
-    up[k] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  }
+  for (size_t k = 0; k < name.size(); ++k) up[k] = AsciiUpper(name[k]);
   // Callers mostly read fields in table order: start after the last hit,
   // unless a table from elsewhere repeats a name (then the first one wins).
   const size_t n = header_.fields.size();
@@ -956,14 +835,9 @@ int WorkArea::FieldIndex(std::string_view name) const {
 const FieldDef* WorkArea::Field(std::string_view name, const char* op) {
   int i = FieldIndex(name);
   if (i >= 0) return &header_.fields[i];
-  Error e{ErrorCode::kNoField,
-          op,
-          file_.path(),
-          "Variable does not exist: " + alias_ + "->" + std::string(name),
-          0,
-          false,
-          true};
-  ctx_->Raise(e);
+  ctx_->Raise(Error::Misuse(ErrorCode::kNoField, op, file_.path(),
+                            "Variable does not exist: " + alias_ + "->" + std::string(name))
+                  .WithDefault());
   return nullptr;
 }
 
@@ -1033,12 +907,7 @@ void WorkArea::StoreField(const FieldDef& f, std::string_view bytes) {
 void WorkArea::FieldPutBytes(int index, std::string_view bytes) {
   const FieldDef& f = header_.fields.at(static_cast<size_t>(index));
   CheckWritable("FIELDPUT");
-  if (eof_) return;
-  if (options_.shared && !locks_.count(recno_)) {
-    Error e{ErrorCode::kNotLocked, "FIELDPUT", file_.path(), "Record not locked", 0, false, true};
-    ctx_->Raise(e);
-    return;
-  }
+  if (eof_ || !CheckLocked("FIELDPUT")) return;
   StoreField(f, bytes);
 }
 
@@ -1047,24 +916,14 @@ void WorkArea::FieldPut(std::string_view name, const Value& value) {
   if (f == nullptr) return;
   CheckWritable("FIELDPUT");
   auto type_error = [&] {
-    Error e{ErrorCode::kDataType,
-            "FIELDPUT",
-            file_.path(),
-            "Data type error: " + alias_ + "->" + f->name,
-            0,
-            false,
-            true};
-    ctx_->Raise(e);
+    ctx_->Raise(Error::Misuse(ErrorCode::kDataType, "FIELDPUT", file_.path(),
+                              "Data type error: " + alias_ + "->" + f->name)
+                    .WithDefault());
   };
   auto width_error = [&] {
-    Error e{ErrorCode::kDataWidth,
-            "FIELDPUT",
-            file_.path(),
-            "Data width error: " + alias_ + "->" + f->name,
-            0,
-            false,
-            true};
-    ctx_->Raise(e);
+    ctx_->Raise(Error::Misuse(ErrorCode::kDataWidth, "FIELDPUT", file_.path(),
+                              "Data width error: " + alias_ + "->" + f->name)
+                    .WithDefault());
   };
   std::string text;
   bool too_wide = false;
@@ -1104,14 +963,9 @@ void WorkArea::FieldPut(std::string_view name, const Value& value) {
       }
       break;
     default: {
-      Error e{ErrorCode::kUnsupported,
-              "FIELDPUT",
-              file_.path(),
-              "Field type not supported: " + f->name,
-              0,
-              false,
-              true};
-      ctx_->Raise(e);
+      ctx_->Raise(
+          Error::Unsupported("FIELDPUT", file_.path(), "Field type not supported: " + f->name)
+              .WithDefault());
       return;
     }
   }
@@ -1126,520 +980,13 @@ void WorkArea::Close() {
     WorkArea* wa;
     ~Closer() {
       wa->ReleaseLocks();
-      wa->order_ = nullptr;
-      wa->cursor_tag_ = nullptr;
-      wa->cursor_.leaf.reset();
-      wa->indexes_.clear();
+      wa->order_.Clear();
       wa->file_.Close();
     }
   } closer{this};
   WriteRecord();
   WriteHeader();
-  for (auto& index : indexes_) Guard("DBCLOSEAREA", [&] { index->file->Close(); });
-}
-
-// ---------------------------------------------------------------------------
-// Indexes
-
-template <typename F>
-auto WorkArea::Guard(const char* op, F&& f) -> decltype(f()) {
-  for (;;) {
-    try {
-      return f();
-    } catch (const StorageError& e) {
-      Error err = e.error();
-      if (err.operation.empty()) err.operation = op;
-      if (ctx_->Raise(err) == ErrorAction::kDefault) {
-        if constexpr (std::is_void_v<decltype(f())>) {
-          return;
-        } else {
-          return decltype(f()){};
-        }
-      }
-    }
-  }
-}
-
-WorkArea::Index* WorkArea::AttachIndex(const std::string& resolved, bool create) {
-  for (auto& index : indexes_) {
-    if (SameFile(index->file->path(), resolved)) return index.get();
-  }
-  std::unique_ptr<CdxFile> file;
-  const bool existed = FILE(resolved);
-  if (existed && options_.readonly && !options_.shared) {
-    // A cached reader would not see keys added after its open: bring the
-    // file up to date first through a shared reader.
-    std::unique_ptr<CdxFile> probe = CdxFile::Open(resolved, false, true);
-    Index ahead;
-    ahead.file = std::move(probe);
-    for (CdxTag* t : ahead.file->Tags()) {
-      ahead.tags.push_back(BoundTag{t, KeyExpr::Parse(t->expression(), header_.fields)});
-    }
-    CatchUp(&ahead);
-  }
-  if (existed) {
-    file = CdxFile::Open(resolved, !options_.readonly, options_.shared);
-  } else if (create) {
-    file = CdxFile::Create(resolved, options_.shared);
-  } else {
-    throw StorageError(Error{ErrorCode::kOpen, "DBSETINDEX", resolved,
-                             "Open error, index file not found", ENOENT, true, true});
-  }
-  cursor_tag_ = nullptr;
-  auto index = std::make_unique<Index>();
-  index->file = std::move(file);
-  BindTags(index.get());
-  if (existed) CatchUp(index.get());
-  indexes_.push_back(std::move(index));
-  return indexes_.back().get();
-}
-
-void WorkArea::CatchUp(Index* index) {
-  // Records an append counted but whose keys never went in (the process was
-  // killed in between) get their keys now, so that no tag silently misses a
-  // record of the table.  A record still locked elsewhere is an append under
-  // way: its own process adds the keys.
-  CdxFile* file = index->file.get();
-  std::optional<uint32_t> covered = file->covered();
-  RefreshCount();
-  if (!covered || *covered >= count_ || index->tags.empty()) return;
-  if (file->writable()) {
-    CatchUp(file, index->tags);
-    return;
-  }
-  // A read-only opener adds them through an open of its own for writing,
-  // when it may write the file; else the index is refused.
-  std::unique_ptr<CdxFile> writer;
-  try {
-    writer = CdxFile::Open(file->path(), true, true);
-  } catch (const StorageError&) {
-  }
-  if (writer == nullptr) {
-    throw StorageError(Error{ErrorCode::kCorruption, "DBUSEAREA", file->path(),
-                             "Index file lacks the keys of records " +
-                                 std::to_string(*covered + 1) + " to " + std::to_string(count_) +
-                                 "; open the table for writing or rebuild the index",
-                             0, false, true});
-  }
-  std::vector<BoundTag> tags;
-  for (CdxTag* t : writer->Tags()) {
-    tags.push_back(BoundTag{t, KeyExpr::Parse(t->expression(), header_.fields)});
-  }
-  CatchUp(writer.get(), tags);
-  writer->Close();
-}
-
-void WorkArea::CatchUp(CdxFile* file, std::vector<BoundTag>& tags) {
-  CdxFile::Guard change(file, true);
-  uint32_t done = file->covered().value_or(count_);
-  std::vector<uint8_t> rec(buf_.size());
-  std::string key;
-  for (uint32_t r = done + 1; r <= count_; ++r) {
-    if (options_.shared && file_.LockedElsewhere(kRecordLockBase + r, true)) break;
-    if (!file_.ReadExact(RecordOffset(r), rec.data(), rec.size())) break;
-    std::string_view bytes(reinterpret_cast<const char*>(rec.data()), rec.size());
-    for (BoundTag& t : tags) {
-      t.expr.Evaluate(bytes, &key);
-      t.tag->Insert(key, r);
-    }
-    done = r;
-  }
-  file->SetCovered(done);
-  change.Commit();
-}
-
-void WorkArea::BindTags(Index* index) {
-  CdxTag* focused = order_ != nullptr ? order_->tag : nullptr;
-  order_ = nullptr;
-  std::vector<BoundTag> tags;
-  for (CdxTag* t : index->file->Tags()) {
-    try {
-      tags.push_back(BoundTag{t, KeyExpr::Parse(t->expression(), header_.fields)});
-    } catch (const StorageError& e) {
-      throw StorageError(Error{ErrorCode::kCorruption, "DBSETINDEX", index->file->path(),
-                               "Index tag " + t->name() + " does not fit the table (" +
-                                   e.error().description + "); rebuild the index",
-                               0, false, false});
-    }
-  }
-  index->tags = std::move(tags);
-  for (auto& i : indexes_) {
-    for (BoundTag& t : i->tags) {
-      if (t.tag == focused) order_ = &t;
-    }
-  }
-  for (BoundTag& t : index->tags) {
-    if (t.tag == focused) order_ = &t;
-  }
-}
-
-std::vector<CdxFile*> WorkArea::Indexes() const {
-  std::vector<CdxFile*> out;
-  for (auto& i : indexes_) out.push_back(i->file.get());
-  return out;
-}
-
-void WorkArea::UpdateKeys() {
-  if (!indexes_.empty() && !eof_) {
-    std::string_view now(reinterpret_cast<const char*>(buf_.data()), buf_.size());
-    std::string_view before(reinterpret_cast<const char*>(orig_.data()), orig_.size());
-    std::string new_key, old_key;
-    for (auto& index : indexes_) {
-      // All tags of one file in one change (one lock, one counter update);
-      // a retry after a failure repeats it, which Insert and Remove allow.
-      Guard("DBCOMMIT", [&] {
-        std::optional<CdxFile::Guard> change;
-        for (BoundTag& t : index->tags) {
-          t.expr.Evaluate(now, &new_key);
-          if (!key_pending_) {
-            t.expr.Evaluate(before, &old_key);
-            if (old_key == new_key) continue;
-          }
-          if (!change) change.emplace(index->file.get(), true);
-          if (!key_pending_) t.tag->Remove(old_key, recno_);
-          t.tag->Insert(new_key, recno_);
-        }
-        if (change && key_pending_) {
-          // An appended record: the index now covers it, and with it every
-          // record before it when they were covered already.
-          std::optional<uint32_t> covered = index->file->covered();
-          if (covered && *covered + 1 == recno_) index->file->SetCovered(recno_);
-        }
-        if (change) change->Commit();
-      });
-    }
-  }
-  orig_ = buf_;
-  key_pending_ = false;
-}
-
-std::string WorkArea::CurrentKey(const BoundTag& t) const {
-  return t.expr.Evaluate(
-      std::string_view(reinterpret_cast<const char*>(orig_.data()), orig_.size()));
-}
-
-bool WorkArea::LoadVisible(uint32_t recno) { return Load(recno) && !Hidden(); }
-
-namespace {
-
-// Entries must come strictly in order; anything else means a damaged tree.
-void CheckOrder(const CdxFile* file, std::string_view e_key, uint32_t e_recno, std::string_view key,
-                uint32_t recno, int direction) {
-  int c = e_key.compare(key);
-  bool ahead =
-      c != 0 ? (c > 0) == (direction > 0) : (direction > 0 ? e_recno > recno : e_recno < recno);
-  if (!ahead) {
-    throw StorageError(Error{ErrorCode::kCorruption, "DBSKIP", file->path(),
-                             "Index file damaged (keys out of order); rebuild it", 0, false,
-                             false});
-  }
-}
-
-}  // namespace
-
-CdxFile* WorkArea::FileOf(const BoundTag* bound) const {
-  for (auto& i : indexes_) {
-    for (const BoundTag& t : i->tags) {
-      if (&t == bound) return i->file.get();
-    }
-  }
-  return nullptr;
-}
-
-bool WorkArea::CursorSkip(CdxTag* tag, const CdxFile* file, int direction) {
-  switch (tag->Skip(&cursor_, direction)) {
-    case CdxTag::Stepped::kMoved:
-      return true;
-    case CdxTag::Stepped::kEnd:
-      return false;
-    case CdxTag::Stepped::kStale:
-      break;
-  }
-  // The index changed: find the way again from the entry's value.
-  std::string key(cursor_.key());
-  uint32_t recno = cursor_.recno();
-  bool placed = direction > 0 ? tag->Next(key, recno, &cursor_) : tag->Prev(key, recno, &cursor_);
-  if (placed) CheckOrder(file, cursor_.key(), cursor_.recno(), key, recno, direction);
-  return placed;
-}
-
-void WorkArea::CheckEntry(const CdxFile* file, uint32_t recno) {
-  if (recno <= count_) return;
-  RefreshCount();
-  if (recno <= count_) return;
-  throw StorageError(Error{ErrorCode::kCorruption, "DBSKIP", file->path(),
-                           "index file damaged (record " + std::to_string(recno) +
-                               " beyond the table's " + std::to_string(count_) +
-                               " records), rebuild it",
-                           0, false, false});
-}
-
-bool WorkArea::CursorLand(CdxTag* tag, const CdxFile* file, bool placed, int direction) {
-  cursor_tag_ = nullptr;
-  while (placed) {
-    CheckEntry(file, cursor_.recno());
-    if (LoadVisible(cursor_.recno())) {
-      cursor_tag_ = tag;
-      cursor_recno_ = recno_;
-      return true;
-    }
-    placed = CursorSkip(tag, file, direction);
-  }
-  return false;
-}
-
-void WorkArea::TagFirst(int direction) {
-  CdxTag* tag = order_->tag;
-  const CdxFile* file = FileOf(order_);
-  Guard("DBGOTOP", [&] {
-    bool placed = direction > 0 ? tag->First(&cursor_) : tag->Last(&cursor_);
-    if (!CursorLand(tag, file, placed, direction)) SetEof();
-  });
-}
-
-void WorkArea::TagStep(int direction) {
-  if (eof_) {
-    if (direction < 0) {
-      TagFirst(-1);
-      if (eof_) bof_ = true;
-    }
-    return;
-  }
-  CdxTag* tag = order_->tag;
-  const CdxFile* file = FileOf(order_);
-  bool landed = Guard("DBSKIP", [&] {
-    CdxTag::Stepped stepped = CdxTag::Stepped::kStale;
-    if (cursor_tag_ == tag && cursor_recno_ == recno_) stepped = tag->Skip(&cursor_, direction);
-    bool placed = stepped == CdxTag::Stepped::kMoved;
-    if (stepped == CdxTag::Stepped::kStale) {
-      // From the record's key as it stands, which a change just written may
-      // have moved.
-      std::string key = CurrentKey(*order_);
-      placed = direction > 0 ? tag->Next(key, recno_, &cursor_) : tag->Prev(key, recno_, &cursor_);
-      if (placed) CheckOrder(file, cursor_.key(), cursor_.recno(), key, recno_, direction);
-    }
-    return CursorLand(tag, file, placed, direction);
-  });
-  if (landed) return;
-  if (direction > 0) {
-    SetEof();
-  } else {
-    TagFirst(+1);
-    bof_ = true;
-  }
-}
-
-void WorkArea::DBSETINDEX(std::string_view path) {
-  if (path.empty()) return;
-  WriteRecord();
-  std::string resolved = ResolvePath(path, ".cdx");
-  Index* index = Guard("DBSETINDEX", [&] { return AttachIndex(resolved, false); });
-  if (index == nullptr) return;
-  if (order_ == nullptr && !index->tags.empty()) {
-    order_ = &index->tags.front();
-    DBGOTOP();
-  }
-}
-
-std::string WorkArea::ORDNAME() const { return order_ != nullptr ? order_->tag->name() : ""; }
-
-std::string WorkArea::ORDSETFOCUS(std::string_view tag) {
-  std::string previous = ORDNAME();
-  WriteRecord();
-  order_ = nullptr;
-  for (auto& i : indexes_) {
-    for (BoundTag& t : i->tags) {
-      if (order_ == nullptr && !tag.empty() && SameName(t.tag->name(), tag)) order_ = &t;
-    }
-  }
-  return previous;
-}
-
-std::string WorkArea::ORDSETFOCUS(int position) {
-  std::string previous = ORDNAME();
-  WriteRecord();
-  order_ = nullptr;
-  int n = 0;
-  for (auto& i : indexes_) {
-    for (BoundTag& t : i->tags) {
-      if (++n == position) order_ = &t;
-    }
-  }
-  return previous;
-}
-
-void WorkArea::ORDCONDSET(std::function<bool()> progress) { progress_ = std::move(progress); }
-
-namespace {
-
-// Sorts entries held as keys back to back with their record numbers by
-// (key, record number).
-void SortEntries(int key_length, std::string* keys, std::vector<uint32_t>* recnos) {
-  const size_t kl = static_cast<size_t>(key_length), n = recnos->size();
-  // The first 8 key bytes as a number settle most comparisons.
-  struct Item {
-    uint64_t head;
-    uint32_t at;
-  };
-  std::vector<Item> items(n);
-  const size_t head_bytes = std::min<size_t>(kl, 8);
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* k = reinterpret_cast<const uint8_t*>(keys->data()) + i * kl;
-    uint64_t h = 0;
-    for (size_t b = 0; b < 8; ++b) h = h << 8 | (b < head_bytes ? k[b] : 0);
-    items[i] = Item{h, static_cast<uint32_t>(i)};
-  }
-  const char* base = keys->data();
-  const uint32_t* r = recnos->data();
-  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (kl > 8) {
-      int c = std::memcmp(base + a.at * kl + 8, base + b.at * kl + 8, kl - 8);
-      if (c != 0) return c < 0;
-    }
-    return r[a.at] < r[b.at];
-  });
-  std::string sorted_keys(keys->size(), '\0');
-  std::vector<uint32_t> sorted_recnos(n);
-  for (size_t i = 0; i < n; ++i) {
-    std::memcpy(sorted_keys.data() + i * kl, base + items[i].at * kl, kl);
-    sorted_recnos[i] = r[items[i].at];
-  }
-  keys->swap(sorted_keys);
-  recnos->swap(sorted_recnos);
-}
-
-}  // namespace
-
-void WorkArea::ORDCREATE(std::string_view index_path, std::string_view tag,
-                         std::string_view expression) {
-  std::function<bool()> progress = std::move(progress_);
-  progress_ = nullptr;
-  CheckWritable("ORDCREATE");
-  WriteRecord();
-  RefreshCount();
-  KeyExpr expr;
-  bool parsed = Guard("ORDCREATE", [&] {
-    expr = KeyExpr::Parse(expression, header_.fields);
-    return true;
-  });
-  if (!parsed) return;
-
-  // Every record, deleted ones included, in the current order.
-  std::string keys, key;
-  std::vector<uint32_t> recnos;
-  keys.reserve(static_cast<size_t>(count_) * expr.key_length());
-  recnos.reserve(count_);
-  auto visit = [&](uint32_t recno) {
-    if (!Load(recno)) return true;
-    expr.Evaluate(std::string_view(reinterpret_cast<const char*>(buf_.data()), buf_.size()), &key);
-    keys.append(key);
-    recnos.push_back(recno);
-    return !progress || progress();
-  };
-  if (order_ == nullptr) {
-    for (uint32_t r = 1; r <= count_; ++r) {
-      if (!visit(r)) break;
-    }
-  } else {
-    CdxTag* t = order_->tag;
-    Guard("ORDCREATE", [&] {
-      for (auto e = t->First(); e; e = t->Next(e->key, e->recno)) {
-        if (!visit(e->recno)) break;
-      }
-    });
-  }
-  SortEntries(expr.key_length(), &keys, &recnos);
-
-  std::string resolved = ResolvePath(index_path, ".cdx");
-  const bool whole = recnos.size() == count_;
-  CdxTag* built = Guard("ORDCREATE", [&]() -> CdxTag* {
-    Index* index = AttachIndex(resolved, true);
-    CdxTag* t = index->file->CreateTag(tag, expression, expr.key_length(), keys, recnos);
-    BindTags(index);
-    if (whole && index->tags.size() == 1) {
-      // The file's only tag knows every record.
-      CdxFile::Guard change(index->file.get(), true);
-      index->file->SetCovered(count_);
-      change.Commit();
-    }
-    return t;
-  });
-  if (built == nullptr) return;
-  order_ = nullptr;
-  for (auto& i : indexes_) {
-    for (BoundTag& t : i->tags) {
-      if (t.tag == built) order_ = &t;
-    }
-  }
-
-  // A tag in the structural index marks the table as having one.
-  std::string structural = ResolvePath(DirName(file_.path()) + BaseName(file_.path()) + ".cdx");
-  if (SameFile(structural, resolved) && (header_.flags & kFlagStructuralIndex) == 0) {
-    header_.flags |= kFlagStructuralIndex;
-    while (!file_.Write(kHeaderFlagsOffset, &header_.flags, 1)) {
-      IoError("ORDCREATE", ErrorCode::kWrite);
-    }
-    changed_ = true;
-  }
-  DBGOTOP();
-}
-
-void WorkArea::RebuildTags(const Index* skip) {
-  std::string key;
-  for (auto& index : indexes_) {
-    if (index.get() == skip) continue;
-    for (BoundTag& t : index->tags) {
-      std::string keys;
-      std::vector<uint32_t> recnos;
-      for (uint32_t r = 1; r <= count_; ++r) {
-        if (!Load(r)) break;
-        t.expr.Evaluate(std::string_view(reinterpret_cast<const char*>(buf_.data()), buf_.size()),
-                        &key);
-        keys.append(key);
-        recnos.push_back(r);
-      }
-      SortEntries(t.expr.key_length(), &keys, &recnos);
-      Guard("DBPACK", [&] {
-        index->file->CreateTag(t.tag->name(), t.tag->expression(), t.expr.key_length(), keys,
-                               recnos);
-      });
-    }
-    Guard("DBPACK", [&] { BindTags(index.get()); });
-  }
-}
-
-bool WorkArea::DBSEEK(std::string_view key, std::optional<bool> soft) {
-  WriteRecord();
-  bof_ = false;
-  found_ = false;
-  if (order_ == nullptr) {
-    SetEof();
-    return false;
-  }
-  const bool soft_seek = soft.value_or(ctx_->settings.soft_seek);
-  std::string k(key.substr(0, static_cast<size_t>(order_->expr.key_length())));
-  CdxTag* tag = order_->tag;
-  const CdxFile* file = FileOf(order_);
-  bool stands = Guard("DBSEEK", [&] {
-    cursor_tag_ = nullptr;
-    bool placed = tag->SeekGE(k, &cursor_);
-    // Matches whose records are deleted are passed over for the next one.
-    while (placed && cursor_.key().substr(0, k.size()) == k) {
-      CheckEntry(file, cursor_.recno());
-      if (LoadVisible(cursor_.recno())) {
-        found_ = true;
-        cursor_tag_ = tag;
-        cursor_recno_ = recno_;
-        return true;
-      }
-      placed = CursorSkip(tag, file, +1);
-    }
-    if (!soft_seek) return false;
-    return CursorLand(tag, file, placed, +1);
-  });
-  if (!stands) SetEof();
-  return found_;
+  for (auto& index : order_.indexes()) Guard("DBCLOSEAREA", [&] { index->file->Close(); });
 }
 
 bool PrepareTarget(Context* ctx, const char* op, const std::string& resolved,
@@ -1661,13 +1008,14 @@ bool PrepareTarget(Context* ctx, const char* op, const std::string& resolved,
       }
     }
     if (refusal != nullptr) {
-      Error e{ErrorCode::kCreate, op, resolved, refusal, 0, true, true};
+      Error e = Error::Io(ErrorCode::kCreate, op, resolved, refusal, 0).Retryable().WithDefault();
       if (ctx->Raise(e) == ErrorAction::kRetry) continue;
       return false;
     }
     int err = 0;
     if (create(&err)) return true;
-    Error e{ErrorCode::kCreate, op, resolved, "Create error", err, true, true};
+    Error e =
+        Error::Io(ErrorCode::kCreate, op, resolved, "Create error", err).Retryable().WithDefault();
     if (ctx->Raise(e) != ErrorAction::kRetry) return false;
   }
 }
@@ -1677,8 +1025,8 @@ void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fiel
   std::string resolved = ResolvePath(path, ".dbf");
   std::string why;
   if (!ValidateStructure(&fields, &why)) {
-    Error e{ErrorCode::kArgument, "DBCREATE", resolved, "Bad structure: " + why, 0, false, true};
-    ctx->Raise(e);
+    ctx->Raise(Error::Misuse(ErrorCode::kArgument, "DBCREATE", resolved, "Bad structure: " + why)
+                   .WithDefault());
     return;
   }
   TableHeader h;

@@ -39,12 +39,14 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "storage/block_file.h"
 #include "storage/cdx_file.h"
 #include "storage/context.h"
 #include "storage/dbf_header.h"
+#include "storage/index_order.h"
 #include "storage/key_expr.h"
 #include "storage/value.h"
 
@@ -123,7 +125,9 @@ class WorkArea {
   void DBEVAL(const std::function<void()>& action, const std::function<bool()>& condition = {});
   // Creates `target` with this table's structure (or the named fields, in the
   // order given) and copies every visible record in the current order.
-  void __DBCOPY(std::string_view target, const std::vector<std::string>& field_names = {});
+  // (The conventional __DBCOPY; a name with two leading underscores is
+  // reserved in C++.  Errors still name the operation __DBCOPY.)
+  void DBCOPY(std::string_view target, const std::vector<std::string>& field_names = {});
 
   // Indexes.  Every record written updates the keys of every tag of every
   // attached index; keys of deleted records stay and are skipped on reading.
@@ -193,41 +197,40 @@ class WorkArea {
   void NaturalStep(int direction);
   void CheckWritable(const char* op);
   void ReleaseLocks();
-  void IoError(const char* op, ErrorCode code);
+  // Raises a retryable read or write error of the table file.
+  ErrorAction IoError(const char* op, ErrorCode code);
+  // False, after raising kNotLocked, when a shared record is not locked.
+  bool CheckLocked(const char* op);
   void Corrupt(const char* op, const std::string& what);
   uint64_t RecordOffset(uint32_t recno) const;
   const FieldDef* Field(std::string_view name, const char* op);
   void StoreField(const FieldDef& f, std::string_view bytes);
 
-  // An index tag with its key expression bound to this table's fields.
-  struct BoundTag {
-    CdxTag* tag;
-    KeyExpr expr;
-  };
-  struct Index {
-    std::unique_ptr<CdxFile> file;
-    std::vector<BoundTag> tags;
-  };
-  // Index support.
-  Index* AttachIndex(const std::string& resolved, bool create);
-  void BindTags(Index* index);
-  void CatchUp(Index* index);  // keys of records the index does not cover yet
-  void CatchUp(CdxFile* file, std::vector<BoundTag>& tags);
+  // How long an append waits for another appender to finish its header
+  // write.
+  static constexpr int kAppendLockWaitMs = 1000;
+
+  // Index support (work_area_index.cc).
+  IndexOrder::Index* AttachIndex(const std::string& resolved, bool create);
+  // Keys of records the index does not cover yet.
+  void CatchUp(IndexOrder::Index* index);
+  void CatchUp(CdxFile* file, std::vector<IndexOrder::BoundTag>& tags);
   // Builds the structural index again when a change to it was cut short.
   void RebuildCutShort(const std::string& resolved);
   void UpdateKeys();
   bool LoadVisible(uint32_t recno);  // loads and tells whether it is visible
   void TagFirst(int direction);      // first (+1) or last (-1) visible entry
   void TagStep(int direction);
-  // Lands on the first visible record from cursor_ on (in `direction`).
+  // Lands on the first visible record from the order's cursor on (in
+  // `direction`).
   bool CursorLand(CdxTag* tag, const CdxFile* file, bool placed, int direction);
-  bool CursorSkip(CdxTag* tag, const CdxFile* file, int direction);
-  CdxFile* FileOf(const BoundTag* t) const;
   // Throws kCorruption naming `file` when an entry's record is not in the
   // table.
   void CheckEntry(const CdxFile* file, uint32_t recno);
-  std::string CurrentKey(const BoundTag& t) const;
-  void RebuildTags(const Index* skip);
+  std::string CurrentKey(const IndexOrder::BoundTag& t) const;
+  void RebuildTags(const IndexOrder::Index* skip);
+  // Runs `f`, handing a StorageError it throws to the context under `op`
+  // (when it names none): retried, or ended with a default result.
   template <typename F>
   auto Guard(const char* op, F&& f) -> decltype(f());
 
@@ -252,14 +255,7 @@ class WorkArea {
   std::set<uint32_t> locks_;
   mutable size_t next_field_ = 0;  // where FieldIndex starts looking
   bool duplicate_names_ = false;   // a table from elsewhere repeats a field name
-  std::vector<std::unique_ptr<Index>> indexes_;
-  BoundTag* order_ = nullptr;  // controlling tag, nullptr for record-number order
-  // Where the last movement in tag order left off: valid while it stands on
-  // cursor_recno_ == recno_ in cursor_tag_ and the index is unchanged.
-  CdxTag::Cursor cursor_;
-  const CdxTag* cursor_tag_ = nullptr;
-  uint32_t cursor_recno_ = 0;
-  std::function<bool()> progress_;
+  IndexOrder order_;               // attached indexes, controlling tag, tag cursor
 };
 
 // Creates a table file with `fields` at `path` (".dbf" added when it has no
@@ -275,6 +271,25 @@ void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fiel
 // `op`; returns true when `create` succeeded.
 bool PrepareTarget(Context* ctx, const char* op, const std::string& resolved,
                    const std::function<bool(int*)>& create);
+
+template <typename F>
+auto WorkArea::Guard(const char* op, F&& f) -> decltype(f()) {
+  for (;;) {
+    try {
+      return f();
+    } catch (const StorageError& e) {
+      Error err = e.error();
+      if (err.operation.empty()) err.operation = op;
+      if (ctx_->Raise(err) == ErrorAction::kDefault) {
+        if constexpr (std::is_void_v<decltype(f())>) {
+          return;
+        } else {
+          return decltype(f()){};
+        }
+      }
+    }
+  }
+}
 
 }  // namespace storage
 

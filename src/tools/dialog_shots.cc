@@ -29,6 +29,7 @@
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/hoy.h"
+#include "storage/context.h"
 #include "ui/browse/wbrowse.h"
 #include "ui/dialog/dialog.h"
 #include "ui/dialog/dialog_seam.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
   ShotNext(seam, "PERSONALES");
   app::PERSONALES(state);
 
-  const storage::Date today = app::Hoy();
+  const storage::Date today = storage::Today();
   ShotNext(
       seam, "MUESTRA",
       [&] {

@@ -268,7 +268,7 @@ void Copy(const std::string& table, const std::string& target, bool replace) {
     throw ToolError(target + ": file exists (use --force to replace it)");
   }
   storage::Engine engine;
-  OpenTable(&engine, table, true, true).__DBCOPY(target);
+  OpenTable(&engine, table, true, true).DBCOPY(target);
   engine.DBCLOSEALL();
 }
 

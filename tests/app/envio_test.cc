@@ -69,12 +69,12 @@ class EnvioTest : public FacturacionFixture {
   };
   // March 2009 with `lineas`, stored in the given order with their codes.
   void Mes(const std::vector<Linea>& lineas) {
-    FijarHoy(storage::Date{2009, 4, 2});
+    storage::FixToday(storage::Date{2009, 4, 2});
     std::vector<TableDesc> abase = TablasDelRegistro(state_);
     ASSERT_TRUE(DBUSE_(state_.engine, abase));
     VEOARCHIVO(state_, 3, 2009);
     state_.engine.DBCLOSEALL();
-    FijarHoy(storage::Date{2009, 11, 20});
+    storage::FixToday(storage::Date{2009, 11, 20});
     storage::Engine e;
     ASSERT_TRUE(e.DBUSEAREA(true, "", Mensual(), "F", true));
     storage::WorkArea& f = e.Current();

@@ -7,9 +7,9 @@
 
 #include "app/app_state.h"
 #include "app/setup/install.h"
-#include "app/utiles/hoy.h"
 #include "app_test_util.h"
 #include "screen_driver.h"
+#include "storage/context.h"
 #include "ui/dialog/dialog_seam.h"
 
 namespace app {
@@ -18,14 +18,14 @@ class FacturacionFixture : public InstallationTest {
  protected:
   void SetUp() override {
     InstallationTest::SetUp();
-    FijarHoy(storage::Date{2009, 11, 20});
+    storage::FixToday(storage::Date{2009, 11, 20});
     EnsureInstallation(state_);
     CreateDemoCatalogues(state_);
     SetProvider(25);
   }
   void TearDown() override {
     state_.engine.DBCLOSEALL();
-    FijarHoy(std::nullopt);
+    storage::FixToday(std::nullopt);
     InstallationTest::TearDown();
   }
   void SetProvider(double codigo) {

@@ -12,9 +12,9 @@
 #include "app/integridad/integridad.h"
 #include "app/setup/install.h"
 #include "app/tablas/controles.h"
-#include "app/utiles/hoy.h"
 #include "app_test_util.h"
 #include "screen_driver.h"
+#include "storage/context.h"
 #include "ui/dialog/dialog_seam.h"
 #include "ui/report/preview.h"
 
@@ -25,7 +25,7 @@ class MesDemoTest : public InstallationTest {
  protected:
   void SetUp() override {
     InstallationTest::SetUp();
-    FijarHoy(storage::Date{2026, 12, 12});
+    storage::FixToday(storage::Date{2026, 12, 12});
     qputenv("TEMP", root_.path().toLocal8Bit());
     ASSERT_TRUE(SetupDemo(root_.filePath("demo").toStdString()));
   }
@@ -34,7 +34,7 @@ class MesDemoTest : public InstallationTest {
       if (qobject_cast<ui::TPreview*>(w)) delete w;
     }
     qunsetenv("TEMP");
-    FijarHoy(std::nullopt);
+    storage::FixToday(std::nullopt);
     InstallationTest::TearDown();
   }
   AppState state_;

@@ -46,7 +46,7 @@ class ReorganizaTest : public FacturacionFixture {
     }
     return names;
   }
-  bool Existe(const std::string& name) const { return storage::FILE(state_.CCAMINO + name); }
+  bool Existe(const std::string& name) const { return storage::FILE_EXISTS(state_.CCAMINO + name); }
   // Opens the register and presses "&Reorganiza", which closes it; the boxes
   // that follow get `acciones` in turn.
   void Reorganiza(std::vector<ui::DialogSeam::Action> acciones) {

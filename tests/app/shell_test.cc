@@ -204,7 +204,7 @@ TEST_F(ShellTest, SalirAsksAndClosesOnlyOnYes) {
   ASSERT_TRUE(shell.Start());
   ui::Window* w = state_.OWND;
   QAction* salir = w->menuBar()->actions()[0]->menu()->actions()[2];
-  ASSERT_TRUE(storage::FILE(state_.CCAMINO + "Personal.dbf"));
+  ASSERT_TRUE(storage::FILE_EXISTS(state_.CCAMINO + "Personal.dbf"));
   ASSERT_TRUE(state_.engine.DBUSEAREA(true, "", state_.CCAMINO + "Personal", "P", true));
 
   ui::DialogSeam seam;

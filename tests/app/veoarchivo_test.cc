@@ -9,9 +9,9 @@
 #include "app/setup/install.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
-#include "app/utiles/hoy.h"
 #include "app_test_util.h"
 #include "storage/codepage.h"
+#include "storage/context.h"
 #include "storage/path.h"
 #include "ui/dialog/dialog_seam.h"
 
@@ -22,7 +22,7 @@ class VeoArchivoTest : public InstallationTest {
  protected:
   void SetUp() override {
     InstallationTest::SetUp();
-    FijarHoy(storage::Date{2009, 11, 20});
+    storage::FixToday(storage::Date{2009, 11, 20});
     EnsureInstallation(state_);
     std::vector<TableDesc> abase = {
         {state_.CCAMINO + "Archivos", kAliasBuscoarch, true, state_.CCAMINO + "Archivos"},
@@ -31,7 +31,7 @@ class VeoArchivoTest : public InstallationTest {
   }
   void TearDown() override {
     state_.engine.DBCLOSEALL();
-    FijarHoy(std::nullopt);
+    storage::FixToday(std::nullopt);
     InstallationTest::TearDown();
   }
   std::vector<std::string> Register() {
@@ -109,6 +109,13 @@ TEST_F(VeoArchivoTest, RefusalsSetTheFlagAndWriteNothing) {
 TEST_F(VeoArchivoTest, AFileThatCannotBeMadeLeavesNoHalfMonth) {
   // Something already stands where the index file must go.
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Data("FACMAR2009.cdx"))));
+  // The screen's own handler (the run-time error window in the program) is
+  // back in place after the failure.
+  int answered = 0;
+  state_.engine.SetErrorHandler([&](const storage::Error&) {
+    ++answered;
+    return storage::ErrorAction::kDefault;
+  });
   ui::DialogSeam seam;
   seam.PressOnNext(Qt::Key_Return);
   bool lerror = false;
@@ -120,6 +127,9 @@ TEST_F(VeoArchivoTest, AFileThatCannotBeMadeLeavesNoHalfMonth) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(Data("FACMAR2009.dbf"))));
   EXPECT_TRUE(Register().empty());
   EXPECT_EQ(state_.engine.Find(kAliasNuevo), nullptr);
+  EXPECT_EQ(answered, 0);
+  EXPECT_FALSE(state_.engine.DBUSEAREA(true, "", Data("NOPE")));
+  EXPECT_EQ(answered, 1);
   // Once the obstacle is gone the month is made.
   QDir().rmdir(QString::fromStdString(Data("FACMAR2009.cdx")));
   lerror = false;

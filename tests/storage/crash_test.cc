@@ -130,8 +130,8 @@ TEST_F(CrashTest, PackCutAtAnyWriteLeavesTheOldTableOrThePackedOne) {
   }
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 1);  // the packed table also when only the index rename was lost
-  EXPECT_FALSE(storage::FILE("T.DBF.new"));
-  EXPECT_FALSE(storage::FILE("T.CDX.new"));
+  EXPECT_FALSE(storage::FILE_EXISTS("T.DBF.new"));
+  EXPECT_FALSE(storage::FILE_EXISTS("T.CDX.new"));
 }
 
 TEST_F(CrashTest, CopyAndCreateCutAtAnyWriteLeaveTheOldTargetOrTheWholeNewOne) {
@@ -146,7 +146,7 @@ TEST_F(CrashTest, CopyAndCreateCutAtAnyWriteLeaveTheOldTargetOrTheWholeNewOne) {
         ASSERT_TRUE(db.DBUSEAREA(true, "", "T"));
         seam::StopAfter(cut);
         if (op == 0) {
-          db.Current().__DBCOPY("OUT.DBF");
+          db.Current().DBCOPY("OUT.DBF");
         } else {
           db.DBCREATE("OUT.DBF", {{"A", 'C', 3, 0}});
         }

@@ -50,7 +50,7 @@ TEST_F(DbftoolVerifyTest, ReportsExactlyTheLineWhoseCodeWasChanged) {
   uint64_t record_length = 0;
   {
     storage::Engine e;
-    e.DBCREATE(dir_ / "FACOCT2009", testutil::MonthlyStructure());
+    e.DBCREATE(dir_ / "FACOCT2009", app::MonthlyFields());
     ASSERT_TRUE(e.DBUSEAREA(true, "", dir_ / "FACOCT2009", "F", false));
     storage::WorkArea& f = e.Current();
     const int crc = f.FieldIndex("CRC");

@@ -175,8 +175,8 @@ TEST_F(ForeignTest, WindowsPathsResolveWithoutRegardToCase) {
   std::filesystem::current_path(dir / "Prestadores/Enviados");
   db.DBCREATE("..\\..\\PRESTADORES\\datos\\Personal.DBF", {{"RAZON", 'C', 30, 0}});
   EXPECT_TRUE(std::filesystem::exists(dir / "Prestadores/Datos/Personal.DBF"));
-  EXPECT_TRUE(storage::FILE("..\\DATOS\\personal.dbf"));
-  EXPECT_FALSE(storage::FILE("..\\DATOS"));  // a folder is not a file
+  EXPECT_TRUE(storage::FILE_EXISTS("..\\DATOS\\personal.dbf"));
+  EXPECT_FALSE(storage::FILE_EXISTS("..\\DATOS"));  // a folder is not a file
   ASSERT_TRUE(db.DBUSEAREA(true, "", "..\\datos\\PERSONAL", "Personal", false));
   EXPECT_EQ(db.Current().path(), "../Datos/Personal.DBF");
   db.DBCLOSEALL();

@@ -27,7 +27,7 @@ class IndexTest : public ::testing::Test {
   // A monthly table with its structural index and the given vouchers
   // (locality, number), appended in that order.
   void MakeMonth(const std::vector<std::pair<int, int>>& vouchers) {
-    db.DBCREATE("FACSET2009.DBF", testutil::MonthlyStructure());
+    db.DBCREATE("FACSET2009.DBF", app::MonthlyFields());
     ASSERT_TRUE(db.DBUSEAREA(true, "", "FACSET2009", "Nuevo"));
     db.Current().ORDCREATE("FACSET2009.cdx", "Clave", kClave);
     for (auto [loc, num] : vouchers) Add(loc, num);
@@ -209,7 +209,7 @@ TEST_F(IndexTest, PackRebuildsTagsAndCopyFollowsTheControllingOrder) {
   t.DBSETINDEX("FACSET2009");
   t.DBSEEK("   5");
   t.DBDELETE();
-  t.__DBCOPY("COPIA");
+  t.DBCOPY("COPIA");
   t.DBPACK();
   EXPECT_EQ(t.RECCOUNT(), 3u);
   EXPECT_EQ(Walk(t), (std::vector<uint32_t>{3, 2, 1}));
@@ -223,7 +223,7 @@ TEST_F(IndexTest, PackRebuildsTagsAndCopyFollowsTheControllingOrder) {
   std::vector<double> locs;
   for (c.DBGOTOP(); !c.DBEOF(); c.DBSKIP()) locs.push_back(c.GetNumber("CODLOC"));
   EXPECT_EQ(locs, (std::vector<double>{1, 3, 9}));
-  EXPECT_FALSE(storage::FILE("COPIA.CDX"));
+  EXPECT_FALSE(storage::FILE_EXISTS("COPIA.CDX"));
 }
 
 // Walks remember their place in the tag; a change to the index since the

@@ -35,11 +35,11 @@ TEST(MemoryFilesTest, TablesAndIndexesLiveInMemoryOnly) {
     if (i % 3 == 0) t.DBDELETE();
   }
   t.DBPACK();
-  t.__DBCOPY(dir + "/C.DBF");
+  t.DBCOPY(dir + "/C.DBF");
   db.DBCLOSEALL();
   EXPECT_FALSE(std::filesystem::exists(dir));
-  EXPECT_TRUE(storage::FILE(dir + "/c.dbf"));       // found without regard to case
-  EXPECT_FALSE(storage::FILE(dir + "/T.dbf.new"));  // nothing pending is left
+  EXPECT_TRUE(storage::FILE_EXISTS(dir + "/c.dbf"));       // found without regard to case
+  EXPECT_FALSE(storage::FILE_EXISTS(dir + "/T.dbf.new"));  // nothing pending is left
 
   // Locks: an exclusive open keeps every other open out, as on disk.
   ASSERT_TRUE(db.DBUSEAREA(true, "", dir + "/T", "T", false));
@@ -54,7 +54,7 @@ TEST(MemoryFilesTest, TablesAndIndexesLiveInMemoryOnly) {
   EXPECT_EQ(again.GetText("NAME"), "N299      ");
   db.DBCLOSEALL();
   EXPECT_EQ(storage::FERASE(dir + "/T.dbf"), 0);
-  EXPECT_FALSE(storage::FILE(dir + "/T.dbf"));
+  EXPECT_FALSE(storage::FILE_EXISTS(dir + "/T.dbf"));
 }
 
 }  // namespace

@@ -48,8 +48,6 @@ class DbfOracleTest : public ::testing::Test {
   fs::path dir_;
 };
 
-using testutil::MonthlyStructure;
-
 // Prints what python3-dbfread reads: one "field" line per field, one
 // "record" line per live record with the values separated by '|'.
 const char kDbfreadScript[] = R"(
@@ -68,7 +66,7 @@ TEST_F(DbfOracleTest, DbfreadReadsOurTables) {
   if (status != 0) GTEST_SKIP() << "python3-dbfread is not installed";
 
   Engine engine;
-  engine.DBCREATE(Path("mensual"), MonthlyStructure());
+  engine.DBCREATE(Path("mensual"), app::MonthlyFields());
   ASSERT_TRUE(engine.DBUSEAREA(true, "", Path("mensual"), "", false));
   WorkArea& m = engine.Current();
   struct Line {

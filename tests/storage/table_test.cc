@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 #include "storage/engine.h"
 #include "storage/path.h"
+#include "storage/scoped_error_handler.h"
 #include "test_util.h"
 
 namespace {
@@ -39,7 +41,7 @@ class TableTest : public ::testing::Test {
 };
 
 TEST_F(TableTest, MonthlyTableLayout) {
-  auto fields = testutil::MonthlyStructure();
+  auto fields = app::MonthlyFields();
   fields[0].name = "Codloc";  // mixed case is stored upper case
   db.DBCREATE("FACSET2009.DBF", fields);
   auto b = ReadFile(dir / "FACSET2009.DBF");
@@ -185,7 +187,7 @@ TEST_F(TableTest, DeletedRecordsAreHiddenFromMovesAndScans) {
   EXPECT_EQ(n, 3);
   db.settings().deleted_hidden = true;
 
-  t.__DBCOPY("COPIA.DBF");
+  t.DBCOPY("COPIA.DBF");
   t.DBPACK();
   EXPECT_EQ(t.RECCOUNT(), 2u);
   t.DBGOBOTTOM();
@@ -199,13 +201,13 @@ TEST_F(TableTest, DeletedRecordsAreHiddenFromMovesAndScans) {
   EXPECT_EQ(copy[4], 2);
   EXPECT_EQ(copy[28], 0);
   EXPECT_EQ(copy, packed);  // same structure, same live records, same date
-  EXPECT_FALSE(storage::FILE("COPIA.CDX"));
+  EXPECT_FALSE(storage::FILE_EXISTS("COPIA.CDX"));
 }
 
 TEST_F(TableTest, CopyOfChosenFields) {
   MakeThree();
   ASSERT_TRUE(db.DBUSEAREA(true, "", "T"));
-  db.Current().__DBCOPY("sub", {"s", "N"});
+  db.Current().DBCOPY("sub", {"s", "N"});
   ASSERT_TRUE(db.DBUSEAREA(true, "", "SUB"));
   auto& s = db.Current();
   ASSERT_EQ(s.fields().size(), 2u);
@@ -242,6 +244,38 @@ TEST_F(TableTest, ErrorsGoThroughTheHandler) {
   EXPECT_THROW(db.Current().FieldPut("A", 1.0), StorageError);  // wrong type
   EXPECT_THROW(db.Current().DBPACK(), StorageError);            // shared
   EXPECT_THROW(db.Area("OTHER"), StorageError);
+}
+
+TEST_F(TableTest, AScopedHandlerIsPutBackHoweverItsScopeEnds) {
+  int outer = 0;
+  db.SetErrorHandler([&](const storage::Error&) {
+    ++outer;
+    return ErrorAction::kDefault;
+  });
+  auto outer_answers = [&] {
+    const int before = outer;
+    // A missing table: raised, and the outer handler's default ends the open.
+    return !db.DBUSEAREA(true, "", "NOPE") && outer == before + 1;
+  };
+  // Inside the scope errors throw instead of reaching the outer handler.
+  try {
+    storage::ScopedErrorHandler throwing(db.context(), {});
+    db.DBUSEAREA(true, "", "MISSING");
+    FAIL() << "no error raised";
+  } catch (const StorageError& e) {
+    EXPECT_EQ(e.error().code, ErrorCode::kOpen);
+  }
+  EXPECT_TRUE(outer_answers());
+  // An exception that is not the table layer's leaves it in place just the same.
+  try {
+    storage::ScopedErrorHandler throwing(db.context(), {});
+    throw std::runtime_error("not a table error");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(outer_answers());
+  { storage::ScopedErrorHandler throwing(db.context(), {}); }
+  EXPECT_TRUE(outer_answers());
+  EXPECT_EQ(outer, 3);
 }
 
 TEST_F(TableTest, BadStructuresAreRefusedBeforeTouchingTheFile) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tablas/catalogo.h"
 #include "storage/value.h"
 
 namespace testutil {
@@ -52,17 +53,6 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
-}
-
-// The 20 fields of a monthly billing table, in file order.
-inline std::vector<storage::FieldDef> MonthlyStructure() {
-  return {{"CODLOC", 'N', 4, 0},     {"NROBONO", 'N', 8, 0},    {"BARRA", 'N', 2, 0},
-          {"FECHA", 'D', 8, 0},      {"HORA", 'N', 4, 0},       {"CANT", 'N', 4, 0},
-          {"DIGITO", 'N', 2, 0},     {"CODIGO", 'N', 8, 0},     {"IMPORTE", 'N', 11, 2},
-          {"PORCENTAJE", 'N', 6, 2}, {"DIAG1", 'C', 4, 0},      {"DIAG2", 'C', 4, 0},
-          {"DIAG3", 'C', 4, 0},      {"DIAG4", 'C', 4, 0},      {"DIAG5", 'C', 4, 0},
-          {"CODPRESCRI", 'N', 4, 0}, {"MATPRESCRI", 'N', 6, 0}, {"CODPRE", 'N', 4, 0},
-          {"MATPRE", 'N', 6, 0},     {"CRC", 'C', 10, 0}};
 }
 
 }  // namespace testutil

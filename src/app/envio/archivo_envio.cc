@@ -14,8 +14,10 @@
 
 #include "app/integridad/integridad.h"
 #include "app/utiles/texto.h"
+#include "storage/ascii.h"
 #include "storage/dbf_header.h"
 #include "storage/path.h"
+#include "storage/scoped_error_handler.h"
 #include "storage/work_area.h"
 
 namespace app {
@@ -62,19 +64,16 @@ std::string Motivo(int err) {
 class Ambito {
  public:
   Ambito(storage::Context& ctx, storage::Date fecha)
-      : ctx_(ctx),
-        handler_(std::exchange(ctx.error_handler, {})),
+      : sin_ventana_(ctx, {}),
+        ctx_(ctx),
         today_(std::exchange(ctx.today, [fecha] { return fecha; })) {}
-  ~Ambito() {
-    ctx_.error_handler = std::move(handler_);
-    ctx_.today = std::move(today_);
-  }
+  ~Ambito() { ctx_.today = std::move(today_); }
   Ambito(const Ambito&) = delete;
   Ambito& operator=(const Ambito&) = delete;
 
  private:
+  storage::ScopedErrorHandler sin_ventana_;
   storage::Context& ctx_;
-  storage::ErrorHandler handler_;
   std::function<storage::Date()> today_;
 };
 
@@ -117,7 +116,7 @@ std::vector<uint8_t> CabeceraEsperada(const storage::WorkArea& factu, const Dato
     uint8_t* p = &h[storage::kHeaderFixedSize + storage::kDescriptorSize * i];
     const storage::FieldDef& f = fields[i];
     for (size_t k = 0; k < f.name.size() && k < 10; ++k) {
-      p[k] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(f.name[k])));
+      p[k] = static_cast<uint8_t>(storage::AsciiUpper(f.name[k]));
     }
     p[11] = static_cast<uint8_t>(f.type);
     p[16] = static_cast<uint8_t>(f.width);
@@ -227,7 +226,7 @@ std::optional<std::string> EscribeEnvio(storage::Context& ctx, storage::WorkArea
 
   Etapa(EtapaEnvio::kAntesDeEscribir, temporal);
   try {
-    factu.__DBCOPY(temporal);
+    factu.DBCOPY(temporal);
   } catch (const storage::StorageError& e) {
     return falla("No Se Pudo Escribir El Archivo: " + Motivo(e.error().os_error));
   }

@@ -10,8 +10,8 @@
 #include "app/integridad/integridad.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
-#include "app/utiles/hoy.h"
 #include "app/utiles/texto.h"
+#include "storage/context.h"
 #include "ui/get/picture.h"
 #include "ui/message/error_window.h"
 #include "ui/message/msg_box.h"
@@ -167,7 +167,7 @@ void ENVIO(AppState& state) {
   factu.DBPACK();
   factu.DBCOMMIT();
   factu.ORDSETFOCUS("Clave");
-  const storage::Date hoy = Hoy();
+  const storage::Date hoy = storage::Today();
   const std::optional<std::string> falla = EscribeEnvio(engine.context(), factu,
                                                         DatosEnvio{.carpeta = state.CCAMINO_ENVIO,
                                                                    .nombre = archivo,

@@ -1,13 +1,15 @@
 #include "app/facturacion/veoarchivo.h"
 
 #include <QString>
-#include <utility>
+#include <optional>
+#include <string>
 
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
-#include "app/utiles/hoy.h"
 #include "storage/codepage.h"
+#include "storage/context.h"
 #include "storage/path.h"
+#include "storage/scoped_error_handler.h"
 #include "ui/message/msg_box.h"
 
 namespace app {
@@ -29,7 +31,7 @@ void Undo(storage::Engine& engine, const std::string& path) {
     }
   }
   for (const char* ext : {".dbf", ".cdx"}) {
-    if (storage::FILE(path + ext)) storage::FERASE(path + ext);
+    if (storage::FILE_EXISTS(path + ext)) storage::FERASE(path + ext);
   }
 }
 
@@ -41,7 +43,7 @@ void VEOARCHIVO(AppState& state, int nmes, int nano, bool* lerror) {
     Refuse(lerror, QStringLiteral("Mes de Facturación Es Invalido"), QStringLiteral("Atencion !!"));
     return;
   }
-  const int year = Hoy().year;
+  const int year = storage::Today().year;
   if (nano < year - 1) {
     Refuse(lerror, QStringLiteral("Año de Facturación Es Menor a Dos Años De La Fecha Actual"),
            QStringLiteral("Atencion !!"));
@@ -68,54 +70,60 @@ void VEOARCHIVO(AppState& state, int nmes, int nano, bool* lerror) {
   const std::string path = state.CCAMINO + cnombre;
   storage::WorkArea& archivos = engine.Area(kAliasArchivos);
   const int selected = engine.SELECT();
-  auto handler = std::exchange(engine.context().error_handler, {});
   uint32_t appended = 0;
-  try {
-    engine.DBCREATE(path, MonthlyFields());
-    if (!engine.DBUSEAREA(true, "", path, kAliasNuevo, true)) {
-      throw storage::StorageError(storage::Error{storage::ErrorCode::kOpen, "DBUSEAREA", path,
-                                                 "the new table cannot be opened"});
-    }
-    CreateTags(engine.Current(), path + ".cdx", MonthlyTags());
-    engine.DBCLOSEAREA();
-
-    std::string cmes;
-    NOMBREMES(nmes, cmes);
-    const std::string descrip = storage::FromUtf8(
-        "Facturación Mensual " + cmes + " " + std::to_string(nano), archivos.codepage());
-    archivos.DBAPPEND();
-    appended = archivos.RECNO();
-    archivos.FieldPut("NOMBRE", cnombre);
-    archivos.FieldPut("DESCRIP", descrip);
-    archivos.FieldPut("FECHA", Hoy());
-    archivos.FieldPut("ANO", static_cast<double>(nano));
-    archivos.FieldPut("MES", static_cast<double>(nmes));
-    archivos.DBUNLOCK();
-    appended = 0;
-  } catch (const storage::StorageError& e) {
-    if (appended != 0) {
-      // The record is there but could not be completed: take it back out of
-      // the register.
-      try {
-        archivos.DBGOTO(appended);
-        if (archivos.RLOCK()) {
-          archivos.DBDELETE();
-          archivos.DBUNLOCK();
-        }
-      } catch (const storage::StorageError&) {
+  std::optional<std::string> falla;
+  {
+    // Errors throw to the catch below, the undoing included; the handler in
+    // place comes back when the block is left, whatever leaves it.
+    storage::ScopedErrorHandler sin_ventana(engine.context(), {});
+    try {
+      engine.DBCREATE(path, MonthlyFields());
+      if (!engine.DBUSEAREA(true, "", path, kAliasNuevo, true)) {
+        throw storage::StorageError(storage::Error::Io(storage::ErrorCode::kOpen, "DBUSEAREA", path,
+                                                       "the new table cannot be opened", 0));
       }
+      CreateTags(engine.Current(), path + ".cdx", MonthlyTags());
+      engine.DBCLOSEAREA();
+
+      std::string cmes;
+      NOMBREMES(nmes, cmes);
+      const std::string descrip = storage::FromUtf8(
+          "Facturación Mensual " + cmes + " " + std::to_string(nano), archivos.codepage());
+      archivos.DBAPPEND();
+      appended = archivos.RECNO();
+      archivos.FieldPut("NOMBRE", cnombre);
+      archivos.FieldPut("DESCRIP", descrip);
+      archivos.FieldPut("FECHA", storage::Today());
+      archivos.FieldPut("ANO", static_cast<double>(nano));
+      archivos.FieldPut("MES", static_cast<double>(nmes));
+      archivos.DBUNLOCK();
+      appended = 0;
+    } catch (const storage::StorageError& e) {
+      if (appended != 0) {
+        // The record is there but could not be completed: take it back out of
+        // the register.
+        try {
+          archivos.DBGOTO(appended);
+          if (archivos.RLOCK()) {
+            archivos.DBDELETE();
+            archivos.DBUNLOCK();
+          }
+        } catch (const storage::StorageError&) {
+        }
+      }
+      Undo(engine, path);
+      falla = e.error().description;
     }
-    Undo(engine, path);
-    engine.context().error_handler = std::move(handler);
+  }
+  if (falla) {
     if (selected != 0 && engine.Find(kAliasArchivos) != nullptr) engine.DBSELECTAREA(selected);
     Refuse(lerror,
            QStringLiteral("No Se Pudo Crear El Archivo de Facturación ") +
                QString::fromLatin1(cnombre.c_str()) + QStringLiteral("\r\n\r\n") +
-               QString::fromStdString(e.error().description),
+               QString::fromStdString(*falla),
            QStringLiteral("Atención !!"));
     return;
   }
-  engine.context().error_handler = std::move(handler);
   if (selected != 0) engine.DBSELECTAREA(selected);
   archivos.ORDSETFOCUS("Fecha");
 }

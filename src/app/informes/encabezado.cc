@@ -6,8 +6,8 @@
 #include "app/facturacion/mes_actual.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
-#include "app/utiles/hoy.h"
 #include "app/utiles/texto.h"
+#include "storage/context.h"
 #include "ui/get/picture.h"
 #include "ui/message/msg_box.h"
 
@@ -15,7 +15,7 @@ namespace app {
 
 namespace {
 
-QString HoyTexto() { return QString::fromStdString(ui::DateText(Hoy())); }
+QString HoyTexto() { return QString::fromStdString(ui::DateText(storage::Today())); }
 
 }  // namespace
 

@@ -28,7 +28,7 @@ void Cierra(storage::Engine& engine, const char* alias) {
 
 // Deletes an old index file; false after the warning when it stays.
 bool BorraIndice(const std::string& path) {
-  if (!storage::FILE(path) || storage::FERASE(path) == 0) return true;
+  if (!storage::FILE_EXISTS(path) || storage::FERASE(path) == 0) return true;
   ui::MSGALERT(QStringLiteral(" No Se Pudo Borrar ") + QString::fromLocal8Bit(path.c_str()));
   return false;
 }

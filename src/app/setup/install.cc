@@ -139,7 +139,7 @@ void WriteManual(const QString& file) {
 void EnsureInstallation(AppState& state) {
   MakeFolder(state.CCAMINO);
   MakeFolder(state.CCAMINO_ENVIO);
-  if (!storage::FILE(state.CCAMINO + "Personal.dbf")) {
+  if (!storage::FILE_EXISTS(state.CCAMINO + "Personal.dbf")) {
     CreatePersonal(state.engine, state.CCAMINO + "Personal");
   } else {
     // The provider data screen works on the table's one record: a table
@@ -154,7 +154,7 @@ void EnsureInstallation(AppState& state) {
       engine.DBCLOSEAREA();
     }
   }
-  if (!storage::FILE(state.CCAMINO + "Archivos.dbf")) {
+  if (!storage::FILE_EXISTS(state.CCAMINO + "Archivos.dbf")) {
     CreateArchivos(state.engine, state.CCAMINO + "Archivos");
   }
 }
@@ -171,7 +171,7 @@ bool SetupDemo(const std::string& root) {
   AppState state;
   try {
     EnsureInstallation(state);
-    if (!storage::FILE(state.CCAMINO + "Nomencla.dbf"))
+    if (!storage::FILE_EXISTS(state.CCAMINO + "Nomencla.dbf"))
       CreateCatalogues(state.engine, state.CCAMINO);
     PrestadorDemo(state);
     std::string error;

@@ -9,7 +9,7 @@
 #include "app/practicas/grabo.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
-#include "app/utiles/hoy.h"
+#include "storage/context.h"
 #include "storage/path.h"
 
 namespace app {
@@ -37,7 +37,7 @@ std::vector<T> EnVigencia(storage::Engine& engine, const char* alias, size_t has
 }  // namespace
 
 int MesDemo() {
-  const storage::Date hoy = Hoy();
+  const storage::Date hoy = storage::Today();
   return hoy.month > 1 ? hoy.month - 1 : 1;
 }
 
@@ -63,10 +63,10 @@ void PrestadorDemo(AppState& state) {
 
 bool MesDeDemo(AppState& state, std::string* error) {
   storage::Engine& engine = state.engine;
-  const int ano = Hoy().year;
+  const int ano = storage::Today().year;
   const int mes = MesDemo();
   const std::string nombre = MonthlyBaseName(mes, ano);
-  if (storage::FILE(state.CCAMINO + nombre + ".dbf")) return true;
+  if (storage::FILE_EXISTS(state.CCAMINO + nombre + ".dbf")) return true;
 
   std::vector<TableDesc> abase = TablasDelRegistro(state);
   if (!DBUSE_(engine, abase)) {

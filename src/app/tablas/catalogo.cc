@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "storage/ascii.h"
 #include "storage/work_area.h"
 
 namespace app {
@@ -106,8 +107,7 @@ std::string MonthlyBaseName(int month, int year) {
 bool IsMonthlyBaseName(std::string_view name) {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   if (name.size() != 10) return false;
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = storage::AsciiUpper(name);
   if (upper.compare(0, 3, "FAC") != 0) return false;
   bool known = false;
   for (const char* code : kMonthCodes) known = known || upper.compare(3, 3, code) == 0;

@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QString>
-#include <cctype>
 
 #include "app/tablas/catalogo.h"
+#include "storage/ascii.h"
 #include "storage/path.h"
 #include "ui/message/msg_box.h"
 
@@ -12,27 +12,11 @@ namespace app {
 
 namespace {
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The stop message that sends the user to the reorganisation, naming the
 // entry (its alias) in upper case.
 void Reorganizar(const std::string& name) {
   ui::MSGSTOP(QStringLiteral("Existe Un Error En El Siguiente Archivo \r\n\r\n") +
-                  QString::fromLatin1(Upper(name).c_str()) +
+                  QString::fromLatin1(storage::AsciiUpper(name).c_str()) +
                   QStringLiteral("\r\n\r\nPor Lo Cual, Debe Ser Reorganizado\r\n\r\n"
                                  "Con La Opción de Reorganizar Archivos"),
               QStringLiteral("Atencion !!"));
@@ -44,7 +28,7 @@ void Reorganizar(const std::string& name) {
 bool IndexRefused(const storage::Error& e) {
   const std::string& f = e.filename;
   return e.code == storage::ErrorCode::kCorruption && f.size() >= 4 &&
-         EqualsNoCase(f.substr(f.size() - 4), ".cdx");
+         storage::EqualsIgnoreCase(f.substr(f.size() - 4), ".cdx");
 }
 
 // While alive, an index the layer refuses is thrown back here instead of
@@ -75,9 +59,10 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
     // The fund's catalogues are copied in by the provider; say where they go
     // instead of failing with a bare run-time error.
     const std::string base = storage::BaseName(entry.path);
-    if ((EqualsNoCase(base, "Nomencla") || EqualsNoCase(base, "Diagnos")) &&
-        !storage::FILE(entry.path + ".dbf")) {
-      const std::string upper = Upper(base);
+    if ((storage::EqualsIgnoreCase(base, "Nomencla") ||
+         storage::EqualsIgnoreCase(base, "Diagnos")) &&
+        !storage::FILE_EXISTS(entry.path + ".dbf")) {
+      const std::string upper = storage::AsciiUpper(base);
       const std::string folder = storage::ResolvePath(storage::DirName(entry.path));
       ui::MSGSTOP(QStringLiteral("No Se Encuentra El Archivo ") +
                       QString::fromLatin1(upper.c_str()) +
@@ -99,7 +84,7 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
     if (!entry.alias.empty()) entry.path = entry.alias;
 
     const std::string index = entry.index.value_or("");
-    if (!index.empty() && !storage::FILE(index + ".CDX")) {
+    if (!index.empty() && !storage::FILE_EXISTS(index + ".CDX")) {
       Reorganizar(entry.path);
       return false;
     }
