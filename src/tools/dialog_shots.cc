@@ -28,7 +28,6 @@
 #include "app/shell/acercade.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
-#include "app/utiles/hoy.h"
 #include "storage/context.h"
 #include "ui/browse/wbrowse.h"
 #include "ui/dialog/dialog.h"
