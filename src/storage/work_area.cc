@@ -46,6 +46,27 @@ uint32_t MarkedRun(BlockFile* f, uint64_t hl, uint64_t rl, uint32_t from, uint32
   return to;
 }
 
+// The last record after `from`, up to `to`, whose deletion mark is blank or
+// '*'; 0 when there is none.  Reads the marks a chunk at a time.
+uint32_t LastValidMark(BlockFile* f, uint64_t hl, uint64_t rl, uint32_t from, uint32_t to) {
+  const uint32_t per = static_cast<uint32_t>(std::max<uint64_t>(1, (1u << 20) / rl));
+  std::vector<uint8_t> chunk;
+  uint32_t last = 0;
+  for (uint32_t first = from + 1; first <= to && first != 0;) {
+    const uint32_t n = std::min(per, to - first + 1);
+    chunk.resize(static_cast<size_t>(n) * rl);
+    size_t got = 0;
+    if (!f->Read(hl + static_cast<uint64_t>(first - 1) * rl, chunk.data(), chunk.size(), &got)) {
+      return last;
+    }
+    for (uint32_t i = 0; i < n && static_cast<size_t>(i) * rl < got; ++i) {
+      if (ValidMark(chunk[i * rl])) last = first + i;
+    }
+    first += n;
+  }
+  return last;
+}
+
 // A pack writes the new table and its structural index beside the old ones
 // under these names, then renames them into place: first the table (the
 // moment the pack takes effect), then the index.  A copy writes its target
@@ -177,6 +198,18 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   const uint64_t complete = std::min<uint64_t>((size - hl) / rl, UINT32_MAX - 1);
   wa->stated_count_ = wa->header_.record_count;
   uint32_t count = MarkedRun(&f, hl, rl, 0, static_cast<uint32_t>(complete));
+  // A bad mark ends the table only when no record after it has a good one (a
+  // zero-filled or torn tail).  With good records after it, it is damage in
+  // the middle of the table: taking the count from it would hide those
+  // records, and the next exclusive commit would cut them off the file.
+  if (count < complete) {
+    const uint32_t bad = count + 1;
+    if (LastValidMark(&f, hl, rl, bad, static_cast<uint32_t>(complete)) != 0) {
+      return fail(Error::Corruption("DBUSEAREA", resolved,
+                                    "Corruption detected: record " + std::to_string(bad) +
+                                        " has a damaged deletion mark, with records after it"));
+    }
+  }
   if (count != wa->header_.record_count && f.writable()) {
     uint8_t b[4];
     PutU32(b, count);

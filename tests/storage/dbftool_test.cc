@@ -322,20 +322,31 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   EXPECT_GT(checks, 2);
   EXPECT_EQ(Ok({"check", "T"}), "ok\n");
 
-  // A damaged deletion mark ends the table: the open counts the records
-  // before it, and check says where the table ends and why.
+  // A damaged deletion mark with no good record after it ends the table: the
+  // open counts the records before it, and check says where the table ends
+  // and why.  With good records after it, the table is refused as damaged.
   bytes = ReadFile(dir_ / "T.dbf");
   const size_t hl = static_cast<uint8_t>(bytes[8]) | static_cast<uint8_t>(bytes[9]) << 8;
   const size_t rl = static_cast<uint8_t>(bytes[10]) | static_cast<uint8_t>(bytes[11]) << 8;
-  bytes[hl + 1 * rl] = 'X';  // record 2
-  WriteFile(dir_ / "T.dbf", bytes);
-  EXPECT_EQ(Ok({"info", "T"}).find("records: 1\n") != std::string::npos, true);
+  const size_t n = (bytes.size() - hl) / rl;
+  ASSERT_GT(n, 2u);
+  std::string tail = bytes;
+  tail[hl + (n - 1) * rl] = 'X';  // the last record
+  WriteFile(dir_ / "T.dbf", tail);
+  EXPECT_NE(Ok({"info", "T"}).find("records: " + std::to_string(n - 1) + "\n"), std::string::npos);
   r = Run({"check", "T"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("record 2: deletion mark 0x58 is neither blank nor '*': the table ends "
-                       "before it"),
+  EXPECT_NE(r.out.find("record " + std::to_string(n) +
+                       ": deletion mark 0x58 is neither blank nor '*': the table ends before it"),
             std::string::npos)
       << r.out;
+  bytes = ReadFile(dir_ / "T.dbf");
+  bytes[hl + 1 * rl] = 'X';  // record 2, with good records after it
+  WriteFile(dir_ / "T.dbf", bytes);
+  r = Run({"info", "T"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("record 2 has a damaged deletion mark"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(dir_ / "T.dbf"), bytes);
 }
 
 // Arguments that name the wrong kind of thing are refused with a message

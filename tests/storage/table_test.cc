@@ -354,7 +354,6 @@ TEST_F(TableTest, HeaderCountAboveTheRecordsIsCorrectedFromTheFile) {
     uint32_t records;     // what the table holds
   } cases[] = {{"count beyond the end of the file", 0, 0, 3},
                {"zero-filled tail", 997, 0, 3},
-               {"damaged mark in the middle", 0, 2, 1},
                {"damaged mark before a zero-filled tail", 997, 3, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -389,6 +388,22 @@ TEST_F(TableTest, HeaderCountAboveTheRecordsIsCorrectedFromTheFile) {
     auto after = ReadFile(dir / "T.DBF");
     EXPECT_EQ(after[4] | after[5] << 8, static_cast<int>(c.records));
   }
+}
+
+TEST_F(TableTest, DamagedMarkWithRecordsAfterItIsRefusedAndTheFileKept) {
+  // Ending the table there would hide record 3, and a later exclusive commit
+  // would cut it off the file.
+  MakeThree();
+  auto b = ReadFile(dir / "T.DBF");
+  const size_t hl = b[8] | b[9] << 8, rl = b[10] | b[11] << 8;
+  b[hl + 1 * rl] = 'X';  // record 2
+  testutil::WriteFile(dir / "T.DBF", b);
+  for (bool readonly : {true, false}) {
+    for (bool shared : {true, false}) {
+      EXPECT_THROW(db.DBUSEAREA(true, "", "T", "", shared, readonly), StorageError);
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "T.DBF"), b);
 }
 
 }  // namespace
