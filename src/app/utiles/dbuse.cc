@@ -6,6 +6,7 @@
 #include "app/tablas/catalogo.h"
 #include "storage/ascii.h"
 #include "storage/path.h"
+#include "storage/scoped_error_handler.h"
 #include "ui/message/msg_box.h"
 
 namespace app {
@@ -31,25 +32,15 @@ bool IndexRefused(const storage::Error& e) {
          storage::EqualsIgnoreCase(f.substr(f.size() - 4), ".cdx");
 }
 
-// While alive, an index the layer refuses is thrown back here instead of
-// going to the program's run-time error handler; every other error still
-// goes there.
-class IndexErrorsHere {
- public:
-  explicit IndexErrorsHere(storage::Context& ctx) : ctx_(ctx), saved_(ctx.error_handler) {
-    ctx_.error_handler = [saved = saved_](const storage::Error& e) {
-      if (IndexRefused(e) || !saved) return storage::ErrorAction::kThrow;
-      return saved(e);
-    };
-  }
-  ~IndexErrorsHere() { ctx_.error_handler = std::move(saved_); }
-  IndexErrorsHere(const IndexErrorsHere&) = delete;
-  IndexErrorsHere& operator=(const IndexErrorsHere&) = delete;
-
- private:
-  storage::Context& ctx_;
-  storage::ErrorHandler saved_;
-};
+// The handler for an open: an index the layer refuses is thrown back to the
+// caller instead of going to the program's run-time error handler
+// (`previous`); every other error still goes there.
+storage::ErrorHandler IndexErrorsThrown(storage::ErrorHandler previous) {
+  return [previous = std::move(previous)](const storage::Error& e) {
+    if (IndexRefused(e) || !previous) return storage::ErrorAction::kThrow;
+    return previous(e);
+  };
+}
 
 }  // namespace
 
@@ -74,7 +65,8 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
     }
     bool opened = false;
     try {
-      IndexErrorsHere here(engine.context());
+      storage::ScopedErrorHandler here(engine.context(),
+                                       IndexErrorsThrown(engine.context().error_handler));
       opened = engine.DBUSEAREA(true, "", entry.path, entry.alias, entry.shared.value_or(true));
     } catch (const storage::StorageError& e) {
       if (!IndexRefused(e.error())) throw;
@@ -101,7 +93,8 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
     }
     if (entry.index.has_value() && !index.empty()) {
       try {
-        IndexErrorsHere here(engine.context());
+        storage::ScopedErrorHandler here(engine.context(),
+                                         IndexErrorsThrown(engine.context().error_handler));
         engine.Current().DBSETINDEX(index);
       } catch (const storage::StorageError& e) {
         if (!IndexRefused(e.error())) throw;
