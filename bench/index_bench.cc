@@ -59,6 +59,17 @@ Row MakeRow(int64_t i) {
   return r;
 }
 
+// One append with both tags kept, committed and unlocked, as the program
+// stores a line.
+void AppendCommitted(WorkArea& t, const Row& r) {
+  t.DBAPPEND();
+  t.FieldPut("DIGITO", double(r.digito));
+  t.FieldPut("CODIGO", double(r.codigo));
+  t.FieldPut("DESCRIP", r.descrip);
+  t.DBCOMMIT();
+  t.DBUNLOCK();
+}
+
 std::string Key(const Row& r) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%1d%6d", r.digito, r.codigo);
@@ -250,13 +261,7 @@ void BM_Append_Ours(benchmark::State& state, bool shared) {
     WorkArea& t = db.Current();
     state.ResumeTiming();
     for (int i = 0; i < kAppends; ++i) {
-      Row r = MakeRow(i);
-      t.DBAPPEND();
-      t.FieldPut("DIGITO", double(r.digito));
-      t.FieldPut("CODIGO", double(r.codigo));
-      t.FieldPut("DESCRIP", r.descrip);
-      t.DBCOMMIT();
-      t.DBUNLOCK();
+      AppendCommitted(t, MakeRow(i));
     }
     db.DBCLOSEALL();
   }
@@ -323,12 +328,7 @@ void BM_AppendTo_Ours(benchmark::State& state, bool shared) {
     WorkArea& t = db.Current();
     state.ResumeTiming();
     for (const Row& r : rows) {
-      t.DBAPPEND();
-      t.FieldPut("DIGITO", double(r.digito));
-      t.FieldPut("CODIGO", double(r.codigo));
-      t.FieldPut("DESCRIP", r.descrip);
-      t.DBCOMMIT();
-      t.DBUNLOCK();
+      AppendCommitted(t, r);
     }
     db.DBCLOSEALL();
   }
