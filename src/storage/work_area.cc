@@ -198,13 +198,18 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   const uint64_t complete = std::min<uint64_t>((size - hl) / rl, UINT32_MAX - 1);
   wa->stated_count_ = wa->header_.record_count;
   uint32_t count = MarkedRun(&f, hl, rl, 0, static_cast<uint32_t>(complete));
-  // A bad mark ends the table only when no record after it has a good one (a
-  // zero-filled or torn tail).  With good records after it, it is damage in
-  // the middle of the table: taking the count from it would hide those
-  // records, and the next exclusive commit would cut them off the file.
+  // A bad mark ends the table when nothing but filler follows it, or when
+  // it is filler itself (the end-of-file byte or zeros an append cut short
+  // left where its first record was to go).  Any other byte with good
+  // records after it is damage in the middle of the table: taking the count
+  // from it would hide those records, and the next exclusive commit would
+  // cut them off the file.
   if (count < complete) {
     const uint32_t bad = count + 1;
-    if (LastValidMark(&f, hl, rl, bad, static_cast<uint32_t>(complete)) != 0) {
+    uint8_t mark = 0;
+    const bool filler = !f.ReadExact(hl + static_cast<uint64_t>(count) * rl, &mark, 1) ||
+                        mark == 0 || mark == kEofByte;
+    if (!filler && LastValidMark(&f, hl, rl, bad, static_cast<uint32_t>(complete)) != 0) {
       return fail(Error::Corruption("DBUSEAREA", resolved,
                                     "Corruption detected: record " + std::to_string(bad) +
                                         " has a damaged deletion mark, with records after it"));
@@ -496,10 +501,7 @@ void WorkArea::WriteHeader() {
     uint64_t end = RecordOffset(count_ + 1);
     ok = file_.Write(end, &kEofByte, 1) && (file_.Size() == end + 1 || file_.Truncate(end + 1));
   }
-  // The header's block goes last: a kill before it leaves records the
-  // header does not count yet, which the next open counts in, never a count
-  // with no records behind it.
-  ok = ok && file_.Flush(/*last_block=*/0);
+  ok = ok && file_.Flush();
   if (locked) file_.Unlock(kAppendLockByte);
   if (!ok) {
     if (IoError("DBCOMMIT", ErrorCode::kWrite) == ErrorAction::kRetry) return WriteHeader();

@@ -404,6 +404,14 @@ TEST_F(TableTest, DamagedMarkWithRecordsAfterItIsRefusedAndTheFileKept) {
     }
   }
   EXPECT_EQ(ReadFile(dir / "T.DBF"), b);
+
+  // The end-of-file byte where a record was to go is what an append cut
+  // short leaves: the table ends there.
+  b[hl + 1 * rl] = 0x1A;
+  testutil::WriteFile(dir / "T.DBF", b);
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", true, true));
+  EXPECT_EQ(db.Current().RECCOUNT(), 1u);
+  db.DBCLOSEALL();
 }
 
 }  // namespace
