@@ -23,48 +23,39 @@ bool IsSharingError(int e) { return e == EACCES || e == EPERM || e == EROFS || e
 
 bool ValidMark(uint8_t mark) { return mark == ' ' || mark == '*'; }
 
+// The first record after `from`, up to `to`, whose deletion mark is not
+// (`valid` false: is) blank or '*'; to + 1 when there is none.  A record the
+// file does not hold, or that cannot be read, counts as one with a bad mark.
+// Reads the marks a chunk at a time.
+uint32_t FirstMarkNot(BlockFile* f, uint64_t hl, uint64_t rl, uint32_t from, uint32_t to,
+                      bool valid) {
+  const uint32_t per = static_cast<uint32_t>(std::max<uint64_t>(1, (1u << 20) / rl));
+  std::vector<uint8_t> chunk;
+  for (uint32_t first = from + 1; first <= to && first != 0;) {
+    const uint32_t n = std::min(per, to - first + 1);
+    chunk.resize(static_cast<size_t>(n) * rl);
+    size_t got = 0;
+    if (!f->Read(hl + static_cast<uint64_t>(first - 1) * rl, chunk.data(), chunk.size(), &got)) {
+      got = 0;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      const bool held = static_cast<size_t>(i) * rl < got;
+      const bool good = held && ValidMark(chunk[i * rl]);
+      if (good != valid) return first + i;
+      if (!held) return to + 1;  // nothing readable follows
+    }
+    first += n;
+  }
+  return to + 1;
+}
+
 // Records after `from`, up to `to`, go on while their deletion marks are
 // blank or '*': the first record with any other mark ends the table (the
 // zeros of a file extended past its records, the end-of-file byte, or damage
 // are not records).  Returns the last record of that run, `from` when there
-// is none.  Reads the marks a chunk at a time.
+// is none.
 uint32_t MarkedRun(BlockFile* f, uint64_t hl, uint64_t rl, uint32_t from, uint32_t to) {
-  const uint32_t per = static_cast<uint32_t>(std::max<uint64_t>(1, (1u << 20) / rl));
-  std::vector<uint8_t> chunk;
-  for (uint32_t first = from + 1; first <= to && first != 0;) {
-    const uint32_t n = std::min(per, to - first + 1);
-    chunk.resize(static_cast<size_t>(n) * rl);
-    size_t got = 0;
-    if (!f->Read(hl + static_cast<uint64_t>(first - 1) * rl, chunk.data(), chunk.size(), &got)) {
-      return first - 1;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-      if (static_cast<size_t>(i) * rl >= got || !ValidMark(chunk[i * rl])) return first - 1 + i;
-    }
-    first += n;
-  }
-  return to;
-}
-
-// The last record after `from`, up to `to`, whose deletion mark is blank or
-// '*'; 0 when there is none.  Reads the marks a chunk at a time.
-uint32_t LastValidMark(BlockFile* f, uint64_t hl, uint64_t rl, uint32_t from, uint32_t to) {
-  const uint32_t per = static_cast<uint32_t>(std::max<uint64_t>(1, (1u << 20) / rl));
-  std::vector<uint8_t> chunk;
-  uint32_t last = 0;
-  for (uint32_t first = from + 1; first <= to && first != 0;) {
-    const uint32_t n = std::min(per, to - first + 1);
-    chunk.resize(static_cast<size_t>(n) * rl);
-    size_t got = 0;
-    if (!f->Read(hl + static_cast<uint64_t>(first - 1) * rl, chunk.data(), chunk.size(), &got)) {
-      return last;
-    }
-    for (uint32_t i = 0; i < n && static_cast<size_t>(i) * rl < got; ++i) {
-      if (ValidMark(chunk[i * rl])) last = first + i;
-    }
-    first += n;
-  }
-  return last;
+  return FirstMarkNot(f, hl, rl, from, to, /*valid=*/true) - 1;
 }
 
 // A pack writes the new table and its structural index beside the old ones
@@ -209,7 +200,8 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
     uint8_t mark = 0;
     const bool filler = !f.ReadExact(hl + static_cast<uint64_t>(count) * rl, &mark, 1) ||
                         mark == 0 || mark == kEofByte;
-    if (!filler && LastValidMark(&f, hl, rl, bad, static_cast<uint32_t>(complete)) != 0) {
+    if (!filler && FirstMarkNot(&f, hl, rl, bad, static_cast<uint32_t>(complete),
+                                /*valid=*/false) <= complete) {
       return fail(Error::Corruption("DBUSEAREA", resolved,
                                     "Corruption detected: record " + std::to_string(bad) +
                                         " has a damaged deletion mark, with records after it"));
