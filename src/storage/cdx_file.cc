@@ -376,10 +376,15 @@ std::shared_ptr<const CdxNode> CdxFile::ReadNode(uint32_t page, int key_length, 
 }
 
 void CdxFile::WriteNode(uint32_t page, const CdxNode& node, uint8_t pad) {
+  if (!TryWriteNode(page, node, pad)) IoFail(ErrorCode::kWrite, "index node overflow");
+}
+
+bool CdxFile::TryWriteNode(uint32_t page, const CdxNode& node, uint8_t pad) {
   uint8_t buf[kCdxPageSize];
-  if (!EncodeCdxNode(node, pad, buf)) IoFail(ErrorCode::kWrite, "index node overflow");
+  if (!EncodeCdxNode(node, pad, buf)) return false;
   WriteBytes(page, buf, sizeof buf);
   CacheNode(page, std::make_shared<const CdxNode>(node));
+  return true;
 }
 
 void CdxFile::ReadHeader(uint32_t offset, CdxHeader* h) {

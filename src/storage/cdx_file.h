@@ -183,6 +183,9 @@ class CdxFile {
 
   std::shared_ptr<const CdxNode> ReadNode(uint32_t page, int key_length, uint8_t pad);
   void WriteNode(uint32_t page, const CdxNode& node, uint8_t pad);
+  // Writes the node when its entries fit one page; false, nothing written,
+  // when they do not.
+  bool TryWriteNode(uint32_t page, const CdxNode& node, uint8_t pad);
   void ReadHeader(uint32_t offset, CdxHeader* h);
   void WriteHeader(uint32_t offset, const CdxHeader& h);
   void WriteBytes(uint64_t offset, const void* data, size_t n);
@@ -236,6 +239,9 @@ inline std::shared_ptr<const CdxNode> CdxFileForTag::ReadNode(uint32_t page, int
 }
 inline void CdxFileForTag::WriteNode(uint32_t page, const CdxNode& node, uint8_t pad) {
   file_->WriteNode(page, node, pad);
+}
+inline bool CdxFileForTag::TryWriteNode(uint32_t page, const CdxNode& node, uint8_t pad) {
+  return file_->TryWriteNode(page, node, pad);
 }
 inline void CdxFileForTag::ReadHeader(uint32_t offset, CdxHeader* h) {
   file_->ReadHeader(offset, h);

@@ -78,9 +78,29 @@ bool Fail(std::string* why, const char* text) {
   return false;
 }
 
-void EncodeLeaf(const CdxNode& node, uint8_t pad, const CdxLeafLayout& lay, uint8_t* out) {
+// Shared and trailing byte counts of `key` after `prev`, whose length without
+// its own trailing pad is `prev_kept`.  Shared bytes come only from what the
+// previous key keeps before its trailing pad, so that a reader that rebuilds
+// keys without their pad finds them.
+void Compress(std::string_view prev, size_t prev_kept, std::string_view key, uint8_t pad, int* dup,
+              int* trail) {
+  size_t t = 0;
+  while (t < key.size() && static_cast<uint8_t>(key[key.size() - 1 - t]) == pad) ++t;
+  size_t limit = std::min(prev_kept, key.size() - t);
+  size_t d = 0;
+  while (d < limit && prev[d] == key[d]) ++d;
+  *dup = static_cast<int>(d);
+  *trail = static_cast<int>(t);
+}
+
+// Writes a leaf's entries and keys in one pass; false, with `out` partly
+// written, when they do not fit in the page.
+bool EncodeLeaf(const CdxNode& node, uint8_t pad, uint8_t* out) {
   const int kl = node.key_length;
   const size_t n = node.size();
+  const CdxLeafLayout lay = ChooseCdxLeafLayout(kl, MaxRecno(node));
+  const size_t entries_end = kLeafEntriesAt + n * static_cast<size_t>(lay.entry_bytes);
+  if (entries_end > kCdxPageSize) return false;
   out[kRecnoBitsAt] = static_cast<uint8_t>(lay.recno_bits);
   out[kDupBitsAt] = static_cast<uint8_t>(lay.dup_bits);
   out[kTrailBitsAt] = static_cast<uint8_t>(lay.trail_bits);
@@ -90,20 +110,24 @@ void EncodeLeaf(const CdxNode& node, uint8_t pad, const CdxLeafLayout& lay, uint
   out[kTrailMaskAt] = static_cast<uint8_t>(LowMask(lay.trail_bits));
   size_t pos = kCdxPageSize;
   std::string_view prev;
+  size_t prev_kept = 0;
   for (size_t i = 0; i < n; ++i) {
     std::string_view key = node.key(i);
     int dup, trail;
-    CdxCompression(prev, key, pad, &dup, &trail);
+    Compress(prev, prev_kept, key, pad, &dup, &trail);
+    const size_t stored = static_cast<size_t>(kl - dup - trail);
+    if (pos - entries_end < stored) return false;
     uint64_t v = uint64_t{node.recnos[i]} | uint64_t(dup) << lay.recno_bits |
                  uint64_t(trail) << (lay.recno_bits + lay.dup_bits);
     uint8_t* e = out + kLeafEntriesAt + i * lay.entry_bytes;
     for (int b = 0; b < lay.entry_bytes; ++b) e[b] = static_cast<uint8_t>(v >> (8 * b));
-    size_t stored = static_cast<size_t>(kl - dup - trail);
     pos -= stored;
     std::memcpy(out + pos, key.data() + dup, stored);
     prev = key;
+    prev_kept = static_cast<size_t>(kl - trail);
   }
-  Put16(out + kFreeSpaceAt, static_cast<uint16_t>(pos - kLeafEntriesAt - n * lay.entry_bytes));
+  Put16(out + kFreeSpaceAt, static_cast<uint16_t>(pos - entries_end));
+  return true;
 }
 
 }  // namespace
@@ -173,31 +197,9 @@ CdxLeafLayout ChooseCdxLeafLayout(int key_length, uint32_t max_recno) {
 
 void CdxCompression(std::string_view prev, std::string_view key, uint8_t pad, int* dup,
                     int* trail) {
-  size_t t = 0;
-  while (t < key.size() && static_cast<uint8_t>(key[key.size() - 1 - t]) == pad) ++t;
-  // Shared bytes come only from what the previous key keeps before its own
-  // trailing pad, so that a reader that rebuilds keys without their pad finds
-  // them.
   size_t prev_kept = prev.size();
   while (prev_kept > 0 && static_cast<uint8_t>(prev[prev_kept - 1]) == pad) --prev_kept;
-  size_t limit = std::min(prev_kept, key.size() - t);
-  size_t d = 0;
-  while (d < limit && prev[d] == key[d]) ++d;
-  *dup = static_cast<int>(d);
-  *trail = static_cast<int>(t);
-}
-
-int CdxLeafBytes(const CdxNode& node, uint8_t pad) {
-  CdxLeafLayout lay = ChooseCdxLeafLayout(node.key_length, MaxRecno(node));
-  int total = static_cast<int>(node.size()) * lay.entry_bytes;
-  std::string_view prev;
-  for (size_t i = 0; i < node.size(); ++i) {
-    int dup, trail;
-    CdxCompression(prev, node.key(i), pad, &dup, &trail);
-    total += node.key_length - dup - trail;
-    prev = node.key(i);
-  }
-  return total;
+  Compress(prev, prev_kept, key, pad, dup, trail);
 }
 
 bool EncodeCdxNode(const CdxNode& node, uint8_t pad, uint8_t* out) {
@@ -206,11 +208,7 @@ bool EncodeCdxNode(const CdxNode& node, uint8_t pad, uint8_t* out) {
   Put16(out + kCountAt, static_cast<uint16_t>(node.size()));
   CdxPut32(out + kLeftAt, node.left);
   CdxPut32(out + kRightAt, node.right);
-  if (node.leaf()) {
-    if (CdxLeafBytes(node, pad) > kCdxLeafSpace) return false;
-    EncodeLeaf(node, pad, ChooseCdxLeafLayout(node.key_length, MaxRecno(node)), out);
-    return true;
-  }
+  if (node.leaf()) return EncodeLeaf(node, pad, out);
   if (static_cast<int>(node.size()) > CdxInteriorCapacity(node.key_length)) return false;
   uint8_t* p = out + kInteriorEntriesAt;
   for (size_t i = 0; i < node.size(); ++i) {

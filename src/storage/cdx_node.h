@@ -113,10 +113,6 @@ inline constexpr int CdxInteriorCapacity(int key_length) {
   return (static_cast<int>(kCdxPageSize) - 12) / (key_length + 8);
 }
 
-// Bytes the node's entries take in a leaf with the narrowest layout; more
-// than kCdxLeafSpace means they do not fit one page.
-int CdxLeafBytes(const CdxNode& node, uint8_t pad);
-
 // Encodes a node into kCdxPageSize bytes; `pad` is the byte trailing counts
 // stand for.  False when the entries do not fit one page.
 bool EncodeCdxNode(const CdxNode& node, uint8_t pad, uint8_t* out);

@@ -403,11 +403,6 @@ std::vector<CdxNode> SplitNode(const CdxNode& node, uint8_t pad) {
   return out;
 }
 
-bool Fits(const CdxNode& node, uint8_t pad) {
-  if (node.leaf()) return CdxLeafBytes(node, pad) <= kCdxLeafSpace;
-  return static_cast<int>(node.size()) <= CdxInteriorCapacity(node.key_length);
-}
-
 void SetEntry(CdxNode* node, size_t i, std::string_view key, uint32_t recno) {
   std::memcpy(node->keys.data() + i * node->key_length, key.data(), key.size());
   node->recnos[i] = recno;
@@ -450,8 +445,8 @@ void CdxTag::Store(Path* path, size_t level, CdxNode node) {
     node.left = node.right = kCdxNoPage;
   }
 
-  if (Fits(node, pad_)) {
-    file_.WriteNode(page, node, pad_);
+  // Encoding the node tells whether it fits its page.
+  if (file_.TryWriteNode(page, node, pad_)) {
     if (level == 0 || node.size() == 0) return;
     const size_t last = node.size() - 1;
     const bool same_last = old->size() > 0 && old->key(old->size() - 1) == node.key(last) &&

@@ -34,6 +34,7 @@ class CdxFileForTag {
   auto Read(F&& f) -> decltype(f());
   std::shared_ptr<const CdxNode> ReadNode(uint32_t page, int key_length, uint8_t pad);
   void WriteNode(uint32_t page, const CdxNode& node, uint8_t pad);
+  bool TryWriteNode(uint32_t page, const CdxNode& node, uint8_t pad);
   void ReadHeader(uint32_t offset, CdxHeader* h);
   void WriteHeader(uint32_t offset, const CdxHeader& h);
   uint32_t AllocPage();
