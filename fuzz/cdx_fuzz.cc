@@ -1,6 +1,6 @@
 // Opens arbitrary bytes as a compound index and uses every tag found: walks
-// both ways, seeks, inserts and removes.  Any outcome but a StorageError or
-// success is a bug.
+// both ways with a cursor and by value, seeks, inserts and removes.  Any outcome but a StorageError
+// or success is a bug.
 #include <cstdint>
 #include <string>
 
@@ -10,10 +10,32 @@
 
 namespace {
 
-void UseTag(storage::CdxTag* t) {
+// Walks the tag with a cursor, which moves within a leaf and along the
+// sibling links; falls back to finding the next entry by value from the root
+// when the cursor reports the file changed.
+int Walk(storage::CdxTag* t, int direction, int limit) {
+  storage::CdxTag::Cursor c;
   int steps = 0;
-  for (auto e = t->First(); e && steps < 300; e = t->Next(e->key, e->recno)) ++steps;
-  for (auto e = t->Last(); e && steps < 600; e = t->Prev(e->key, e->recno)) ++steps;
+  if (!(direction > 0 ? t->First(&c) : t->Last(&c))) return 0;
+  while (++steps < limit) {
+    const auto moved = t->Skip(&c, direction);
+    if (moved == storage::CdxTag::Stepped::kEnd) break;
+    if (moved == storage::CdxTag::Stepped::kStale) {
+      const std::string key(c.key());
+      const uint32_t recno = c.recno();
+      if (!(direction > 0 ? t->Next(key, recno, &c) : t->Prev(key, recno, &c))) break;
+    }
+  }
+  return steps;
+}
+
+void UseTag(storage::CdxTag* t) {
+  Walk(t, 1, 300);
+  Walk(t, -1, 300);
+  // A few steps by value, each from the root.
+  int steps = 0;
+  for (auto e = t->First(); e && steps < 8; e = t->Next(e->key, e->recno)) ++steps;
+  for (auto e = t->Last(); e && steps < 16; e = t->Prev(e->key, e->recno)) ++steps;
   for (const char* prefix : {"", "A", "M", "\xFF"}) t->SeekGE(prefix);
   std::string key(t->key_length(), 'M');
   t->Insert(key, 7);

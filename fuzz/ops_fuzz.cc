@@ -1,5 +1,6 @@
 // libFuzzer target: the input is a sequence of operations (append, replace,
-// delete, recall, pack, seek, skip, reindex) applied to a table with two tags,
+// delete, recall, pack, seek, skip, reindex, and a run of appends that lets a
+// short input grow trees of several levels) applied to a table with two tags,
 // ID = STR(ID,8) and NAME, and to a plain in-memory model of the same table.
 // Every answer of the layer (found or not, the record it stands on, the
 // records a walk visits in each order, the record count) must equal the
@@ -100,6 +101,7 @@ uint32_t ModelSeek(const std::vector<Record>& model, int order, const std::strin
 }
 
 const char* const kOrders[] = {"", "ID", "NAME"};
+constexpr size_t kMaxRecords = 600;
 
 void Run(Input* in, const std::string& base) {
   const Blank& blank = MakeBlank();
@@ -123,22 +125,34 @@ void Run(Input* in, const std::string& base) {
     if (!t.RLOCK()) abort();
     return r;
   };
+  // Appends a record with these keys to the table and the model.
+  auto append = [&](int id, std::string name) {
+    Record rec{.id = id, .name = Padded(std::move(name))};
+    t.DBAPPEND();
+    if (db.NETERR()) abort();
+    t.FieldPut("ID", double(rec.id));
+    t.FieldPut("NAME", rec.name);
+    model.push_back(rec);
+  };
   for (int steps = 0; in->more() && steps < 200; ++steps) {
-    const uint8_t op = in->byte() % 9;
+    const uint8_t op = in->byte() % 10;
     switch (op) {
       case 0: {  // append
-        if (model.size() >= 2000) break;
-        Record rec;
-        rec.id = in->byte() % 40;
+        if (model.size() >= kMaxRecords) break;
+        const int id = in->byte() % 40;
         const size_t length = 1 + in->byte() % 3;
-        const char letter = static_cast<char>('A' + in->byte() % 4);
-        rec.name = Padded(std::string(length, letter));
-        t.DBAPPEND();
-        if (db.NETERR()) abort();
-        t.FieldPut("ID", double(rec.id));
-        t.FieldPut("NAME", rec.name);
+        append(id, std::string(length, static_cast<char>('A' + in->byte() % 4)));
         if (in->byte() % 2) t.DBUNLOCK();
-        model.push_back(rec);
+        break;
+      }
+      case 9: {  // a run of appends, keys drawn from the input's next byte
+        const int count = 1 + in->byte() % 64;
+        const int seed = in->byte();
+        for (int i = 0; i < count && model.size() < kMaxRecords; ++i) {
+          const int mixed = seed * 31 + i * 7;
+          append(mixed % 40, std::string(1 + i % 3, static_cast<char>('A' + (seed + i) % 4)));
+        }
+        t.DBUNLOCK();
         break;
       }
       case 1: {  // replace
