@@ -3,13 +3,14 @@
 # two tags (ID = STR(ID,8) and NAME), and checks what every kill left behind:
 #   append: shared appends that print "committed N" every 1 or 100 records;
 #           every acknowledged record must be in the table;
+#   append-exclusive: the same with the table opened exclusively;
 #   pack:   a pack of a table with a third of its records deleted; the live
 #           records must be exactly the ones there were, in either state.
 # After each kill the table must open, and `check` must find the index clean
 # or refuse it as one to rebuild (it is then rebuilt and the loop goes on).
 # Not part of the test suite: it takes minutes.
 #
-# usage: scripts/kill_loop.sh [append|pack] [KILLS] [RECORDS]
+# usage: scripts/kill_loop.sh [append|append-exclusive|pack] [KILLS] [RECORDS]
 #   defaults: append 60 (2000 records a run); pack 20 300000
 # DBFTOOL names the binary (default build/bin/dbftool).
 set -euo pipefail
@@ -69,8 +70,10 @@ look() {
 
 random_ms() { echo $((RANDOM % $1)); }
 
+share=(--shared)
 case $mode in
-  append)
+  append | append-exclusive)
+    [ "$mode" = append-exclusive ] && share=()
     kills=${kills:-60}
     records=${records:-2000}
     make_table
@@ -79,7 +82,7 @@ case $mode in
       every=$((i % 2 == 1 ? 1 : 100))
       awk -v b="$base" -v n="$records" \
         'BEGIN { print "ID,NAME"; for (k = 1; k <= n; k++) print b + k ",A" k }' >rows.csv
-      "$tool" append T rows.csv --shared --commit-every "$every" >append.out 2>append.err &
+      "$tool" append T rows.csv "${share[@]}" --commit-every "$every" >append.out 2>append.err &
       pid=$!
       sleep "0.$(printf '%03d' "$(random_ms 400)")"
       kill -9 "$pid" 2>/dev/null || true
@@ -152,7 +155,7 @@ echo "mode: $mode"
 echo "kills: $kills"
 echo "tables that open: $opened of $kills"
 echo "indexes clean: $clean, refused (rebuilt): $refused, wrong without refusal: $wrong"
-if [ "$mode" = append ]; then
+if [ "$mode" != pack ]; then
   echo "acknowledged records: $acknowledged, lost: $lost"
 else
   echo "old table left: $old_state, packed table left: $new_state, runs with live records changed: $lost"

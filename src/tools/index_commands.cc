@@ -105,35 +105,45 @@ bool Check(const std::string& table, std::ostream& out) {
     storage::CdxFile::Guard view(index, false);
 
     const uint32_t count = wa.RECCOUNT();
-    // As the open found them (others may have appended since).  A count
-    // below the records is an append cut short before its header write,
-    // which the open counted in: said, but no problem.  A count above them
-    // means records that are not there.
-    if (wa.stated_count() > wa.header().record_count) {
-      problem("header counts " + std::to_string(wa.stated_count()) + " records; the file holds " +
-              std::to_string(wa.header().record_count));
-    } else if (wa.stated_count() < wa.header().record_count) {
-      out << "note: header counts " << wa.stated_count() << " records; the file holds "
-          << wa.header().record_count << " (an append cut short; the open counted them in)\n";
-    }
-    // Appends whose keys their process has yet to write.
-    const uint32_t covered = index->covered().value_or(count);
-    std::vector<bool> pending(count + 1, false);
-    for (uint32_t r = covered + 1; r <= count; ++r) pending[r] = wa.LockedElsewhere(r);
-    // The table ends at the first record whose deletion mark is neither
-    // blank nor '*': said when the file holds anything after it.
-    if (const uint32_t held = wa.header().record_count; wa.stated_count() > held) {
-      std::ifstream raw(wa.path(), std::ios::binary);
-      raw.seekg(static_cast<std::streamoff>(wa.header().header_length +
-                                            uint64_t{held} * wa.header().record_length));
+    // Counts as the open found them (others may have appended since).  A
+    // count below the records is an append cut short before its header
+    // write, which the open counted in: said, but no problem.  A count above
+    // them with nothing after the records but the end-of-file byte is a
+    // change cut short after its header write and before its records: said,
+    // but no problem either, as those records were never acknowledged.  Any
+    // other count above them means records that are not there.
+    const uint32_t held = wa.header().record_count;
+    if (wa.stated_count() < held) {
+      out << "note: header counts " << wa.stated_count() << " records; the file holds " << held
+          << " (an append cut short; the open counted them in)\n";
+    } else if (wa.stated_count() > held) {
+      const uint64_t records_end =
+          wa.header().header_length + uint64_t{held} * wa.header().record_length;
+      std::ifstream raw(wa.path(), std::ios::binary | std::ios::ate);
+      const auto size = static_cast<uint64_t>(std::max<std::streamoff>(raw.tellg(), 0));
+      raw.seekg(static_cast<std::streamoff>(records_end));
       char mark = 0;
-      if (raw.get(mark)) {
+      const bool more = size > records_end && raw.get(mark);
+      if (!more || (mark == static_cast<char>(storage::kEofByte) &&
+                    size - records_end < wa.header().record_length)) {
+        out << "note: header counts " << wa.stated_count() << " records; the file holds " << held
+            << " (a change cut short before its records were written; the open counts what the "
+               "file holds)\n";
+      } else {
+        problem("header counts " + std::to_string(wa.stated_count()) + " records; the file holds " +
+                std::to_string(held));
+        // The table ends at the first record whose deletion mark is neither
+        // blank nor '*'.
         char hex[8];
         std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(mark));
         problem("record " + std::to_string(held + 1) + ": deletion mark " + hex +
                 " is neither blank nor '*': the table ends before it");
       }
     }
+    // Appends whose keys their process has yet to write.
+    const uint32_t covered = index->covered().value_or(count);
+    std::vector<bool> pending(count + 1, false);
+    for (uint32_t r = covered + 1; r <= count; ++r) pending[r] = wa.LockedElsewhere(r);
     for (storage::CdxTag* t : index->Tags()) {
       const std::string name = t->name();
       std::vector<storage::CdxEntry> expected;

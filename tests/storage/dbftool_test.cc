@@ -296,6 +296,19 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   EXPECT_EQ(Ok({"check", "T"}),
             "note: header counts 1 records; the file holds 2 (an append cut short; the open "
             "counted them in)\nok\n");
+  // A count one above the records with only the end-of-file byte after them:
+  // a commit killed after its header write, before its record.  No problem.
+  bytes = ReadFile(dir_ / "T.dbf");
+  const size_t records_end =
+      (static_cast<uint8_t>(bytes[8]) | static_cast<uint8_t>(bytes[9]) << 8) +
+      2 * (static_cast<uint8_t>(bytes[10]) | static_cast<uint8_t>(bytes[11]) << 8);
+  bytes.resize(records_end);
+  bytes += '\x1A';
+  bytes[4] = 3;
+  WriteFile(dir_ / "T.dbf", bytes);
+  EXPECT_EQ(Ok({"check", "T"}),
+            "note: header counts 3 records; the file holds 2 (a change cut short before its "
+            "records were written; the open counts what the file holds)\nok\n");
 
   pid_t child = fork();
   ASSERT_GE(child, 0);
