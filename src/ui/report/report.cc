@@ -12,6 +12,7 @@
 #include "ui/report/preview.h"
 #include "ui/report/printer.h"
 #include "ui/report/report_progress.h"
+#include "ui/report/text_width.h"
 
 namespace ui {
 
@@ -56,6 +57,7 @@ void TReport::Create(QPrinter* chosen) {
   width_cache_.clear();
   width_metrics_ = nullptr;
   for (const RptFont& f : aFont) fonts_.push_back(std::make_unique<PrinterFont>(f, printer));
+  quick_widths_ = std::make_unique<TextWidths>(fonts_[0]->font, printer);
   pens_.clear();
   for (const RptPen& p : aPen) pens_.push_back(PrinterPenWidth(p, printer));
   nPenWidth = pens_[0];
@@ -265,7 +267,12 @@ void TReport::PrintLine() {
 int TReport::TextWidth(const QFontMetrics& fm, const QString& text) const {
   // Measuring shapes the text, the dearest step of laying out a line; the
   // values of a column repeat (localities, dates, codes), so their widths
-  // are kept, for one font at a time and up to a bound.
+  // are kept, for one font at a time and up to a bound.  Numbers, amounts
+  // and dates rarely repeat, but their widths in font 1 are sums of
+  // character widths kept once.
+  if (quick_widths_ && &fm == &fonts_[0]->metrics) {
+    if (std::optional<int> w = quick_widths_->Quick(text)) return *w;
+  }
   if (&fm != width_metrics_ || width_cache_.size() > 8192) {
     width_cache_.clear();
     width_metrics_ = &fm;
@@ -285,7 +292,7 @@ int TReport::CutText(const QFontMetrics& fm, QString* text, int width, RptAlign 
     } else {
       text->chop(1);
     }
-    w = text->isEmpty() ? 0 : fm.horizontalAdvance(*text);
+    w = text->isEmpty() ? 0 : TextWidth(fm, *text);
   }
   return w;
 }
