@@ -72,6 +72,30 @@ TEST_P(TextWidthsTest, SumsEqualTheShapedWidthsOfNumbersDatesAndAmounts) {
   EXPECT_EQ(widths.Quick(QString()), 0);
 }
 
+TEST_P(TextWidthsTest, EstimatesOfWordsStayWithinAWidestCharacterOfTheShapedWidth) {
+  auto printer = testing::PdfPrinter(QStringLiteral("unused.pdf"));
+  printer->setResolution(GetParam().dpi);
+  PrinterFont font(GetParam().font, printer.get());
+  TextWidths widths(font.font, printer.get());
+  const QStringList texts = {
+      QStringLiteral("Practica numero 12345"),   QStringLiteral("Consulta m\u00e9dica"),
+      QStringLiteral("Oficina de afiliaciones"), QStringLiteral("AVENIDA PE\u00d1ALOZA 1111"),
+      QStringLiteral("Fianza, flete y ruffian"), QStringLiteral("WAVE Tyr Yo L'T Te AV"),
+      QStringLiteral("affiliate office ffl"),    QStringLiteral("\u00bfAlgo m\u00e1s?"),
+      QStringLiteral("Ni\u00f1o / Se\u00f1ora"),
+  };
+  const int margin = font.metrics.maxWidth();
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    std::optional<int> estimate = widths.Estimate(text);
+    ASSERT_TRUE(estimate.has_value());
+    const int shaped = font.metrics.horizontalAdvance(text);
+    EXPECT_LE(shaped, *estimate + margin);
+  }
+  EXPECT_FALSE(widths.Estimate(QStringLiteral("1\u20ac")).has_value());
+  EXPECT_FALSE(widths.Estimate(QStringLiteral("a\tb")).has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fonts, TextWidthsTest,
     ::testing::Values(

@@ -301,12 +301,20 @@ void TReport::DrawInBox(const QFontMetrics& fm, int left, int width, int top, QS
                         RptAlign align) {
   width = std::min(width, clip_right_ - left);
   if (width <= 0 || text.isEmpty()) return;
-  if (align == RptAlign::kLeft && widest_char_ > 0 &&
-      (static_cast<qsizetype>(width) / widest_char_) > text.size()) {
-    // Fits for sure, and starts at the left edge: no need to measure it
-    // (drawing shapes it once more anyway).
-    painter_->drawText(QPoint(left, top + fm.ascent()), text);
-    return;
+  if (align == RptAlign::kLeft && widest_char_ > 0) {
+    // Starts at the left edge, so only a text that may not fit is measured
+    // (drawing shapes it once more anyway): one whose length in the font's
+    // widest character, or whose width summed from its characters and
+    // pairs with a widest character to spare, fits is drawn as it is.
+    bool fits = (static_cast<qsizetype>(width) / widest_char_) > text.size();
+    if (!fits && quick_widths_ && &fm == &fonts_[0]->metrics) {
+      std::optional<int> estimate = quick_widths_->Estimate(text);
+      fits = estimate && *estimate + widest_char_ <= width;
+    }
+    if (fits) {
+      painter_->drawText(QPoint(left, top + fm.ascent()), text);
+      return;
+    }
   }
   const int w = CutText(fm, &text, width, align);
   if (text.isEmpty()) return;

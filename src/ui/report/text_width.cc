@@ -20,7 +20,9 @@ int Pixels(long long sixty_fourths) { return static_cast<int>((sixty_fourths + 3
 }  // namespace
 
 TextWidths::TextWidths(const QFont& font, const QPaintDevice* device)
-    : metrics_(font, const_cast<QPaintDevice*>(device)) {
+    : metrics_(font, const_cast<QPaintDevice*>(device)),
+      latin_advance_(256, kUnknown),
+      latin_kerning_(256 * 256, kUnknown) {
   advance_.fill(kUnknown);
   kerning_.fill(kUnknown);
   QFontMetrics whole(font, const_cast<QPaintDevice*>(device));
@@ -84,6 +86,34 @@ std::optional<int> TextWidths::Quick(const QString& text) {
   std::optional<long long> sum = Sum(text);
   if (!sum) return std::nullopt;
   return Pixels(*sum);
+}
+
+int TextWidths::LatinAdvance(int c) {
+  int& a = latin_advance_[c];
+  if (a == kUnknown) a = Shaped(QString(QChar(c)));
+  return a;
+}
+
+int TextWidths::LatinKerning(int c, int d) {
+  int& k = latin_kerning_[c * 256 + d];
+  if (k == kUnknown) {
+    const QChar pair[] = {QChar(c), QChar(d)};
+    k = Shaped(QString(pair, 2)) - LatinAdvance(c) - LatinAdvance(d);
+  }
+  return k;
+}
+
+std::optional<int> TextWidths::Estimate(const QString& text) {
+  long long sum = 0;
+  int previous = -1;
+  for (QChar ch : text) {
+    const int c = ch.unicode();
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c > 0xff) return std::nullopt;
+    sum += LatinAdvance(c);
+    if (previous >= 0) sum += LatinKerning(previous, c);
+    previous = c;
+  }
+  return static_cast<int>((sum + 63) >> 6);
 }
 
 }  // namespace ui
