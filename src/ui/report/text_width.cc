@@ -20,12 +20,10 @@ int Pixels(long long sixty_fourths) { return static_cast<int>((sixty_fourths + 3
 }  // namespace
 
 TextWidths::TextWidths(const QFont& font, const QPaintDevice* device)
-    : metrics_(font, const_cast<QPaintDevice*>(device)),
-      latin_advance_(256, kUnknown),
-      latin_kerning_(256 * 256, kUnknown) {
+    : metrics_(font, device), latin_advance_(256, kUnknown), latin_kerning_(256 * 256, kUnknown) {
   advance_.fill(kUnknown);
   kerning_.fill(kUnknown);
-  QFontMetrics whole(font, const_cast<QPaintDevice*>(device));
+  QFontMetrics whole(font, device);
   trusted_ = true;
   for (const char* s : kSamples) {
     const QString text = QString::fromLatin1(s);
