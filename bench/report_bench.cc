@@ -2,15 +2,21 @@
 // to page files, then the preview's time to show its first page and the
 // process's peak resident memory.  See README.md.
 //
-//   report_bench [pages]     (default 2000)
+//   report_bench [pages] [--digest]     (default 2000)
+//
+// With --digest it also prints a SHA-256 of every page file's bytes in page
+// order, to show that a change to the engine leaves the pages as they were.
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ui/report/preview.h"
 #include "ui/report/report.h"
@@ -66,6 +72,14 @@ int main(int argc, char** argv) {
   std::printf("preview shown   %8.1f ms after the last page\n", (shown - made) / 1e6);
   std::printf("peak RSS        %8.1f MiB\n", usage.ru_maxrss / 1024.0);
   (void)opened;
+  if (argc > 2 && std::strcmp(argv[2], "--digest") == 0) {
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const QString& name : preview->device()->aMeta()) {
+      QFile page(name);
+      if (page.open(QIODevice::ReadOnly)) digest.addData(page.readAll());
+    }
+    std::printf("pages digest    %s\n", digest.result().toHex().constData());
+  }
   delete preview;
   return 0;
 }

@@ -173,6 +173,31 @@ TEST_F(ReportTest, EveryPageEndsWithTheRunningTotalsAndTheLastWithTheGrandTotal)
   }
 }
 
+TEST_F(ReportTest, RightAlignedNumbersEndAtTheColumnEdgeByTheirShapedWidth) {
+  // Rows whose amounts and quantities repeat digits that the font kerns.
+  rows_.rows.clear();
+  for (int i : {1, 11, 111, 1111, 11111, 7171, 104, 1000001, 4444, 77}) {
+    rows_.rows.push_back({QStringLiteral("n%1").arg(i), RValue(i * 1.01, 2), RValue(i)});
+  }
+  auto r = Define();
+  TPreview* preview = r->Activate({}, rows_.More());
+  ASSERT_NE(preview, nullptr);
+  const QFontMetrics& fm = r->Font(1).metrics;
+  int checked = 0;
+  for (const PageDrawing& p : Pages(preview)) {
+    for (const testing::DrawnText& t : p.texts) {
+      for (int c : {1, 2}) {
+        const int left = r->aCols[c], right = left + r->aColumns[c]->nWidth;
+        if (t.x < left || t.x >= right || t.baseline < r->nFirstRow) continue;
+        SCOPED_TRACE(t.text.toStdString());
+        EXPECT_EQ(t.x, right - fm.horizontalAdvance(t.text));
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 2 * (10 + 1));  // every row and the grand totals
+}
+
 TEST_F(ReportTest, NoRowsGiveOnePageWithZeroTotals) {
   FillRows(0);
   auto r = Define();

@@ -12,6 +12,7 @@
 #include "ui/report/preview.h"
 #include "ui/report/printer.h"
 #include "ui/report/report_progress.h"
+#include "ui/report/text_width.h"
 
 namespace ui {
 
@@ -56,6 +57,7 @@ void TReport::Create(QPrinter* chosen) {
   width_cache_.clear();
   width_metrics_ = nullptr;
   for (const RptFont& f : aFont) fonts_.push_back(std::make_unique<PrinterFont>(f, printer));
+  quick_widths_ = std::make_unique<TextWidths>(fonts_[0]->font, printer);
   pens_.clear();
   for (const RptPen& p : aPen) pens_.push_back(PrinterPenWidth(p, printer));
   nPenWidth = pens_[0];
@@ -265,7 +267,12 @@ void TReport::PrintLine() {
 int TReport::TextWidth(const QFontMetrics& fm, const QString& text) const {
   // Measuring shapes the text, the dearest step of laying out a line; the
   // values of a column repeat (localities, dates, codes), so their widths
-  // are kept, for one font at a time and up to a bound.
+  // are kept, for one font at a time and up to a bound.  Numbers, amounts
+  // and dates rarely repeat, but their widths in font 1 are sums of
+  // character widths kept once.
+  if (quick_widths_ && &fm == &fonts_[0]->metrics) {
+    if (std::optional<int> w = quick_widths_->Quick(text)) return *w;
+  }
   if (&fm != width_metrics_ || width_cache_.size() > 8192) {
     width_cache_.clear();
     width_metrics_ = &fm;
@@ -285,7 +292,7 @@ int TReport::CutText(const QFontMetrics& fm, QString* text, int width, RptAlign 
     } else {
       text->chop(1);
     }
-    w = text->isEmpty() ? 0 : fm.horizontalAdvance(*text);
+    w = text->isEmpty() ? 0 : TextWidth(fm, *text);
   }
   return w;
 }
@@ -294,12 +301,20 @@ void TReport::DrawInBox(const QFontMetrics& fm, int left, int width, int top, QS
                         RptAlign align) {
   width = std::min(width, clip_right_ - left);
   if (width <= 0 || text.isEmpty()) return;
-  if (align == RptAlign::kLeft && widest_char_ > 0 &&
-      (static_cast<qsizetype>(width) / widest_char_) > text.size()) {
-    // Fits for sure, and starts at the left edge: no need to measure it
-    // (drawing shapes it once more anyway).
-    painter_->drawText(QPoint(left, top + fm.ascent()), text);
-    return;
+  if (align == RptAlign::kLeft && widest_char_ > 0) {
+    // Starts at the left edge, so only a text that may not fit is measured
+    // (drawing shapes it once more anyway): one whose length in the font's
+    // widest character, or whose width summed from its characters and
+    // pairs with a widest character to spare, fits is drawn as it is.
+    bool fits = (static_cast<qsizetype>(width) / widest_char_) > text.size();
+    if (!fits && quick_widths_ && &fm == &fonts_[0]->metrics) {
+      std::optional<int> estimate = quick_widths_->Estimate(text);
+      fits = estimate && *estimate + widest_char_ <= width;
+    }
+    if (fits) {
+      painter_->drawText(QPoint(left, top + fm.ascent()), text);
+      return;
+    }
   }
   const int w = CutText(fm, &text, width, align);
   if (text.isEmpty()) return;

@@ -58,6 +58,7 @@ namespace ui {
 
 class TPreview;
 class TReport;
+class TextWidths;
 
 using RptAction = std::function<void(TReport*)>;
 using RptCondition = std::function<bool()>;
@@ -161,7 +162,8 @@ class TReport {
   RptCondition for_, while_;
   RptAction start_, end_;
   bool lines_on_page_ = false;
-  mutable QHash<QString, int> width_cache_;  // see TextWidth
+  mutable QHash<QString, int> width_cache_;   // see TextWidth
+  std::unique_ptr<TextWidths> quick_widths_;  // font 1's, see TextWidth
   mutable const QFontMetrics* width_metrics_ = nullptr;
   int clip_right_ = 0;   // columns are cut here when the report is too wide
   int widest_char_ = 0;  // widest character of font 1: a bound for texts

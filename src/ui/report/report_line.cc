@@ -35,10 +35,11 @@ void TRLine::Say(QPainter* p, const QFontMetrics& fm, int top, int left, int wid
   int y = top;
   for (const RptText& t : aLine) {
     QString text = t ? t() : QString();
-    int w = fm.horizontalAdvance(text);
-    int x = left;
-    if (nAlign == RptAlign::kRight) x = left + width - w;
-    if (nAlign == RptAlign::kCenter) x = left + (width - w) / 2;
+    int x = left;  // a left-aligned line is not measured
+    if (nAlign != RptAlign::kLeft) {
+      const int w = fm.horizontalAdvance(text);
+      x = nAlign == RptAlign::kRight ? left + width - w : left + (width - w) / 2;
+    }
     p->drawText(QPoint(x, y + fm.ascent()), text);
     y += fm.height();
   }
