@@ -3,7 +3,7 @@
 # with clang and runs each for SECONDS (default 60), starting from the seeds in
 # fuzz/corpus/NAME and the saved reproducers in fuzz/regressions/NAME.
 #
-#   scripts/fuzz.sh [--asan] [SECONDS]
+#   scripts/fuzz.sh [--asan] [--parallel] [SECONDS]
 #
 # By default the targets fuzz under the undefined-behaviour sanitizer only
 # (build-fuzz), which runs several times as many inputs a second as the
@@ -11,16 +11,22 @@
 # corpus and any crash input) is replayed once under both sanitizers
 # (build-fuzz-asan).  --asan fuzzes under both sanitizers throughout.
 # New inputs collect in fuzz/corpus-run/NAME, crash inputs in
-# build-fuzz*/artifacts/TARGET/.  Prints, per target, the inputs run, inputs
-# per second and the coverage counters reached (of those instrumented).
+# build-fuzz*/artifacts/TARGET/.  --parallel runs the targets side by side,
+# one process each, instead of one after another.  Prints, per target, the
+# inputs run, inputs per second and the coverage counters reached (of those
+# instrumented).
 # Exits non-zero when any target crashed, in the run or in the replay.
 set -euo pipefail
 
 asan_throughout=0
-if [ "${1:-}" = --asan ]; then
-  asan_throughout=1
-  shift
-fi
+parallel=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --asan) asan_throughout=1; shift ;;
+    --parallel) parallel=1; shift ;;
+    *) break ;;
+  esac
+done
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -47,34 +53,58 @@ else
   build_targets "$asan_build" address,undefined
 fi
 
-status=0
-summary=()
-for target in "${targets[@]}"; do
-  name=${target%_fuzz}
-  corpus=$root/fuzz/corpus-run/$name
-  artifacts=$build/artifacts/$target
+# Fuzzes one target; writes its summary line to $build/TARGET.summary and
+# exits non-zero when it crashed.
+fuzz_target() {
+  local target=$1 name=${1%_fuzz}
+  local corpus=$root/fuzz/corpus-run/$name artifacts=$build/artifacts/$1
   mkdir -p "$corpus" "$artifacts"
-  inputs=("$corpus")
+  local inputs=("$corpus") extra
   for extra in "$root/fuzz/corpus/$name" "$root/fuzz/regressions/$name"; do
     [ -d "$extra" ] && inputs+=("$extra")
   done
   echo "fuzz: running $target for ${seconds}s"
-  log=$build/$target.log
+  local log=$build/$target.log crashed=0
   if ! "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "${inputs[@]}" >"$log" 2>&1; then
     tail -40 "$log" >&2
     echo "fuzz: $target failed; reproducer in $artifacts/" >&2
-    status=1
+    crashed=1
   fi
+  local runs rate counters cov pct
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   counters=$(sed -n 's/.*(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -1)
   cov=$(sed -n 's/.* cov: \([0-9]*\) .*/\1/p' "$log" | tail -1)
   pct=$(awk -v c="${cov:-0}" -v n="${counters:-0}" 'BEGIN { if (n > 0) printf "%.1f", 100 * c / n; else print "?" }')
-  line="$target: ${runs:-?} inputs, ${rate:-?} inputs/s, coverage ${cov:-?} of ${counters:-?} counters (${pct} %), load average $(cut -d' ' -f1 /proc/loadavg)"
+  echo "$target: ${runs:-?} inputs, ${rate:-?} inputs/s, coverage ${cov:-?} of ${counters:-?} counters (${pct} %), load average $(cut -d' ' -f1 /proc/loadavg)" \
+    >"$build/$target.summary"
+  return $crashed
+}
 
+status=0
+if ((parallel)); then
+  pids=()
+  for target in "${targets[@]}"; do
+    fuzz_target "$target" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" || status=1
+  done
+else
+  for target in "${targets[@]}"; do
+    fuzz_target "$target" || status=1
+  done
+fi
+
+summary=()
+for target in "${targets[@]}"; do
+  line=$(cat "$build/$target.summary")
   if ! ((asan_throughout)); then
     # Every input kept, once each, under the address sanitizer too.
+    corpus=$root/fuzz/corpus-run/${target%_fuzz}
+    artifacts=$build/artifacts/$target
     replay_log=$asan_build/$target.replay.log
     replay=("$corpus")
     [ -n "$(ls -A "$artifacts")" ] && replay+=("$artifacts")
