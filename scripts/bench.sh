@@ -37,6 +37,7 @@ targets=()
 for b in "${only[@]}"; do targets+=("${b}_bench"); done
 ninja -C "$build" "${targets[@]}" >/dev/null
 mkdir -p "$out"
+rm -f "$out"/*.err
 
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
@@ -46,17 +47,30 @@ gbench_args=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=
   --benchmark_format=json)
 [ -n "$filter" ] && gbench_args+=(--benchmark_filter="$filter")
 
+# The benchmarks' own messages (Qt's, on the offscreen platform) go to
+# $out/NAME.err, shown only when a benchmark fails.
+shown_on_failure() {
+  local err=$1
+  shift
+  if ! "$@" 2>>"$err"; then
+    cat "$err" >&2
+    echo "bench.sh: a benchmark failed; its messages are above" >&2
+    exit 1
+  fi
+}
+
 for b in "${only[@]}"; do
   case "$b" in
     report)
       : >"$out/report.txt"
       for ((i = 0; i < reps; i++)); do
-        QT_QPA_PLATFORM=offscreen "$build/bin/report_bench" 2000 >>"$out/report.txt"
+        shown_on_failure "$out/report.err" env QT_QPA_PLATFORM=offscreen \
+          "$build/bin/report_bench" 2000 >>"$out/report.txt"
       done
       ;;
     *)
-      QT_QPA_PLATFORM=offscreen "$build/bin/${b}_bench" "${gbench_args[@]}" \
-        --benchmark_out="$out/$b.json" --benchmark_out_format=json >/dev/null
+      shown_on_failure "$out/$b.err" env QT_QPA_PLATFORM=offscreen "$build/bin/${b}_bench" \
+        "${gbench_args[@]}" --benchmark_out="$out/$b.json" --benchmark_out_format=json >/dev/null
       ;;
   esac
 done
@@ -98,9 +112,11 @@ for kind in kinds:
     data = json.load(open(path))
     medians = {}
     for row in data["benchmarks"]:
-        if row.get("aggregate_name") != "median":
-            continue
-        medians[row["run_name"]] = row
+        # The median of the repetitions; a single run stands for itself.
+        if row.get("aggregate_name") == "median":
+            medians[row["run_name"]] = row
+        elif row.get("run_type") == "iteration":
+            medians.setdefault(row["run_name"], row)
     ours = {n: r for n, r in medians.items() if re.match(r"BM_\w+?_Ours", n.split("/")[0])}
     paired = set(ours)
     for name, row in ours.items():
