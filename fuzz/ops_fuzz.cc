@@ -102,6 +102,9 @@ uint32_t ModelSeek(const std::vector<Record>& model, int order, const std::strin
 
 const char* const kOrders[] = {"", "ID", "NAME"};
 constexpr size_t kMaxRecords = 600;
+// Operations per input: enough, with runs of up to 64 appends, to grow,
+// split and empty leaves, and few enough that each input is quick.
+constexpr int kMaxSteps = 64;
 
 void Run(Input* in, const std::string& base) {
   const Blank& blank = MakeBlank();
@@ -134,7 +137,7 @@ void Run(Input* in, const std::string& base) {
     t.FieldPut("NAME", rec.name);
     model.push_back(rec);
   };
-  for (int steps = 0; in->more() && steps < 200; ++steps) {
+  for (int steps = 0; in->more() && steps < kMaxSteps; ++steps) {
     const uint8_t op = in->byte() % 10;
     switch (op) {
       case 0: {  // append

@@ -63,10 +63,16 @@ fuzz_target() {
   for extra in "$root/fuzz/corpus/$name" "$root/fuzz/regressions/$name"; do
     [ -d "$extra" ] && inputs+=("$extra")
   done
+  # Each input of the operations target lights up some 18,000 features, and
+  # the entropic schedule's count of how often each is seen took a third of
+  # its time: it runs with the plain schedule.
+  local schedule=()
+  [ "$name" = ops ] && schedule=(-entropic=0)
   echo "fuzz: running $target for ${seconds}s"
   local log=$build/$target.log crashed=0
   if ! "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$artifacts/" "${inputs[@]}" >"$log" 2>&1; then
+      "${schedule[@]}" -print_final_stats=1 -artifact_prefix="$artifacts/" "${inputs[@]}" \
+      >"$log" 2>&1; then
     tail -40 "$log" >&2
     echo "fuzz: $target failed; reproducer in $artifacts/" >&2
     crashed=1
