@@ -3,7 +3,7 @@
 # with clang and runs each for SECONDS (default 60), starting from the seeds in
 # fuzz/corpus/NAME and the saved reproducers in fuzz/regressions/NAME.
 #
-#   scripts/fuzz.sh [--asan] [--parallel] [SECONDS]
+#   scripts/fuzz.sh [--asan] [--parallel] [--only NAME]... [SECONDS]
 #
 # By default the targets fuzz under the undefined-behaviour sanitizer only
 # (build-fuzz), which runs several times as many inputs a second as the
@@ -12,18 +12,20 @@
 # (build-fuzz-asan).  --asan fuzzes under both sanitizers throughout.
 # New inputs collect in fuzz/corpus-run/NAME, crash inputs in
 # build-fuzz*/artifacts/TARGET/.  --parallel runs the targets side by side,
-# one process each, instead of one after another.  Prints, per target, the
-# inputs run, inputs per second and the coverage counters reached (of those
-# instrumented).
-# Exits non-zero when any target crashed, in the run or in the replay.
+# one process each, instead of one after another; --only NAME (cdx, dbf,
+# ops) runs just the targets named.  Prints, per target, the inputs run,
+# inputs per second and the coverage counters reached (of those
+# instrumented).  Exits non-zero when any target crashed, in the run or in the replay.
 set -euo pipefail
 
 asan_throughout=0
 parallel=0
+only=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --asan) asan_throughout=1; shift ;;
     --parallel) parallel=1; shift ;;
+    --only) only+=("$2_fuzz"); shift 2 ;;
     *) break ;;
   esac
 done
@@ -41,8 +43,16 @@ build_targets() {
 
 targets=()
 for src in "$root"/fuzz/*_fuzz.cc; do
-  targets+=("$(basename "$src" .cc)")
+  target=$(basename "$src" .cc)
+  if ((${#only[@]})) && [[ " ${only[*]} " != *" $target "* ]]; then
+    continue
+  fi
+  targets+=("$target")
 done
+if ((${#targets[@]} == 0)); then
+  echo "fuzz.sh: no such target: ${only[*]}" >&2
+  exit 2
+fi
 asan_build=$root/build-fuzz-asan
 if ((asan_throughout)); then
   build=$asan_build
