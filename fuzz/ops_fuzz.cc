@@ -83,10 +83,12 @@ std::vector<uint32_t> ModelOrder(const std::vector<Record>& model, int order) {
   for (uint32_t r = 1; r <= model.size(); ++r) {
     if (!model[r - 1].deleted) out.push_back(r);
   }
-  auto key = [&](uint32_t r) { return order == 1 ? IdKey(model[r - 1].id) : model[r - 1].name; };
   if (order != 0) {
+    // Each key made once, not once per comparison.
+    std::vector<std::string> keys(model.size() + 1);
+    for (uint32_t r : out) keys[r] = order == 1 ? IdKey(model[r - 1].id) : model[r - 1].name;
     std::stable_sort(out.begin(), out.end(),
-                     [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+                     [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
   }
   return out;
 }
