@@ -137,6 +137,25 @@ void CheckOrder(const CdxFile* file, std::string_view e_key, uint32_t e_recno, s
   }
 }
 
+void WriteWholeIndex(const std::string& path, const std::vector<CdxFile::TagDef>& defs,
+                     const std::vector<int>& key_lengths, std::vector<std::string>* keys,
+                     const std::vector<uint32_t>& recnos, uint32_t covered) {
+  std::unique_ptr<CdxFile> cdx = CdxFile::Create(path, false);
+  for (size_t t = 0; t < defs.size(); ++t) {
+    std::vector<uint32_t> order = recnos;
+    SortEntries(key_lengths[t], &(*keys)[t], &order);
+    cdx->CreateTag(defs[t].name, defs[t].expression, key_lengths[t], (*keys)[t], order);
+    std::string().swap((*keys)[t]);
+  }
+  {
+    CdxFile::Guard change(cdx.get(), true);
+    cdx->SetCovered(covered);
+    change.Commit();
+  }
+  cdx->Sync();
+  cdx->Close();
+}
+
 void SortEntries(int key_length, std::string* keys, std::vector<uint32_t>* recnos) {
   const size_t kl = static_cast<size_t>(key_length), n = recnos->size();
   // The first 8 key bytes as a number settle most comparisons.

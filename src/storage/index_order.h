@@ -111,6 +111,14 @@ void CheckOrder(const CdxFile* file, std::string_view e_key, uint32_t e_recno, s
 // record numbers by (key, record number).
 void SortEntries(int key_length, std::string* keys, std::vector<uint32_t>* recnos);
 
+// Writes a new compound index at `path`: one tag per entry of `defs`, whose
+// keys (key_lengths[t] bytes each, one per record of `recnos`, in that
+// order) are in (*keys)[t]; the file is marked as covering `covered`
+// records, synced and closed.  Each tag's keys are released once written.
+void WriteWholeIndex(const std::string& path, const std::vector<CdxFile::TagDef>& defs,
+                     const std::vector<int>& key_lengths, std::vector<std::string>* keys,
+                     const std::vector<uint32_t>& recnos, uint32_t covered);
+
 }  // namespace storage
 
 #endif  // PRESTADORES_STORAGE_INDEX_ORDER_H_

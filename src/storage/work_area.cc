@@ -705,22 +705,13 @@ void WorkArea::DBPACK() {
 
   if (structural != nullptr) {
     bool built = Guard("DBPACK", [&] {
-      std::unique_ptr<CdxFile> cdx = CdxFile::Create(index_new, false);
-      for (size_t t = 0; t < keys.size(); ++t) {
-        IndexOrder::BoundTag& bound = structural->tags[t];
-        std::vector<uint32_t> order = recnos;
-        SortEntries(bound.expr.key_length(), &keys[t], &order);
-        cdx->CreateTag(bound.tag->name(), bound.tag->expression(), bound.expr.key_length(), keys[t],
-                       order);
-        std::string().swap(keys[t]);
+      std::vector<CdxFile::TagDef> defs;
+      std::vector<int> key_lengths;
+      for (const IndexOrder::BoundTag& bound : structural->tags) {
+        defs.push_back({bound.tag->name(), bound.tag->expression()});
+        key_lengths.push_back(bound.expr.key_length());
       }
-      {
-        CdxFile::Guard change(cdx.get(), true);
-        cdx->SetCovered(kept);
-        change.Commit();
-      }
-      cdx->Sync();
-      cdx->Close();
+      WriteWholeIndex(index_new, defs, key_lengths, &keys, recnos, kept);
       return true;
     });
     if (!built) return fail("cannot build the packed index", 0);

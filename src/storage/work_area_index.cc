@@ -95,23 +95,9 @@ void WorkArea::RebuildCutShort(const std::string& resolved) {
   // the rebuild leaves the old file, still marked, for the next open.
   const std::string fresh = resolved + ".rebuilt";
   RemoveFile(fresh);
-  {
-    std::unique_ptr<CdxFile> cdx = CdxFile::Create(fresh, false);
-    for (size_t t = 0; t < defs.size(); ++t) {
-      std::vector<uint32_t> order = recnos;
-      SortEntries(exprs[t].key_length(), &keys[t], &order);
-      cdx->CreateTag(defs[t].name, defs[t].expression, exprs[t].key_length(), keys[t], order);
-      std::string().swap(keys[t]);
-    }
-    {
-      CdxFile::Guard change(cdx.get(), true);
-      cdx->SetCovered(count);
-      change.Commit();
-    }
-    cdx->Flush();
-    cdx->Sync();
-    cdx->Close();
-  }
+  std::vector<int> key_lengths;
+  for (const KeyExpr& e : exprs) key_lengths.push_back(e.key_length());
+  WriteWholeIndex(fresh, defs, key_lengths, &keys, recnos, count);
   if (!RenameFile(fresh, resolved, &err)) {
     RemoveFile(fresh);
     throw StorageError(Error::Corruption("DBUSEAREA", resolved,
