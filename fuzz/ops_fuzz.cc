@@ -4,7 +4,8 @@
 // ID = STR(ID,8) and NAME, and to a plain in-memory model of the same table.
 // Every answer of the layer (found or not, the record it stands on, the
 // records a walk visits in each order, the record count) must equal the
-// model's; a difference aborts.  The files are memory files.
+// model's, and so must the files when opened again at the end; a difference
+// aborts.  The files are memory files.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -93,13 +94,23 @@ std::vector<uint32_t> ModelOrder(const std::vector<Record>& model, int order) {
   return out;
 }
 
-// The record a seek for `prefix` finds in `order`, 0 when none.
+// The record a seek for `prefix` finds in `order`, 0 when none: the live
+// record with the least key that starts with it, the first such in record
+// order.
 uint32_t ModelSeek(const std::vector<Record>& model, int order, const std::string& prefix) {
-  for (uint32_t r : ModelOrder(model, order)) {
-    std::string key = order == 1 ? IdKey(model[r - 1].id) : model[r - 1].name;
-    if (key.compare(0, prefix.size(), prefix) == 0) return r;
+  uint32_t best = 0;
+  std::string best_key;
+  for (uint32_t r = 1; r <= model.size(); ++r) {
+    const Record& rec = model[r - 1];
+    if (rec.deleted) continue;
+    std::string key = order == 1 ? IdKey(rec.id) : rec.name;
+    if (key.compare(0, prefix.size(), prefix) != 0) continue;
+    if (best == 0 || key < best_key) {
+      best = r;
+      best_key = std::move(key);
+    }
   }
-  return 0;
+  return best;
 }
 
 const char* const kOrders[] = {"", "ID", "NAME"};
@@ -229,6 +240,21 @@ void Run(Input* in, const std::string& base) {
     }
   }
   Expect("count at the end", t.RECCOUNT(), static_cast<long>(model.size()));
+  db.DBCLOSEALL();
+
+  // The files themselves, opened afresh, hold what the layer answered: the
+  // index pages were written in place, not only kept in its cache.
+  if (!db.DBUSEAREA(true, "", base, "T", false)) abort();
+  storage::WorkArea& again = db.Current();
+  again.DBSETINDEX(base + ".cdx");
+  Expect("count reopened", again.RECCOUNT(), static_cast<long>(model.size()));
+  for (int order = 1; order <= 2; ++order) {
+    again.ORDSETFOCUS(kOrders[order]);
+    std::vector<uint32_t> walked;
+    for (again.DBGOTOP(); !again.DBEOF(); again.DBSKIP()) walked.push_back(again.RECNO());
+    const std::vector<uint32_t> want = ModelOrder(model, order);
+    if (walked != want) Mismatch("walk reopened", static_cast<long>(walked.size()), want.size());
+  }
   db.DBCLOSEALL();
 }
 

@@ -331,17 +331,30 @@ size_t NodeBytes(const CdxNode& n) {
 
 }  // namespace
 
-void CdxFile::CacheNode(uint32_t page, std::shared_ptr<const CdxNode> node) {
+size_t CdxFile::CachedBytes(const CachedNode& c) {
+  return NodeBytes(*c.node) + (c.bytes ? kCdxPageSize : 0);
+}
+
+void CdxFile::CacheNode(uint32_t page, std::shared_ptr<const CdxNode> node, const uint8_t* bytes,
+                        uint8_t pad) {
   auto [it, added] = nodes_.try_emplace(page);
-  if (!added) cached_bytes_ -= NodeBytes(*it->second);
-  cached_bytes_ += NodeBytes(*node);
-  it->second = std::move(node);
+  CachedNode& c = it->second;
+  if (!added) cached_bytes_ -= CachedBytes(c);
+  c.node = std::move(node);
+  if (bytes != nullptr) {
+    if (!c.bytes) c.bytes = std::make_unique<uint8_t[]>(kCdxPageSize);
+    std::memcpy(c.bytes.get(), bytes, kCdxPageSize);
+    c.pad = pad;
+  } else {
+    c.bytes.reset();
+  }
+  cached_bytes_ += CachedBytes(c);
   if (cached_bytes_ <= kMaxCachedBytes) return;
   // Over budget: drop leaves (the bulk, and the cheapest to read again) in
   // no particular order until a quarter of the budget is free.
   for (auto i = nodes_.begin(); i != nodes_.end() && cached_bytes_ > kMaxCachedBytes / 4 * 3;) {
-    if (i->second->leaf() && i->first != page) {
-      cached_bytes_ -= NodeBytes(*i->second);
+    if (i->second.node->leaf() && i->first != page) {
+      cached_bytes_ -= CachedBytes(i->second);
       i = nodes_.erase(i);
     } else {
       ++i;
@@ -360,7 +373,7 @@ std::shared_ptr<const CdxNode> CdxFile::ReadNode(uint32_t page, int key_length, 
     Corrupt("bad page pointer " + std::to_string(page));
   }
   auto it = nodes_.find(page);
-  if (it != nodes_.end() && it->second->key_length == key_length) return it->second;
+  if (it != nodes_.end() && it->second.node->key_length == key_length) return it->second.node;
   NeedLock();
   uint8_t buf[kCdxPageSize];
   size_t got = 0;
@@ -381,9 +394,17 @@ void CdxFile::WriteNode(uint32_t page, const CdxNode& node, uint8_t pad) {
 
 bool CdxFile::TryWriteNode(uint32_t page, const CdxNode& node, uint8_t pad) {
   uint8_t buf[kCdxPageSize];
-  if (!EncodeCdxNode(node, pad, buf)) return false;
+  // A leaf this file wrote last is edited where it changed: an insert or a
+  // removal costs the entries around it, not the whole leaf.
+  CdxEdit edit = CdxEdit::kWhole;
+  if (auto it = nodes_.find(page);
+      node.leaf() && it != nodes_.end() && it->second.bytes && it->second.pad == pad) {
+    edit = EncodeCdxLeafEdit(*it->second.node, it->second.bytes.get(), node, pad, buf);
+  }
+  if (edit == CdxEdit::kOverflow) return false;
+  if (edit == CdxEdit::kWhole && !EncodeCdxNode(node, pad, buf)) return false;
   WriteBytes(page, buf, sizeof buf);
-  CacheNode(page, std::make_shared<const CdxNode>(node));
+  CacheNode(page, std::make_shared<const CdxNode>(node), node.leaf() ? buf : nullptr, pad);
   return true;
 }
 
@@ -455,7 +476,7 @@ void CdxFile::FreePage(uint32_t page) {
 void CdxFile::ForgetNode(uint32_t page) {
   auto it = nodes_.find(page);
   if (it == nodes_.end()) return;
-  cached_bytes_ -= NodeBytes(*it->second);
+  cached_bytes_ -= CachedBytes(it->second);
   nodes_.erase(it);
 }
 

@@ -195,7 +195,10 @@ class CdxFile {
   uint64_t PageBudget();
   uint32_t BuildTree(int key_length, uint8_t pad, std::string_view keys,
                      std::span<const uint32_t> recnos);
-  void CacheNode(uint32_t page, std::shared_ptr<const CdxNode> node);
+  // Keeps `node` as the content of `page`; `bytes`, when given, are the page
+  // as just written with `pad`, which the next write of the page edits.
+  void CacheNode(uint32_t page, std::shared_ptr<const CdxNode> node, const uint8_t* bytes = nullptr,
+                 uint8_t pad = 0);
   void DropCacheNodes();
   void ForgetNode(uint32_t page);
   void LoadTags();
@@ -225,7 +228,15 @@ class CdxFile {
   bool salvage_ = false;     // reads the tag list despite the mark
   uint64_t alloc_end_ = 0;   // next page at the end of the file during a change
   uint64_t generation_ = 1;  // moves each time the cache is dropped
-  std::unordered_map<uint32_t, std::shared_ptr<const CdxNode>> nodes_;
+  struct CachedNode {
+    std::shared_ptr<const CdxNode> node;
+    // The page as this file last wrote it (leaves only; empty for a node read
+    // from the file), and the pad its keys were written with.
+    std::unique_ptr<uint8_t[]> bytes;
+    uint8_t pad = 0;
+  };
+  static size_t CachedBytes(const CachedNode& c);  // rough memory of one entry
+  std::unordered_map<uint32_t, CachedNode> nodes_;
   size_t cached_bytes_ = 0;  // rough memory of nodes_
 };
 

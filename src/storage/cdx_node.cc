@@ -1,6 +1,7 @@
 #include "storage/cdx_node.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace storage {
@@ -68,14 +69,48 @@ int BitsFor(uint32_t v) {
 uint32_t LowMask(int bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
 
 uint32_t MaxRecno(const CdxNode& node) {
-  uint32_t m = 0;
-  for (uint32_t r : node.recnos) m = std::max(m, r);
-  return m;
+  return node.recnos.empty() ? 0 : *std::max_element(node.recnos.begin(), node.recnos.end());
 }
 
 bool Fail(std::string* why, const char* text) {
   *why = text;
   return false;
+}
+
+// Eight bytes at `p` as a number whose lowest byte is p[0], whatever the
+// machine's byte order: keys are compared eight bytes at a time.
+uint64_t Load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+// Trailing `pad` bytes of `key`.
+size_t TrailingPad(std::string_view key, uint8_t pad) {
+  const size_t n = key.size();
+  const uint64_t pads = 0x0101010101010101ull * pad;
+  size_t t = 0;
+  for (; t + 8 <= n; t += 8) {
+    // The last byte of the eight is the highest.
+    if (uint64_t x = Load64(key.data() + n - t - 8) ^ pads) {
+      return t + static_cast<size_t>(std::countl_zero(x) / 8);
+    }
+  }
+  while (t < n && static_cast<uint8_t>(key[n - 1 - t]) == pad) ++t;
+  return t;
+}
+
+// Leading bytes the first `limit` bytes of `a` and `b` share.
+size_t SharedPrefix(const char* a, const char* b, size_t limit) {
+  size_t d = 0;
+  for (; d + 8 <= limit; d += 8) {
+    if (uint64_t x = Load64(a + d) ^ Load64(b + d)) {
+      return d + static_cast<size_t>(std::countr_zero(x) / 8);
+    }
+  }
+  while (d < limit && a[d] == b[d]) ++d;
+  return d;
 }
 
 // Shared and trailing byte counts of `key` after `prev`, whose length without
@@ -84,23 +119,13 @@ bool Fail(std::string* why, const char* text) {
 // keys without their pad finds them.
 void Compress(std::string_view prev, size_t prev_kept, std::string_view key, uint8_t pad, int* dup,
               int* trail) {
-  size_t t = 0;
-  while (t < key.size() && static_cast<uint8_t>(key[key.size() - 1 - t]) == pad) ++t;
-  size_t limit = std::min(prev_kept, key.size() - t);
-  size_t d = 0;
-  while (d < limit && prev[d] == key[d]) ++d;
-  *dup = static_cast<int>(d);
+  const size_t t = TrailingPad(key, pad);
+  *dup =
+      static_cast<int>(SharedPrefix(prev.data(), key.data(), std::min(prev_kept, key.size() - t)));
   *trail = static_cast<int>(t);
 }
 
-// Writes a leaf's entries and keys in one pass; false, with `out` partly
-// written, when they do not fit in the page.
-bool EncodeLeaf(const CdxNode& node, uint8_t pad, uint8_t* out) {
-  const int kl = node.key_length;
-  const size_t n = node.size();
-  const CdxLeafLayout lay = ChooseCdxLeafLayout(kl, MaxRecno(node));
-  const size_t entries_end = kLeafEntriesAt + n * static_cast<size_t>(lay.entry_bytes);
-  if (entries_end > kCdxPageSize) return false;
+void PutLeafLayout(const CdxLeafLayout& lay, uint8_t* out) {
   out[kRecnoBitsAt] = static_cast<uint8_t>(lay.recno_bits);
   out[kDupBitsAt] = static_cast<uint8_t>(lay.dup_bits);
   out[kTrailBitsAt] = static_cast<uint8_t>(lay.trail_bits);
@@ -108,26 +133,98 @@ bool EncodeLeaf(const CdxNode& node, uint8_t pad, uint8_t* out) {
   CdxPut32(out + kRecnoMaskAt, LowMask(lay.recno_bits));
   out[kDupMaskAt] = static_cast<uint8_t>(LowMask(lay.dup_bits));
   out[kTrailMaskAt] = static_cast<uint8_t>(LowMask(lay.trail_bits));
-  size_t pos = kCdxPageSize;
+}
+
+// The packed entry i of a leaf page laid out as `lay`.
+uint64_t GetLeafEntry(const uint8_t* page, const CdxLeafLayout& lay, size_t i) {
+  uint64_t v = 0;
+  std::memcpy(&v, page + kLeafEntriesAt + i * static_cast<size_t>(lay.entry_bytes),
+              static_cast<size_t>(lay.entry_bytes));
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+void PutLeafEntry(uint8_t* page, const CdxLeafLayout& lay, size_t i, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(page + kLeafEntriesAt + i * static_cast<size_t>(lay.entry_bytes), &v,
+              static_cast<size_t>(lay.entry_bytes));
+}
+
+// Key bytes a packed entry keeps in the page.
+size_t StoredBytes(uint64_t v, const CdxLeafLayout& lay, int key_length) {
+  const uint64_t dup = (v >> lay.recno_bits) & LowMask(lay.dup_bits);
+  const uint64_t trail = (v >> (lay.recno_bits + lay.dup_bits)) & LowMask(lay.trail_bits);
+  return static_cast<size_t>(key_length) - static_cast<size_t>(dup + trail);
+}
+
+// Encodes entries [begin, end) of a leaf, each compressed against the one
+// before it, into a page whose entries end at `entries_end` and whose keys so
+// far reach down to *pos; false when they do not fit.
+bool PutLeafEntries(const CdxNode& node, size_t begin, size_t end, const CdxLeafLayout& lay,
+                    uint8_t pad, size_t entries_end, size_t* pos, uint8_t* out) {
+  const int kl = node.key_length;
   std::string_view prev;
   size_t prev_kept = 0;
-  for (size_t i = 0; i < n; ++i) {
-    std::string_view key = node.key(i);
+  if (begin > 0) {
+    prev = node.key(begin - 1);
+    prev_kept = prev.size() - TrailingPad(prev, pad);
+  }
+  for (size_t i = begin; i < end; ++i) {
+    const std::string_view key = node.key(i);
     int dup, trail;
     Compress(prev, prev_kept, key, pad, &dup, &trail);
     const size_t stored = static_cast<size_t>(kl - dup - trail);
-    if (pos - entries_end < stored) return false;
-    uint64_t v = uint64_t{node.recnos[i]} | uint64_t(dup) << lay.recno_bits |
-                 uint64_t(trail) << (lay.recno_bits + lay.dup_bits);
-    uint8_t* e = out + kLeafEntriesAt + i * lay.entry_bytes;
-    for (int b = 0; b < lay.entry_bytes; ++b) e[b] = static_cast<uint8_t>(v >> (8 * b));
-    pos -= stored;
-    std::memcpy(out + pos, key.data() + dup, stored);
+    if (*pos - entries_end < stored) return false;
+    PutLeafEntry(out, lay, i,
+                 uint64_t{node.recnos[i]} | uint64_t(dup) << lay.recno_bits |
+                     uint64_t(trail) << (lay.recno_bits + lay.dup_bits));
+    *pos -= stored;
+    std::memcpy(out + *pos, key.data() + dup, stored);
     prev = key;
     prev_kept = static_cast<size_t>(kl - trail);
   }
+  return true;
+}
+
+// Writes a leaf's entries and keys in one pass; false, with `out` partly
+// written, when they do not fit in the page.
+bool EncodeLeaf(const CdxNode& node, uint8_t pad, uint8_t* out) {
+  const size_t n = node.size();
+  const CdxLeafLayout lay = ChooseCdxLeafLayout(node.key_length, MaxRecno(node));
+  const size_t entries_end = kLeafEntriesAt + n * static_cast<size_t>(lay.entry_bytes);
+  if (entries_end > kCdxPageSize) return false;
+  PutLeafLayout(lay, out);
+  size_t pos = kCdxPageSize;
+  if (!PutLeafEntries(node, 0, n, lay, pad, entries_end, &pos, out)) return false;
   Put16(out + kFreeSpaceAt, static_cast<uint16_t>(pos - entries_end));
   return true;
+}
+
+void PutNodeHead(const CdxNode& node, uint8_t* out) {
+  std::memset(out, 0, kCdxPageSize);
+  Put16(out + kAttrAt, node.attributes);
+  Put16(out + kCountAt, static_cast<uint16_t>(node.size()));
+  CdxPut32(out + kLeftAt, node.left);
+  CdxPut32(out + kRightAt, node.right);
+}
+
+// How many entries `a` and `b` share from their starts, or from their ends,
+// at most `limit`: record numbers first, then the keys of that stretch at
+// once, entry by entry only when they differ.
+size_t SameEntries(const CdxNode& a, const CdxNode& b, size_t limit, bool from_end) {
+  const size_t kl = static_cast<size_t>(a.key_length);
+  auto index = [&](const CdxNode& n, size_t i) { return from_end ? n.size() - 1 - i : i; };
+  auto key = [&](const CdxNode& n, size_t i) { return n.keys.data() + index(n, i) * kl; };
+  size_t k = 0;
+  while (k < limit && a.recnos[index(a, k)] == b.recnos[index(b, k)]) ++k;
+  if (k == 0) return 0;
+  // The keys of those k entries lie back to back: one comparison when equal.
+  const char* a_keys = from_end ? key(a, k - 1) : key(a, 0);
+  const char* b_keys = from_end ? key(b, k - 1) : key(b, 0);
+  if (std::memcmp(a_keys, b_keys, k * kl) == 0) return k;
+  size_t same = 0;
+  while (same < k && std::memcmp(key(a, same), key(b, same), kl) == 0) ++same;
+  return same;
 }
 
 }  // namespace
@@ -203,11 +300,7 @@ void CdxCompression(std::string_view prev, std::string_view key, uint8_t pad, in
 }
 
 bool EncodeCdxNode(const CdxNode& node, uint8_t pad, uint8_t* out) {
-  std::memset(out, 0, kCdxPageSize);
-  Put16(out + kAttrAt, node.attributes);
-  Put16(out + kCountAt, static_cast<uint16_t>(node.size()));
-  CdxPut32(out + kLeftAt, node.left);
-  CdxPut32(out + kRightAt, node.right);
+  PutNodeHead(node, out);
   if (node.leaf()) return EncodeLeaf(node, pad, out);
   if (static_cast<int>(node.size()) > CdxInteriorCapacity(node.key_length)) return false;
   uint8_t* p = out + kInteriorEntriesAt;
@@ -218,6 +311,72 @@ bool EncodeCdxNode(const CdxNode& node, uint8_t pad, uint8_t* out) {
     p += node.key_length + 8;
   }
   return true;
+}
+
+CdxEdit EncodeCdxLeafEdit(const CdxNode& old, const uint8_t* old_bytes, const CdxNode& node,
+                          uint8_t pad, uint8_t* out) {
+  const int kl = node.key_length;
+  const size_t n0 = old.size();
+  const size_t n1 = node.size();
+  if (!old.leaf() || !node.leaf() || old.key_length != kl || n0 == 0 || n1 == 0) {
+    return CdxEdit::kWhole;
+  }
+  const CdxLeafLayout lay = ChooseCdxLeafLayout(kl, MaxRecno(node));
+  if (old_bytes[kRecnoBitsAt] != lay.recno_bits || old_bytes[kDupBitsAt] != lay.dup_bits ||
+      old_bytes[kTrailBitsAt] != lay.trail_bits || old_bytes[kEntryBytesAt] != lay.entry_bytes) {
+    return CdxEdit::kWhole;
+  }
+  const size_t eb = static_cast<size_t>(lay.entry_bytes);
+  const size_t entries_end = kLeafEntriesAt + n1 * eb;
+  if (entries_end > kCdxPageSize) return CdxEdit::kOverflow;
+
+  // Entries [0, head) are the old page's first ones and [n1 - tail, n1) its
+  // last ones.  The first of those last ones is compressed again, as what
+  // comes before it changed; the rest keep their bytes.
+  const size_t head = SameEntries(old, node, std::min(n0, n1), false);
+  const size_t tail = SameEntries(old, node, std::min(n0, n1) - head, true);
+  const size_t fresh_end = tail > 0 ? n1 - tail + 1 : n1;
+  const size_t kept_tail = n1 - fresh_end;  // entries copied from the old end
+
+  // The old page's keys lie, from its end down: those of entries [0, head),
+  // of the entries between, and of the `kept_tail` copied last ones, which
+  // end where the free space does.  The few between are counted, and the
+  // shorter of the two ends; the other follows from the whole.
+  auto stored = [&](size_t begin, size_t end) {
+    size_t sum = 0;
+    for (size_t i = begin; i < end; ++i)
+      sum += StoredBytes(GetLeafEntry(old_bytes, lay, i), lay, kl);
+    return sum;
+  };
+  const size_t old_keys_end = kLeafEntriesAt + n0 * eb + Get16(old_bytes + kFreeSpaceAt);
+  const size_t all_bytes = kCdxPageSize - old_keys_end;
+  const size_t between_bytes = stored(head, n0 - kept_tail);
+  size_t head_bytes, tail_bytes;
+  if (head <= kept_tail) {
+    head_bytes = stored(0, head);
+    tail_bytes = all_bytes - head_bytes - between_bytes;
+  } else {
+    tail_bytes = stored(n0 - kept_tail, n0);
+    head_bytes = all_bytes - tail_bytes - between_bytes;
+  }
+  const size_t head_pos = kCdxPageSize - head_bytes;
+
+  PutNodeHead(node, out);
+  PutLeafLayout(lay, out);
+  if (head_pos < entries_end) return CdxEdit::kOverflow;
+  std::memcpy(out + kLeafEntriesAt, old_bytes + kLeafEntriesAt, head * eb);
+  std::memcpy(out + head_pos, old_bytes + head_pos, kCdxPageSize - head_pos);
+  size_t pos = head_pos;
+  if (!PutLeafEntries(node, head, fresh_end, lay, pad, entries_end, &pos, out)) {
+    return CdxEdit::kOverflow;
+  }
+  if (pos - entries_end < tail_bytes) return CdxEdit::kOverflow;
+  std::memcpy(out + kLeafEntriesAt + fresh_end * eb,
+              old_bytes + kLeafEntriesAt + (n0 - kept_tail) * eb, kept_tail * eb);
+  pos -= tail_bytes;
+  std::memcpy(out + pos, old_bytes + old_keys_end, tail_bytes);
+  Put16(out + kFreeSpaceAt, static_cast<uint16_t>(pos - entries_end));
+  return CdxEdit::kFits;
 }
 
 bool DecodeCdxNode(const uint8_t* in, int key_length, uint8_t pad, CdxNode* node,

@@ -83,7 +83,7 @@ struct CdxNode {
   bool root() const { return (attributes & kCdxRootBit) != 0; }
   size_t size() const { return recnos.size(); }
   std::string_view key(size_t i) const {
-    return std::string_view(keys).substr(i * key_length, key_length);
+    return std::string_view(keys.data() + i * key_length, static_cast<size_t>(key_length));
   }
 };
 
@@ -116,6 +116,16 @@ inline constexpr int CdxInteriorCapacity(int key_length) {
 // Encodes a node into kCdxPageSize bytes; `pad` is the byte trailing counts
 // stand for.  False when the entries do not fit one page.
 bool EncodeCdxNode(const CdxNode& node, uint8_t pad, uint8_t* out);
+// Encodes `node`, a leaf, by editing `old_bytes`, which hold `old` as
+// EncodeCdxNode wrote it with the same `pad`: the entries the two share at
+// their start and at their end keep their bytes, only those between are
+// compressed again.  Writes exactly the bytes EncodeCdxNode would, at a cost
+// that follows the entries changed rather than the whole leaf.  kWhole, with
+// nothing useful in `out`, when the old page is laid out otherwise (another
+// record number width) or either node is not a leaf with entries.
+enum class CdxEdit { kFits, kOverflow, kWhole };
+CdxEdit EncodeCdxLeafEdit(const CdxNode& old, const uint8_t* old_bytes, const CdxNode& node,
+                          uint8_t pad, uint8_t* out);
 // Decodes kCdxPageSize bytes holding a node with keys of `key_length`.  False
 // with *why set when the page is not a valid node or its entries are out of
 // (key, record number) order.

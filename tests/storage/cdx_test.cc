@@ -215,6 +215,22 @@ TEST_F(CdxTest, InsertsAndRemovesLikeASortedSet) {
     EXPECT_FALSE(t->Remove(all[0].first, all[0].second));
     ExpectTagHolds(t, m);
     EXPECT_EQ(t->First(), std::nullopt);
+    // What the file holds, read afresh, is what the tag answered.
+    for (int i = 0; i < c.keys / 8; ++i) {
+      std::string k = RandomKey(&rng, c.key_length);
+      uint32_t r = rng() % 300 + 1;
+      if (i % 3 == 2 && !m.empty()) {
+        auto it = std::next(m.begin(), static_cast<std::ptrdiff_t>(rng() % m.size()));
+        EXPECT_TRUE(t->Remove(it->first, it->second));
+        m.erase(it);
+      } else {
+        EXPECT_EQ(t->Insert(k, r), m.emplace(k, r).second);
+      }
+    }
+    f->Flush();
+    ExpectTagHolds(CdxFile::Open(path, false, false)->Tags()[0], m);
+    for (const auto& [k, r] : m) t->Remove(k, r);
+    m.clear();
     // Freed pages are reused: refilling does not grow the file.
     f->Flush();
     uintmax_t size = std::filesystem::file_size(path);
@@ -222,6 +238,70 @@ TEST_F(CdxTest, InsertsAndRemovesLikeASortedSet) {
     f->Flush();
     EXPECT_LE(std::filesystem::file_size(path), size);
     EXPECT_NO_THROW(t->Verify());
+  }
+}
+
+// A leaf written again after a change is edited where it changed; the bytes
+// must be those of encoding the whole leaf afresh, and so must the answer
+// whether it still fits its page.
+TEST(CdxLeafEditTest, WritesTheBytesOfAWholeEncoding) {
+  std::mt19937 rng(11);
+  for (int key_length : {4, 10, 40}) {
+    for (uint8_t pad : {uint8_t{' '}, uint8_t{0}}) {
+      SCOPED_TRACE(testing::Message() << key_length << " " << int(pad));
+      auto random_key = [&] {
+        std::string k = RandomKey(&rng, key_length);
+        if (pad == 0) std::replace(k.begin(), k.end(), ' ', '\0');
+        return k;
+      };
+      CdxNode old;
+      old.attributes = kCdxLeafBit;
+      old.key_length = key_length;
+      uint8_t old_bytes[kCdxPageSize];
+      ASSERT_TRUE(EncodeCdxNode(old, pad, old_bytes));
+      int edits = 0, overflows = 0;
+      for (int step = 0; step < 3000; ++step) {
+        CdxNode node = old;
+        const size_t n = node.size();
+        const int what = static_cast<int>(rng() % 6);
+        const size_t at = rng() % (n + 1);
+        if (what <= 2 || n == 0) {  // insert, the record number now and then wider
+          const uint32_t recno = rng() % (what == 2 ? 70000 : 250) + 1;
+          node.keys.insert(at * key_length, random_key());
+          node.recnos.insert(node.recnos.begin() + static_cast<std::ptrdiff_t>(at), recno);
+        } else if (what <= 4 && at < n) {  // remove
+          node.keys.erase(at * key_length, key_length);
+          node.recnos.erase(node.recnos.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (at < n) {  // a key changed in place, and the neighbours
+          node.keys.replace(at * key_length, key_length, random_key());
+          node.right = static_cast<uint32_t>(rng());
+        }
+        uint8_t whole[kCdxPageSize], edited[kCdxPageSize];
+        const bool fits = EncodeCdxNode(node, pad, whole);
+        const CdxEdit edit = EncodeCdxLeafEdit(old, old_bytes, node, pad, edited);
+        if (edit != CdxEdit::kWhole) {
+          ++edits;
+          ASSERT_EQ(edit == CdxEdit::kFits, fits) << "step " << step;
+          if (fits) {
+            ASSERT_EQ(0, std::memcmp(whole, edited, kCdxPageSize)) << "step " << step;
+          }
+        }
+        if (fits) {
+          old = std::move(node);
+          std::memcpy(old_bytes, whole, kCdxPageSize);
+          continue;
+        }
+        ++overflows;
+        // A full leaf loses entries until it fits again.
+        while (old.size() > 1 && old.size() * 2 > n) {
+          old.keys.erase(0, key_length);
+          old.recnos.erase(old.recnos.begin());
+        }
+        ASSERT_TRUE(EncodeCdxNode(old, pad, old_bytes));
+      }
+      EXPECT_GT(edits, 2000);
+      EXPECT_GT(overflows, 3);
+    }
   }
 }
 
