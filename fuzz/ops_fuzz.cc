@@ -21,7 +21,7 @@ namespace {
 
 struct Record {
   int id = 0;
-  std::string name;  // stored bytes, blank-padded to 10
+  std::string name;  // stored bytes, blank-padded to kNameWidth
   bool deleted = false;
 };
 
@@ -29,6 +29,9 @@ struct Record {
 // no file system under each input.  Every input starts from the same empty
 // table with its two tags, made once and put back before each input.
 const std::string kBase = "/fuzz/T";
+// NAME is wide, so that its keys fill leaves and interior nodes quickly: a
+// few hundred records grow its tree three levels deep.
+constexpr int kNameWidth = 60;
 
 struct Blank {
   std::string table, index;
@@ -37,7 +40,7 @@ struct Blank {
 const Blank& MakeBlank() {
   static const Blank blank = [] {
     storage::Engine db;
-    db.DBCREATE(kBase + ".dbf", {{"ID", 'N', 8, 0}, {"NAME", 'C', 10, 0}});
+    db.DBCREATE(kBase + ".dbf", {{"ID", 'N', 8, 0}, {"NAME", 'C', kNameWidth, 0}});
     if (!db.DBUSEAREA(true, "", kBase, "T", false)) abort();
     db.Current().ORDCREATE(kBase + ".cdx", "ID", "STR(ID,8)");
     db.Current().ORDCREATE(kBase + ".cdx", "NAME", "NAME");
@@ -73,7 +76,18 @@ std::string IdKey(int id) {
 }
 
 std::string Padded(std::string name) {
-  name.resize(10, ' ');
+  name.resize(kNameWidth, ' ');
+  return name;
+}
+
+// A name of `length` letters A to D drawn from `seed`: the same seed and
+// length give the same name, so that names repeat as well as differ.
+std::string MakeName(uint32_t seed, size_t length) {
+  std::string name(length, ' ');
+  for (char& c : name) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>('A' + (seed >> 16) % 4);
+  }
   return name;
 }
 
@@ -114,7 +128,7 @@ uint32_t ModelSeek(const std::vector<Record>& model, int order, const std::strin
 }
 
 const char* const kOrders[] = {"", "ID", "NAME"};
-constexpr size_t kMaxRecords = 600;
+constexpr size_t kMaxRecords = 300;
 // Operations per input: enough, with runs of up to 64 appends, to grow,
 // split and empty leaves, and few enough that each input is quick.
 constexpr int kMaxSteps = 64;
@@ -156,8 +170,8 @@ void Run(Input* in, const std::string& base) {
       case 0: {  // append
         if (model.size() >= kMaxRecords) break;
         const int id = in->byte() % 40;
-        const size_t length = 1 + in->byte() % 3;
-        append(id, std::string(length, static_cast<char>('A' + in->byte() % 4)));
+        const size_t length = 1 + in->byte() % kNameWidth;
+        append(id, MakeName(in->byte(), length));
         if (in->byte() % 2) t.DBUNLOCK();
         break;
       }
@@ -166,15 +180,24 @@ void Run(Input* in, const std::string& base) {
         const int seed = in->byte();
         for (int i = 0; i < count && model.size() < kMaxRecords; ++i) {
           const int mixed = seed * 31 + i * 7;
-          append(mixed % 40, std::string(1 + i % 3, static_cast<char>('A' + (seed + i) % 4)));
+          // One name in four a single letter (many equal keys), the rest of
+          // any length.
+          const size_t length = i % 4 == 0 ? 1 : 1 + mixed % kNameWidth;
+          append(mixed % 40, MakeName(static_cast<uint32_t>(mixed), length));
         }
         t.DBUNLOCK();
         break;
       }
-      case 1: {  // replace
+      case 1: {  // replace the ID or the NAME
         if (uint32_t r = go(in->byte())) {
-          model[r - 1].id = in->byte() % 40;
-          t.FieldPut("ID", double(model[r - 1].id));
+          const uint8_t b = in->byte();
+          if (b % 2) {
+            model[r - 1].id = b / 2 % 40;
+            t.FieldPut("ID", double(model[r - 1].id));
+          } else {
+            model[r - 1].name = Padded(MakeName(in->byte(), 1 + b / 2 % kNameWidth));
+            t.FieldPut("NAME", model[r - 1].name);
+          }
           t.DBUNLOCK();
         }
         break;
@@ -201,8 +224,9 @@ void Run(Input* in, const std::string& base) {
         break;
       case 5: {  // seek
         const int order = 1 + in->byte() % 2;
-        std::string prefix =
-            order == 1 ? IdKey(in->byte() % 44) : std::string(1, 'A' + in->byte() % 5);
+        const uint8_t b = in->byte();
+        std::string prefix = order == 1 ? IdKey(b % 44) : MakeName(b, 1 + in->byte() % 3);
+        if (order == 2 && b % 5 == 0) prefix[0] = 'E';  // beyond every name
         if (in->byte() % 2 && order == 1) prefix = prefix.substr(0, 6);
         t.ORDSETFOCUS(kOrders[order]);
         const uint32_t want = ModelSeek(model, order, prefix);
