@@ -150,11 +150,17 @@ void PutLeafEntry(uint8_t* page, const CdxLeafLayout& lay, size_t i, uint64_t v)
               static_cast<size_t>(lay.entry_bytes));
 }
 
+// The duplicate and trailing counts of a packed entry.
+size_t DupOf(uint64_t v, const CdxLeafLayout& lay) {
+  return static_cast<size_t>((v >> lay.recno_bits) & LowMask(lay.dup_bits));
+}
+size_t TrailOf(uint64_t v, const CdxLeafLayout& lay) {
+  return static_cast<size_t>((v >> (lay.recno_bits + lay.dup_bits)) & LowMask(lay.trail_bits));
+}
+
 // Key bytes a packed entry keeps in the page.
 size_t StoredBytes(uint64_t v, const CdxLeafLayout& lay, int key_length) {
-  const uint64_t dup = (v >> lay.recno_bits) & LowMask(lay.dup_bits);
-  const uint64_t trail = (v >> (lay.recno_bits + lay.dup_bits)) & LowMask(lay.trail_bits);
-  return static_cast<size_t>(key_length) - static_cast<size_t>(dup + trail);
+  return static_cast<size_t>(key_length) - DupOf(v, lay) - TrailOf(v, lay);
 }
 
 // Encodes entries [begin, end) of a leaf, each compressed against the one
@@ -294,9 +300,7 @@ CdxLeafLayout ChooseCdxLeafLayout(int key_length, uint32_t max_recno) {
 
 void CdxCompression(std::string_view prev, std::string_view key, uint8_t pad, int* dup,
                     int* trail) {
-  size_t prev_kept = prev.size();
-  while (prev_kept > 0 && static_cast<uint8_t>(prev[prev_kept - 1]) == pad) --prev_kept;
-  Compress(prev, prev_kept, key, pad, dup, trail);
+  Compress(prev, prev.size() - TrailingPad(prev, pad), key, pad, dup, trail);
 }
 
 bool EncodeCdxNode(const CdxNode& node, uint8_t pad, uint8_t* out) {
@@ -416,11 +420,9 @@ bool DecodeCdxNode(const uint8_t* in, int key_length, uint8_t pad, CdxNode* node
     node->recnos.resize(n);
     size_t pos = kCdxPageSize;
     for (size_t i = 0; i < n; ++i) {
-      const uint8_t* e = in + kLeafEntriesAt + i * lay.entry_bytes;
-      uint64_t v = 0;
-      for (int b = lay.entry_bytes - 1; b >= 0; --b) v = v << 8 | e[b];
-      size_t dup = (v >> lay.recno_bits) & LowMask(lay.dup_bits);
-      size_t trail = (v >> (lay.recno_bits + lay.dup_bits)) & LowMask(lay.trail_bits);
+      const uint64_t v = GetLeafEntry(in, lay, i);
+      const size_t dup = DupOf(v, lay);
+      const size_t trail = TrailOf(v, lay);
       if ((i == 0 && dup != 0) || dup + trail > kl) return Fail(why, "bad key compression");
       size_t stored = kl - dup - trail;
       if (pos < entries_end + stored) return Fail(why, "keys overflow the node");

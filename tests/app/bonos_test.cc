@@ -150,7 +150,7 @@ TEST_F(BonosTest, DeletingOneLineOfAVoucherAsksAndTheCountDrops) {
 
 TEST_F(BonosTest, SentMonthDisablesTheButtonsAndEmptyMonthCountsZero) {
   OpenRegister({}, true);
-  OnNext([this](ScreenDriver& s) {
+  OnNext([](ScreenDriver& s) {
     for (int id : {muestrabusca::kAnadir, muestrabusca::kModifica, muestrabusca::kElimina})
       EXPECT_FALSE(s.Enabled(id)) << id;
     EXPECT_TRUE(Rows(s).empty());

@@ -270,7 +270,7 @@ TEST_F(PracticasTest, ChangeModeFromTheVoucherListMovesTheLine) {
     browse->viewport()->repaint();
     ASSERT_EQ(browse->PaintedRows().size(), 2u);
     EXPECT_EQ(browse->PaintedRows()[0][0], QStringLiteral("   5"));
-    OnNext([this](ScreenDriver& s) {
+    OnNext([](ScreenDriver& s) {
       EXPECT_TRUE(s.Enabled(practicas::kAcepta));
       EXPECT_FALSE(s.Enabled(practicas::kLista));
       EXPECT_EQ(s.FocusId(), practicas::kCodLoc);
