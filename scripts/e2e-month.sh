@@ -145,7 +145,10 @@ for ((i = 0; i < 100; i++)); do
 done
 
 step "start"
-(cd "$work" && HOME=$home exec "$bin/prestadores" >"$out/prestadores.log" 2>&1) &
+# Its own runtime folder: the one-copy lock of a program the user runs
+# already does not stop this one.
+mkdir -p -m 700 "$out/run"
+(cd "$work" && HOME=$home XDG_RUNTIME_DIR=$out/run exec "$bin/prestadores" >"$out/prestadores.log" 2>&1) &
 app_pid=$!
 main=$(timeout 30 xdotool search --sync --onlyvisible --name 'Trabajando Con El Prestador' | head -1) ||
   fail "the main window did not open"

@@ -12,7 +12,11 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6test6 qt6-qpa-plugins libgl-dev
   qt6-translations-l10n
   fonts-liberation2 xvfb xauth xdg-utils poppler-utils xdotool openbox
+  locales
 )
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,9 +24,16 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   echo "setup: installing ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The users' locales, both with a decimal comma: the tests run the program
+# and the table layer under them too.
+for loc in es_AR de_DE; do
+  if ! locale -a 2>/dev/null | grep -qix "$loc\.utf-\?8"; then
+    echo "setup: generating $loc.UTF-8"
+    $SUDO localedef -i "$loc" -f UTF-8 "$loc.UTF-8"
+  fi
+done

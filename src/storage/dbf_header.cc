@@ -1,7 +1,6 @@
 #include "storage/dbf_header.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -141,12 +140,12 @@ bool ValidateStructure(std::vector<FieldDef>* fields, std::string* error) {
   size_t record = 1;
   for (FieldDef& f : *fields) {
     std::string name = AsciiUpper(f.name);
-    if (name.empty() || name.size() > 10 || !std::isalpha(static_cast<unsigned char>(name[0]))) {
+    if (name.empty() || name.size() > 10 || !IsAsciiLetter(name[0])) {
       *error = "bad field name '" + f.name + "'";
       return false;
     }
     for (char c : name) {
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
+      if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '_') {
         *error = "bad field name '" + f.name + "'";
         return false;
       }

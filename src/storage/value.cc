@@ -1,8 +1,8 @@
 #include "storage/value.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace storage {
 
@@ -60,9 +60,14 @@ bool FormatNumber(double value, int width, int decimals, std::string* out) {
       scaled = std::round(scaled + std::copysign(1e-7, scaled));
       value = scaled / scale;
     }
-    int n = std::fabs(value) < 1e300 ? std::snprintf(buf, sizeof buf, "%.*f", prec, value) : -1;
-    if (n > 0) {
-      std::string text(buf, static_cast<size_t>(n));
+    // to_chars writes a point whatever the process's locale, as the field's
+    // format requires.
+    std::to_chars_result r{buf, std::errc::value_too_large};
+    if (std::fabs(value) < 1e300) {
+      r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, prec);
+    }
+    if (r.ec == std::errc{} && r.ptr > buf) {
+      std::string text(buf, r.ptr);
       // A value that rounds to zero is written without its sign.
       if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
       if (static_cast<int>(text.size()) <= width) {
@@ -75,19 +80,47 @@ bool FormatNumber(double value, int width, int decimals, std::string* out) {
   return false;
 }
 
-double ParseNumber(std::string_view text) {
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
   size_t b = 0, e = text.size();
   while (b < e && text[b] == ' ') ++b;
   while (e > b && text[e - 1] == ' ') --e;
-  if (b == e || e - b > 64) return 0.0;
+  return text.substr(b, e - b);
+}
+
+}  // namespace
+
+double ParseNumber(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.empty() || text.size() > 64) return 0.0;
   char buf[80];
   size_t n = 0;
-  for (size_t i = b; i < e; ++i) buf[n++] = text[i] == ',' ? '.' : text[i];
-  buf[n] = '\0';
-  char* end = nullptr;
-  double v = std::strtod(buf, &end);
-  if (end == buf || !std::isfinite(v)) return 0.0;
+  // A decimal comma, as some programs write under their locale, stands for
+  // the point.
+  for (char c : text) buf[n++] = c == ',' ? '.' : c;
+  const char* first = buf;
+  if (*first == '+') ++first;  // from_chars takes no plus sign
+  double v = 0.0;
+  // from_chars reads a point whatever the process's locale.
+  const auto r = std::from_chars(first, buf + n, v, std::chars_format::general);
+  if (r.ec != std::errc{} || !std::isfinite(v)) return 0.0;
   return v;
+}
+
+NumberText ClassifyNumberText(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.empty()) return NumberText::kBlank;
+  size_t i = text[0] == '-' ? 1 : 0;
+  size_t digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  char separator = 0;
+  if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+    separator = text[i++];
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  }
+  if (i != text.size() || digits == 0) return NumberText::kMalformed;
+  return separator == ',' ? NumberText::kDecimalComma : NumberText::kWellFormed;
 }
 
 }  // namespace storage

@@ -41,12 +41,24 @@ struct FieldDef {
 bool IsSupportedType(char type);
 
 // Text of `value` as an N field of `width` and `decimals` stores it:
-// right-aligned, blank-padded, exactly `decimals` decimals.  Returns false and
+// right-aligned, blank-padded, exactly `decimals` decimals after a point,
+// whatever the process's locale.  Returns false and
 // fills the width with '*' when the number does not fit.
 bool FormatNumber(double value, int width, int decimals, std::string* out);
 
 // Number held by the stored text of an N field; blanks or garbage read as 0.
+// Reads a point whatever the process's locale, and a decimal comma (written
+// by other programs under their locale) as the point it stands for.
 double ParseNumber(std::string_view text);
+
+// How the stored text of an N field is written.
+enum class NumberText {
+  kBlank,         // blanks only: reads as 0
+  kWellFormed,    // [blanks][-]digits[.digits][blanks]
+  kDecimalComma,  // as well formed, with a comma in place of the point
+  kMalformed,     // anything else: '*' of an overflow, letters, a second sign
+};
+NumberText ClassifyNumberText(std::string_view text);
 
 }  // namespace storage
 

@@ -1,7 +1,6 @@
 #include "tools/field_text.h"
 
 #include <cctype>
-#include <cstdlib>
 
 #include "storage/codepage.h"
 
@@ -68,7 +67,7 @@ bool ParseFieldText(const storage::WorkArea& wa, int index, std::string_view tex
       if (decimals > f.decimals) {
         return fail(std::string(t) + " has more than " + std::to_string(f.decimals) + " decimals");
       }
-      double v = std::strtod(std::string(t).c_str(), nullptr);
+      double v = storage::ParseNumber(t);
       std::string formatted;
       if (!storage::FormatNumber(v, f.width, f.decimals, &formatted)) {
         return fail(std::string(t) + " does not fit width " + std::to_string(f.width));

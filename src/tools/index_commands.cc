@@ -9,6 +9,7 @@
 #include "storage/engine.h"
 #include "storage/key_expr.h"
 #include "storage/path.h"
+#include "storage/value.h"
 #include "tools/table_commands.h"
 
 namespace dbftool {
@@ -144,6 +145,26 @@ bool Check(const std::string& table, std::ostream& out) {
     const uint32_t covered = index->covered().value_or(count);
     std::vector<bool> pending(count + 1, false);
     for (uint32_t r = covered + 1; r <= count; ++r) pending[r] = wa.LockedElsewhere(r);
+    // Numbers are written with a point; a decimal comma (another program's
+    // locale) reads as the point, but no other reader need take it.
+    for (uint32_t r = 1; r <= count; ++r) {
+      if (pending[r]) continue;
+      wa.DBGOTO(r);
+      const std::string_view record = wa.RecordBytes();
+      for (const storage::FieldDef& f : wa.fields()) {
+        if (f.type != 'N' && f.type != 'F') continue;
+        const std::string_view text =
+            record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width));
+        const storage::NumberText form = storage::ClassifyNumberText(text);
+        if (form == storage::NumberText::kDecimalComma) {
+          problem("record " + std::to_string(r) + ": " + f.name + " '" + std::string(text) +
+                  "' is written with a decimal comma");
+        } else if (form == storage::NumberText::kMalformed) {
+          problem("record " + std::to_string(r) + ": " + f.name + " '" + std::string(text) +
+                  "' is not a number");
+        }
+      }
+    }
     for (storage::CdxTag* t : index->Tags()) {
       const std::string name = t->name();
       std::vector<storage::CdxEntry> expected;

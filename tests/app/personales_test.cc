@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/app_state.h"
 #include "app/setup/install.h"
 #include "app/tablas/controles.h"
@@ -23,9 +25,7 @@ class PersonalesTest : public InstallationTest {
     storage::Engine other;
     EXPECT_TRUE(other.DBUSEAREA(true, "", state_.CCAMINO + "Personal", "P", true));
     storage::Value v = other.Current().FieldGet(field);
-    if (std::holds_alternative<double>(v))
-      return std::to_string(std::get<double>(v))
-          .substr(0, std::to_string(std::get<double>(v)).find('.'));
+    if (std::holds_alternative<double>(v)) return std::to_string(std::llround(std::get<double>(v)));
     std::string s = std::get<std::string>(v);
     s.erase(s.find_last_not_of(' ') + 1);
     return s;

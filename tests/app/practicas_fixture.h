@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -90,8 +91,11 @@ class PracticasFixture : public FacturacionFixture {
   static std::string ExpectedCrc(double nrobono, double hora, double importe, double codigo) {
     const double total = nrobono + hora + importe + codigo;
     char text[64];
-    std::snprintf(text, sizeof text, "%10.2f", total);
-    std::string s = std::string(text).size() == 10 ? std::string(text) : std::string(10, '*');
+    // to_chars: a point whatever the locale the tests run under.
+    const auto end =
+        std::to_chars(text, text + sizeof text, total, std::chars_format::fixed, 2).ptr;
+    std::string s(text, end);
+    s = s.size() <= 10 ? std::string(10 - s.size(), ' ') + s : std::string(10, '*');
     for (size_t i = 0; i < s.size(); ++i) {
       const unsigned x = static_cast<uint8_t>(s[i]) ^ 10u;
       const unsigned r = i % 8;

@@ -272,6 +272,25 @@ TEST_F(DbftoolTest, IndexesAreBuiltListedSeekedCheckedAndKeptInStep) {
   EXPECT_NE(bad.err.find("no tag NOTAG"), std::string::npos);
 }
 
+// Numbers another program wrote with a decimal comma, or that are no number
+// at all, are told by record and field.
+TEST_F(DbftoolTest, CheckTellsNumbersWrittenWithACommaOrNotNumbers) {
+  Ok({"create", "T", "ID:N:4", "IMPORTE:N:9:2"});
+  Ok({"index", "T", "ID", "STR(ID,4)"});
+  Ok({"append", "T", "-"}, "ID,IMPORTE\n1,2162.25\n2,7\n3,\n");
+  EXPECT_EQ(Ok({"check", "T"}), "ok\n");
+  std::string bytes = ReadFile(dir_ / "T.dbf");
+  const size_t first = bytes.size() - 1 - 3 * 14;     // records of 1 + 4 + 9 bytes
+  bytes[first + 1 + 4 + 6] = ',';                     // record 1: "  2162,25"
+  bytes.replace(first + 14 + 1 + 4, 9, "*********");  // record 2
+  WriteFile(dir_ / "T.dbf", bytes);
+  Result r = Run({"check", "T"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "record 1: IMPORTE '  2162,25' is written with a decimal comma\n"
+            "record 2: IMPORTE '*********' is not a number\n");
+}
+
 // check tells a header count above the records, and never reports a
 // problem that is only another process's append under way.
 TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {

@@ -1,8 +1,9 @@
 #include "ui/get/picture.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
+
+#include "storage/ascii.h"
 
 namespace ui {
 namespace {
@@ -21,7 +22,7 @@ Picture Parse(std::string_view picture) {
   }
   size_t blank = picture.find(' ');
   std::string_view fn = picture.substr(1, blank == std::string_view::npos ? blank : blank - 1);
-  for (char c : fn) p.functions += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : fn) p.functions += storage::AsciiUpper(c);
   if (blank != std::string_view::npos) p.tmpl = picture.substr(blank + 1);
   return p;
 }
@@ -136,7 +137,8 @@ bool IsTextPosition(char c) {
   }
 }
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+// Only ASCII letters: other bytes are code-page letters the locale knows nothing of.
+char Upper(char c) { return storage::AsciiUpper(c); }
 
 std::string TextText(const std::string& value, const Picture& p) {
   const bool upper = p.Has('!');
