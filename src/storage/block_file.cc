@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -249,8 +250,8 @@ void BlockFile::Swap(BlockFile& other) {
   std::swap(map_range_, other.map_range_);
 }
 
-bool BlockFile::RenameTo(const std::string& to, int* os_error) {
-  if (!RenameFile(path_, to, os_error)) return false;
+bool BlockFile::RenameTo(const std::string& to, int* os_error, RenameMode mode) {
+  if (!RenameFile(path_, to, os_error, mode)) return false;
   path_ = to;
   return true;
 }
@@ -712,19 +713,35 @@ bool BlockFile::LockedElsewhere(uint64_t byte, bool exclusive) {
   return fl.l_type != F_UNLCK;
 }
 
-bool RenameFile(const std::string& from, const std::string& to, int* os_error) {
+bool RenameFile(const std::string& from, const std::string& to, int* os_error, RenameMode mode) {
   if (!write_seam::Pass()) return true;
+  const bool keep = mode == RenameMode::kKeepExisting;
   if (memory_on) {
     std::shared_ptr<MemoryFile> f = FindMemoryFile(from);
-    if (f == nullptr) {
-      *os_error = ENOENT;
+    if (f == nullptr || (keep && FindMemoryFile(to) != nullptr)) {
+      *os_error = f == nullptr ? ENOENT : EEXIST;
       return false;
     }
     MemoryRegistry().erase(from);
     MemoryRegistry()[to] = std::move(f);
     return true;
   }
-  if (::rename(from.c_str(), to.c_str()) != 0) {
+  int done = -1;
+  if (keep) {
+    done = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    // A file system without the flag: look first, then rename.  Only this
+    // program's single copy creates tables there, so nothing comes between.
+    if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      if (NameTaken(to)) {
+        errno = EEXIST;
+      } else {
+        done = ::rename(from.c_str(), to.c_str());
+      }
+    }
+  } else {
+    done = ::rename(from.c_str(), to.c_str());
+  }
+  if (done != 0) {
     *os_error = errno;
     return false;
   }
@@ -764,6 +781,12 @@ ssize_t BlockFile::PWrite(const void* src, size_t n, uint64_t offset) {
   if (data.size() < offset + n) data.resize(offset + n);
   std::memcpy(data.data() + offset, src, n);
   return static_cast<ssize_t>(n);
+}
+
+bool NameTaken(const std::string& path) {
+  if (memory_on) return FindMemoryFile(path) != nullptr;
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool StatFile(const std::string& path, struct stat* st) {

@@ -42,6 +42,12 @@ namespace storage {
 
 struct MemoryFile;
 
+// What a rename does when its target name is taken.
+enum class RenameMode {
+  kReplace,       // the target is replaced, atomically
+  kKeepExisting,  // the rename fails with EEXIST and the target stays as it is
+};
+
 class BlockFile {
  public:
   BlockFile() = default;
@@ -64,7 +70,7 @@ class BlockFile {
   // Trades places with `other`: open file, cache and name.
   void Swap(BlockFile& other);
   // Renames the open file to `to` (see RenameFile); its name becomes `to`.
-  bool RenameTo(const std::string& to, int* os_error);
+  bool RenameTo(const std::string& to, int* os_error, RenameMode mode = RenameMode::kReplace);
 
   // Switches the block cache on or off; switching off flushes first.
   bool SetCached(bool cached);
@@ -161,9 +167,13 @@ class BlockFile {
   uint8_t mark_byte_ = 0;
 };
 
-// Renames `from` to `to` (replacing it) and syncs the folder of `to`.  False
-// with *os_error on failure.
-bool RenameFile(const std::string& from, const std::string& to, int* os_error);
+// Renames `from` to `to` and syncs the folder of `to`.  False with *os_error
+// on failure.
+bool RenameFile(const std::string& from, const std::string& to, int* os_error,
+                RenameMode mode = RenameMode::kReplace);
+// True when something (a file, a folder, a link, dangling or not) has the
+// name `path`.
+bool NameTaken(const std::string& path);
 // Removes a file; true when it is gone (or was not there).
 bool RemoveFile(const std::string& path);
 // stat() of the path, or of the memory file registered under it (a regular

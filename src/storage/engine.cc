@@ -15,8 +15,9 @@ Engine::~Engine() {
   }
 }
 
-void Engine::DBCREATE(std::string_view path, std::vector<FieldDef> structure) {
-  CreateTable(&ctx_, path, std::move(structure));
+void Engine::DBCREATE(std::string_view path, std::vector<FieldDef> structure,
+                      const CreateOptions& options) {
+  CreateTable(&ctx_, path, std::move(structure), options);
 }
 
 bool Engine::DBUSEAREA(bool new_area, std::string_view driver, std::string_view path,

@@ -31,7 +31,8 @@ class Engine {
   void SetErrorHandler(ErrorHandler handler) { ctx_.error_handler = std::move(handler); }
 
   // Creates a table (see CreateTable in work_area.h).
-  void DBCREATE(std::string_view path, std::vector<FieldDef> structure);
+  void DBCREATE(std::string_view path, std::vector<FieldDef> structure,
+                const CreateOptions& options = {});
 
   // Opens a table in a new work area under `alias` (the file's base name
   // when empty) and makes it current.  `shared` absent means the settings'

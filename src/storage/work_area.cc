@@ -207,7 +207,22 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
                                         " has a damaged deletion mark, with records after it"));
     }
   }
-  if (count != wa->header_.record_count && f.writable()) {
+  // A header that counts more records than the file holds whole: what an
+  // interrupted write of this program leaves (its header written, its
+  // records not: nothing after the whole records, or only the end-of-file
+  // byte or zeros where the next record would start) is put right.  Anything
+  // else there, part of a record above all, is a table cut short by a copy
+  // or a disk: its count is kept as the file says it, and the work area
+  // refuses every write until the caller accepts the records it holds.
+  if (count < wa->header_.record_count) {
+    const uint64_t records_end = hl + static_cast<uint64_t>(count) * rl;
+    const uint64_t tail = size > records_end ? std::min<uint64_t>(size - records_end, rl) : 0;
+    std::vector<uint8_t> bytes(static_cast<size_t>(tail));
+    bool interrupted = tail == 0 || f.ReadExact(records_end, bytes.data(), bytes.size());
+    for (uint8_t b : bytes) interrupted = interrupted && (b == 0 || b == kEofByte);
+    if (!interrupted) wa->missing_records_ = wa->header_.record_count - count;
+  }
+  if (count != wa->header_.record_count && f.writable() && wa->missing_records_ == 0) {
     uint8_t b[4];
     PutU32(b, count);
     f.WriteThrough(4, b, 4);
@@ -435,7 +450,32 @@ void WorkArea::DBGOTO(int64_t recno) {
 void WorkArea::CheckWritable(const char* op) {
   if (options_.readonly) {
     ctx_->Raise(Error::Misuse(ErrorCode::kReadOnly, op, file_.path(), "Table is open read-only"));
+  } else if (missing_records_ > 0) {
+    ctx_->Raise(Error::Corruption(op, file_.path(), MissingRecordsText()));
   }
+}
+
+std::string WorkArea::MissingRecordsText() const {
+  return "Corruption detected: the header counts " + std::to_string(stated_count_) +
+         " records; the file holds " + std::to_string(stated_count_ - missing_records_) +
+         " whole records";
+}
+
+bool WorkArea::AcceptHeldRecords() {
+  if (missing_records_ == 0) return true;
+  if (options_.shared || options_.readonly) {
+    ctx_->Raise(Error::Misuse(ErrorCode::kExclusive, "ACCEPTHELD", file_.path(),
+                              "Accepting the records held needs exclusive use"));
+    return false;
+  }
+  uint8_t b[4];
+  PutU32(b, count_);
+  while (!file_.WriteThrough(4, b, 4)) {
+    if (IoError("ACCEPTHELD", ErrorCode::kWrite) != ErrorAction::kRetry) return false;
+  }
+  missing_records_ = 0;
+  stated_count_ = count_;
+  return true;
 }
 
 void WorkArea::WriteRecord() {
@@ -1039,11 +1079,27 @@ bool PrepareTarget(Context* ctx, const char* op, const std::string& resolved,
 }
 
 void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fields,
-                 uint8_t codepage_mark) {
+                 const CreateOptions& options) {
   std::string resolved = ResolvePath(path, ".dbf");
   std::string why;
   if (!ValidateStructure(&fields, &why)) {
     ctx->Raise(Error::Misuse(ErrorCode::kArgument, "DBCREATE", resolved, "Bad structure: " + why)
+                   .WithDefault());
+    return;
+  }
+  // A table of that name (in any letter case: the path resolved to it) holds
+  // somebody's records: it is replaced only when the caller says so.
+  const RenameMode mode =
+      options.replace_existing ? RenameMode::kReplace : RenameMode::kKeepExisting;
+  if (!options.replace_existing && NameTaken(resolved)) {
+    struct stat st;
+    const bool regular = StatFile(resolved, &st) && S_ISREG(st.st_mode);
+    const bool folder = !regular && StatFile(resolved, &st) && S_ISDIR(st.st_mode);
+    ctx->Raise(Error::Io(ErrorCode::kCreate, "DBCREATE", resolved,
+                         regular  ? "Create error, file exists"
+                         : folder ? "Create error, a folder has that name"
+                                  : "Create error, not a regular file",
+                         EEXIST)
                    .WithDefault());
     return;
   }
@@ -1052,7 +1108,7 @@ void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fiel
   h.update_year = static_cast<uint8_t>(std::clamp(today.year - 1900, 0, 255));
   h.update_month = static_cast<uint8_t>(today.month);
   h.update_day = static_cast<uint8_t>(today.day);
-  h.codepage_mark = codepage_mark;
+  h.codepage_mark = options.codepage_mark;
   h.fields = fields;
   std::vector<uint8_t> bytes = BuildHeader(&h);
   bytes.push_back(kEofByte);
@@ -1062,7 +1118,8 @@ void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fiel
   PrepareTarget(ctx, "DBCREATE", resolved, [&](int* err) {
     BlockFile f;
     bool ok = f.Create(pending, err);
-    if (ok && !(f.Write(0, bytes.data(), bytes.size()) && f.Sync() && f.RenameTo(resolved, err))) {
+    if (ok &&
+        !(f.Write(0, bytes.data(), bytes.size()) && f.Sync() && f.RenameTo(resolved, err, mode))) {
       if (*err == 0) *err = f.last_error();
       ok = false;
     }

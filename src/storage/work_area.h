@@ -94,6 +94,16 @@ class WorkArea {
   // The record count the header stated when the table was opened, before it
   // was reconciled with the records the file holds.
   uint32_t stated_count() const { return stated_count_; }
+  // Records the header counts that the file does not hold whole, when that
+  // is damage (a copy or a disk that cut the table short) rather than what
+  // an interrupted write of this program leaves, which the open puts right.
+  // While it is above 0 the table is left as it is: every write raises
+  // kCorruption, until AcceptHeldRecords.
+  uint32_t missing_records() const { return missing_records_; }
+  // The user's decision to go on with the records the file holds: their
+  // count is written into the header.  Needs exclusive use; false (after
+  // raising) when the count cannot be written.
+  bool AcceptHeldRecords();
   bool DELETED() const { return !eof_ && buf_[0] == '*'; }
 
   // Changes.
@@ -196,6 +206,7 @@ class WorkArea {
   void SkipHidden(int direction);
   void NaturalStep(int direction);
   void CheckWritable(const char* op);
+  std::string MissingRecordsText() const;
   void ReleaseLocks();
   // Raises a retryable read or write error of the table file.
   ErrorAction IoError(const char* op, ErrorCode code);
@@ -241,8 +252,9 @@ class WorkArea {
   TableHeader header_;
   uint32_t count_ = 0;
   uint32_t stated_count_ = 0;
-  uint32_t header_seen_ = 0;     // header count last reconciled (shared) ...
-  uint32_t header_trusted_ = 0;  // ... and the records it came to
+  uint32_t missing_records_ = 0;  // see missing_records()
+  uint32_t header_seen_ = 0;      // header count last reconciled (shared) ...
+  uint32_t header_trusted_ = 0;   // ... and the records it came to
   uint32_t recno_ = 1;
   bool eof_ = true;
   bool bof_ = false;
@@ -258,12 +270,20 @@ class WorkArea {
   IndexOrder order_;               // attached indexes, controlling tag, tag cursor
 };
 
+struct CreateOptions {
+  // A file of the table's name, in any letter case, is replaced only when
+  // this is set; otherwise the creation is refused and the file kept.
+  bool replace_existing = false;
+  uint8_t codepage_mark = 0;  // header byte 29
+};
+
 // Creates a table file with `fields` at `path` (".dbf" added when it has no
-// extension), replacing a file of that name, and leaves it closed.  Raises
-// kArgument for a bad structure, kCreate when the file is open elsewhere or
-// cannot be written (nothing is left behind then).
+// extension) and leaves it closed.  Raises kArgument for a bad structure,
+// kCreate when a file of that name exists and `options` do not replace it,
+// when the file is open elsewhere, or when it cannot be written (nothing is
+// left behind then).
 void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fields,
-                 uint8_t codepage_mark = 0);
+                 const CreateOptions& options = {});
 
 // Checks that a new file may be written at `resolved` (nothing there, or a
 // regular file that no work area holds open) and runs `create`, which returns

@@ -124,7 +124,7 @@ void Create(const std::string& table, const std::vector<std::string>& specs, boo
     throw ToolError(table + ": file exists (use --force to replace it)");
   }
   storage::Engine engine;
-  engine.DBCREATE(table, std::move(fields));
+  engine.DBCREATE(table, std::move(fields), {.replace_existing = replace});
 }
 
 void Append(const std::string& table, std::string_view csv, const AppendOptions& options,

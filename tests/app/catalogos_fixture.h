@@ -62,7 +62,7 @@ class CatalogosFixture : public FacturacionFixture {
     for (const char* f : {"Nomencla.cdx", "Diagnos.cdx"})
       QFile::remove(QString::fromStdString(Data(f)));
     storage::Engine e;
-    e.DBCREATE(d + "Nomencla", NomenclaFields());
+    e.DBCREATE(d + "Nomencla", NomenclaFields(), {.replace_existing = true});
     ASSERT_TRUE(e.DBUSEAREA(true, "", d + "Nomencla", "N", false));
     for (const Procedimiento& p : nomenclador) {
       e.Current().DBAPPEND();
@@ -73,7 +73,7 @@ class CatalogosFixture : public FacturacionFixture {
     }
     CreateTags(e.Current(), d + "Nomencla", NomenclaTags());
     e.DBCLOSEAREA();
-    e.DBCREATE(d + "Diagnos", DiagnosFields());
+    e.DBCREATE(d + "Diagnos", DiagnosFields(), {.replace_existing = true});
     ASSERT_TRUE(e.DBUSEAREA(true, "", d + "Diagnos", "D", false));
     for (const Diagnostico& g : diagnosticos) {
       e.Current().DBAPPEND();

@@ -92,11 +92,22 @@ TEST_F(DbuseTest, RefusedIndexFileStopsWithReorganiseMessage) {
               QStringLiteral("Existe Un Error En El Siguiente Archivo \r\n\r\nBUSCOARCH\r\n\r\n"
                              "Por Lo Cual, Debe Ser Reorganizado\r\n\r\n"
                              "Con La Opción de Reorganizar Archivos"));
-    // The program's handler still gets what is not about an index.
+    // A missing table is foreseen too: a stop box that says why.
     state_.engine.DBCLOSEALL();
+    seam.PressOnNext(Qt::Key_Return);
     std::vector<TableDesc> missing = {{state_.CCAMINO + "Nada", "NADA", true, ""}};
-    EXPECT_THROW(DBUSE_(state_.engine, missing), storage::StorageError);
+    EXPECT_FALSE(DBUSE_(state_.engine, missing));
+    EXPECT_EQ(handled, 0);
+    ASSERT_EQ(seam.shown().size(), 2u);
+    EXPECT_EQ(seam.shown()[1].kind, ui::BoxKind::kStop);
+    EXPECT_EQ(seam.shown()[1].text, QStringLiteral("No Pudo Abrirse NADA\r\nNo Existe"));
+    // The program's handler still gets what nobody foresees: here, a list
+    // that names one alias twice.
+    std::vector<TableDesc> twice = {{state_.CCAMINO + "Personal", "UNO", true, ""},
+                                    {state_.CCAMINO + "Personal", "UNO", true, ""}};
+    EXPECT_THROW(DBUSE_(state_.engine, twice), storage::StorageError);
     EXPECT_EQ(handled, 1);
+    state_.engine.DBCLOSEALL();
     state_.engine.SetErrorHandler({});
   }
 }

@@ -98,6 +98,21 @@ class EnvioTest : public FacturacionFixture {
       if (l.borrada) f.DBDELETE();
       f.DBUNLOCK();
     }
+    // The register counts the live lines, as closing the voucher list leaves it.
+    double vivas = 0;
+    for (const Linea& l : lineas) vivas += l.borrada ? 0 : 1;
+    PonerLineasEnRegistro(vivas);
+  }
+  void PonerLineasEnRegistro(double lineas) {
+    storage::Engine r;
+    ASSERT_TRUE(r.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "A", true));
+    storage::WorkArea& a = r.Current();
+    for (a.DBGOTOP(); !a.DBEOF(); a.DBSKIP()) {
+      if (a.GetText("NOMBRE") != "FACMAR2009") continue;
+      ASSERT_TRUE(a.RLOCK());
+      a.FieldPut("BONOS", lineas);
+      a.DBUNLOCK();
+    }
   }
   std::string Mensual() const { return state_.CCAMINO + "FACMAR2009"; }
   std::string Enviados(const std::string& name = {}) const {

@@ -38,15 +38,16 @@ TEST_F(ErrorWindowTest, MissingTableFileWritesErrorLogAndOffersRetryAndDefault) 
     for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) buttons << b->text();
     QTest::mouseClick(ui::FindButton(d, "&Default"), Qt::LeftButton);
   });
-  seam.PressOnNext(Qt::Key_Return);  // the "No Pudo Abrirse" that follows
 
+  // A table the screens open through DBUSE_ gets a stop box when it is
+  // missing; one opened by the layer directly still reaches the window.
   bool opened;
   {
     ui::Routine outer("FACTURACION");
     ui::Routine inner("BONOS");
-    std::vector<TableDesc> abase = {{state.CCAMINO + "Personal", kAliasPersonal, false, ""},
-                                    {state.CCAMINO + "Otra", "Otra", true, ""}};
-    opened = DBUSE_(state.engine, abase);
+    std::vector<TableDesc> abase = {{state.CCAMINO + "Personal", kAliasPersonal, false, ""}};
+    ASSERT_TRUE(DBUSE_(state.engine, abase));
+    opened = state.engine.DBUSEAREA(true, "", state.CCAMINO + "Otra", "Otra", true);
   }
   EXPECT_FALSE(opened);
   EXPECT_TRUE(ui::Routine::Active().empty());
@@ -54,8 +55,7 @@ TEST_F(ErrorWindowTest, MissingTableFileWritesErrorLogAndOffersRetryAndDefault) 
   EXPECT_TRUE(description.contains("Otra")) << description.toStdString();
   EXPECT_EQ(stack, QStringList({"DBUSEAREA", "BONOS", "FACTURACION"}));
   EXPECT_EQ(buttons, QStringList({"&Quit", "&Retry", "&Default", "See Error.log file"}));
-  ASSERT_EQ(seam.shown().size(), 2u);
-  EXPECT_EQ(seam.shown()[1].text, QStringLiteral("No Pudo Abrirse Otra"));
+  EXPECT_EQ(seam.shown().size(), 1u);
 
   QFile log("Error.log");
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -77,8 +77,7 @@ TEST_F(ErrorWindowTest, RetryOpensTheTableOnceItIsThere) {
                 QString::fromStdString(storage::ResolvePath(state.CCAMINO)) + "/Otra.dbf");
     QTest::mouseClick(ui::FindButton(d, "&Retry"), Qt::LeftButton);
   });
-  std::vector<TableDesc> abase = {{state.CCAMINO + "Otra", "Otra", true, ""}};
-  EXPECT_TRUE(DBUSE_(state.engine, abase));
+  EXPECT_TRUE(state.engine.DBUSEAREA(true, "", state.CCAMINO + "Otra", "Otra", true));
   EXPECT_EQ(seam.shown().size(), 1u);
 }
 

@@ -33,7 +33,7 @@ class CrashTest : public ::testing::Test {
   void MakeTable(int n) {
     std::filesystem::remove(dir / "T.CDX");
     Engine db;
-    db.DBCREATE("T.DBF", {{"ID", 'N', 8, 0}, {"NAME", 'C', 10, 0}});
+    db.DBCREATE("T.DBF", {{"ID", 'N', 8, 0}, {"NAME", 'C', 10, 0}}, {.replace_existing = true});
     ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", false));
     auto& t = db.Current();
     t.ORDCREATE("T.CDX", "ID", "STR(ID,8)");
@@ -148,7 +148,7 @@ TEST_F(CrashTest, CopyAndCreateCutAtAnyWriteLeaveTheOldTargetOrTheWholeNewOne) {
         if (op == 0) {
           db.Current().DBCOPY("OUT.DBF");
         } else {
-          db.DBCREATE("OUT.DBF", {{"A", 'C', 3, 0}});
+          db.DBCREATE("OUT.DBF", {{"A", 'C', 3, 0}}, {.replace_existing = true});
         }
         db.DBCLOSEALL();
       }

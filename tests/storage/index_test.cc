@@ -27,7 +27,7 @@ class IndexTest : public ::testing::Test {
   // A monthly table with its structural index and the given vouchers
   // (locality, number), appended in that order.
   void MakeMonth(const std::vector<std::pair<int, int>>& vouchers) {
-    db.DBCREATE("FACSET2009.DBF", app::MonthlyFields());
+    db.DBCREATE("FACSET2009.DBF", app::MonthlyFields(), {.replace_existing = true});
     ASSERT_TRUE(db.DBUSEAREA(true, "", "FACSET2009", "Nuevo"));
     db.Current().ORDCREATE("FACSET2009.cdx", "Clave", kClave);
     for (auto [loc, num] : vouchers) Add(loc, num);

@@ -133,7 +133,8 @@ class Child {
 // the start of the files.
 void MakeNamed(Engine& db, int n) {
   db.DBCREATE("Nombres.DBF",
-              {{"NOMBRE", 'C', 10, 0}, {"BONOS", 'N', 6, 0}, {"RELLENO", 'C', 50, 0}});
+              {{"NOMBRE", 'C', 10, 0}, {"BONOS", 'N', 6, 0}, {"RELLENO", 'C', 50, 0}},
+              {.replace_existing = true});
   ASSERT_TRUE(db.DBUSEAREA(true, "", "Nombres", "", false));
   auto& t = db.Current();
   for (int i = 1; i <= n; ++i) {

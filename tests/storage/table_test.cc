@@ -28,7 +28,7 @@ class TableTest : public ::testing::Test {
   }
   // Creates a table "T" with three records whose N field holds 1, 2, 3.
   void MakeThree() {
-    db.DBCREATE("T.DBF", {{"N", 'N', 4, 0}, {"S", 'C', 5, 0}});
+    db.DBCREATE("T.DBF", {{"N", 'N', 4, 0}, {"S", 'C', 5, 0}}, {.replace_existing = true});
     ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", false));
     for (int i = 1; i <= 3; ++i) {
       db.Current().DBAPPEND();
@@ -342,19 +342,53 @@ TEST_F(TableTest, OnlyRegularFilesAreOpenedOrReplaced) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A table is never created over a file of its name, in any letter case, a
+// dangling link included, unless the caller asks for the replacement.
+TEST_F(TableTest, CreateKeepsAnExistingTableUnlessAskedToReplaceIt) {
+  MakeThree();
+  const auto before = ReadFile(dir / "T.DBF");
+  ASSERT_EQ(symlink("nowhere.dbf", (dir / "L.dbf").c_str()), 0);
+  for (const char* name : {"T", "t.dbf", "T.DBF", "L"}) {
+    SCOPED_TRACE(name);
+    try {
+      db.DBCREATE(name, {{"A", 'C', 1, 0}});
+      ADD_FAILURE() << "replaced";
+    } catch (const StorageError& e) {
+      EXPECT_EQ(e.error().code, ErrorCode::kCreate);
+      EXPECT_EQ(e.error().os_error, EEXIST);
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "T.DBF"), before);
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "L.dbf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  db.DBCREATE("t", {{"A", 'C', 1, 0}}, {.replace_existing = true});
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", false));
+  EXPECT_EQ(db.Current().RECCOUNT(), 0u);
+  EXPECT_EQ(db.Current().fields().size(), 1u);
+}
+
 // A header count above the records on disk: what the file holds counts,
 // and a record whose deletion mark is neither blank nor '*' ends the table
 // (the zeros of a file extended past its records, or a damaged mark: the
 // records after it are not read either).
 TEST_F(TableTest, HeaderCountAboveTheRecordsIsCorrectedFromTheFile) {
+  // What an interrupted write of this program leaves after the records it
+  // got to write (nothing, or zeros where the next record was to go) is put
+  // right by any open for writing.  Anything else there (part of a record,
+  // a record with a damaged mark) is a table cut short: the count stays as
+  // the header says until the caller accepts the records held.
   struct Case {
     const char* what;
     size_t zero_records;  // zero-filled records after the three real ones
     int bad_mark;         // record whose mark is damaged, 0 for none
+    size_t cut;           // bytes of record 3 left by a cut, 0 for no cut
     uint32_t records;     // what the table holds
-  } cases[] = {{"count beyond the end of the file", 0, 0, 3},
-               {"zero-filled tail", 997, 0, 3},
-               {"damaged mark before a zero-filled tail", 997, 3, 2}};
+    bool damaged;         // a cut-short table rather than an interrupted write
+  } cases[] = {{"count beyond the end of the file", 0, 0, 0, 3, false},
+               {"zero-filled tail", 997, 0, 0, 3, false},
+               {"damaged mark before a zero-filled tail", 997, 3, 0, 2, true},
+               {"cut in the middle of a record", 0, 0, 5, 2, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeThree();
@@ -363,6 +397,7 @@ TEST_F(TableTest, HeaderCountAboveTheRecordsIsCorrectedFromTheFile) {
     b.pop_back();  // the end-of-file byte
     b.resize(b.size() + c.zero_records * rl, 0);
     if (c.bad_mark != 0) b[hl + (c.bad_mark - 1) * rl] = 'X';
+    if (c.cut != 0) b.resize(hl + 2 * rl + c.cut);
     b[4] = 1000 & 0xFF;
     b[5] = 1000 >> 8;
     testutil::WriteFile(dir / "T.DBF", b);
@@ -372,7 +407,8 @@ TEST_F(TableTest, HeaderCountAboveTheRecordsIsCorrectedFromTheFile) {
         ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", shared, readonly));
         auto& t = db.Current();
         EXPECT_EQ(t.stated_count(), header);
-        if (!readonly) header = c.records;  // the open put the count right
+        EXPECT_EQ(t.missing_records(), c.damaged ? 1000 - c.records : 0);
+        if (!readonly && !c.damaged) header = c.records;  // the open put the count right
         EXPECT_EQ(t.RECCOUNT(), c.records);
         uint32_t seen = 0;
         for (t.DBGOTOP(); !t.DBEOF(); t.DBSKIP()) ++seen;
@@ -381,12 +417,32 @@ TEST_F(TableTest, HeaderCountAboveTheRecordsIsCorrectedFromTheFile) {
         EXPECT_EQ(t.GetNumber("N"), c.records);
         t.DBGOTO(c.records + 1);
         EXPECT_TRUE(t.DBEOF());
+        if (c.damaged && !readonly) {
+          // Nothing is written to a table cut short.
+          storage::ScopedErrorHandler throws(db.context(), {});
+          t.DBGOTOP();
+          if (shared) ASSERT_TRUE(t.RLOCK());
+          EXPECT_THROW(t.FieldPut("N", 7.0), StorageError);
+          EXPECT_THROW(t.DBAPPEND(), StorageError);
+        }
         db.DBCLOSEALL();
       }
     }
-    // The open for writing put the count right.
     auto after = ReadFile(dir / "T.DBF");
-    EXPECT_EQ(after[4] | after[5] << 8, static_cast<int>(c.records));
+    EXPECT_EQ(after[4] | after[5] << 8, c.damaged ? 1000 : static_cast<int>(c.records));
+    if (c.damaged) {
+      EXPECT_EQ(after, b);
+      // The user's decision: the records the file holds.
+      ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", false));
+      ASSERT_TRUE(db.Current().AcceptHeldRecords());
+      db.Current().DBAPPEND();
+      db.Current().FieldPut("N", 9.0);
+      db.DBCLOSEALL();
+      ASSERT_TRUE(db.DBUSEAREA(true, "", "T", "", true, true));
+      EXPECT_EQ(db.Current().stated_count(), c.records + 1);
+      EXPECT_EQ(db.Current().missing_records(), 0u);
+      db.DBCLOSEALL();
+    }
   }
 }
 

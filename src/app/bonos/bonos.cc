@@ -2,6 +2,7 @@
 
 #include "app/facturacion/cabecera.h"
 #include "app/facturacion/mes_actual.h"
+#include "app/facturacion/registro.h"
 #include "app/practicas/practicas.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
@@ -60,15 +61,14 @@ void BONOS(AppState& state) {
   const std::string path = state.CCAMINO + nombre;
   std::vector<TableDesc> abase = {{path, kAliasFactuaux, true, path},
                                   {path, kAliasFactu, true, path}};
-  if (!DBUSE_(engine, abase)) {
+  if (!DBUSE_(engine, abase) || !MesCompleto(engine, kAliasFactu, nombre, false)) {
     CloseMonth(engine);
     return;
   }
   storage::WorkArea& nomencla = engine.Area(kAliasNomencla);
   nomencla.ORDSETFOCUS("Codigo");
   storage::WorkArea& factu = engine.Area(kAliasFactu);
-  const storage::Value sent = archivos.FieldGet("ENVIADO");
-  const bool enviado = std::holds_alternative<bool>(sent) && std::get<bool>(sent);
+  const bool enviado = MesEnviado(archivos, nombre);
   auto no_enviado = [enviado] { return !enviado; };
 
   ui::TFont font(QStringLiteral("Arial"), 0, 12, true);

@@ -106,6 +106,10 @@ void ENVIO(AppState& state) {
     CierraMes(engine);
     return;
   }
+  if (!MesCompleto(engine, kAliasFactu, nombre, true)) {
+    CierraMes(engine);
+    return;
+  }
   storage::WorkArea& factu = engine.Area(kAliasFactu);
   if (!EstructuraMensual(factu)) {
     ui::MSGSTOP(QStringLiteral("El Archivo ") + descrip +
@@ -134,6 +138,19 @@ void ENVIO(AppState& state) {
     ui::MSGSTOP(QStringLiteral("No Se Puede Generar El Archivo de ") + descrip +
                     QStringLiteral("\r\n\r\n") + NoEntraEnElNombre(codigo, matricula, lineas),
                 kAtencion);
+    CierraMes(engine);
+    return;
+  }
+  // The register counts the lines the voucher list left; another count
+  // means the table changed outside the program, or lost lines.
+  if (const double registradas = archivos.GetNumber("BONOS");
+      registradas != static_cast<double>(lineas) &&
+      !ui::MSGNOYES(QStringLiteral("El Registro Indica ") + QString::number(registradas, 'f', 0) +
+                        QStringLiteral(" Líneas Para ") + descrip +
+                        QStringLiteral(", Pero el Archivo Contiene ") + QString::number(lineas) +
+                        QStringLiteral(".\r\n\r\n¿Desea Generar el Archivo Con ") +
+                        QString::number(lineas) + QStringLiteral(" Líneas?"),
+                    kAtencion)) {
     CierraMes(engine);
     return;
   }

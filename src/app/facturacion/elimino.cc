@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "app/facturacion/mes_actual.h"
+#include "app/facturacion/registro.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
 #include "storage/path.h"
@@ -39,7 +40,18 @@ void ELIMINO_FACTURACION(AppState& state) {
                 atencion);
     return;
   }
+  // Another entry of the same month still names its table: only this entry
+  // goes, the table stays.
   const std::string path = state.CCAMINO + nombre;
+  if (EntradasDelMes(archivos, nombre) > 1) {
+    archivos.DBDELETE();
+    archivos.DBUNLOCK();
+    ui::MSGINFO(QStringLiteral("El Registro Tenía Otra Entrada Para ") +
+                    QString::fromLatin1(nombre.c_str()) +
+                    QStringLiteral(": Se Eliminó Esta Entrada y el Archivo Se Conserva."),
+                atencion);
+    return;
+  }
   storage::FERASE(path + ".DBF");
   storage::FERASE(path + ".CDX");
   archivos.DBDELETE();

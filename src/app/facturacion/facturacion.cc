@@ -4,6 +4,7 @@
 #include "app/envio/envio.h"
 #include "app/facturacion/cabecera.h"
 #include "app/facturacion/elimino.h"
+#include "app/facturacion/registro.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/informes/detalle.h"
 #include "app/informes/resumen.h"
@@ -68,6 +69,17 @@ void FACTURACION(AppState& state) {
   }
   engine.DBSELECTAREA(kAliasArchivos);
   storage::WorkArea& archivos = engine.Current();
+  if (const std::vector<std::string> repetidos = NombresRepetidos(archivos); !repetidos.empty()) {
+    QString lista;
+    for (const std::string& nombre : repetidos) {
+      lista += QStringLiteral("\r\n") + QString::fromLatin1(nombre.c_str());
+    }
+    ui::MSGALERT(QStringLiteral("El Registro Tiene Más de Una Entrada Para:") + lista +
+                     QStringLiteral("\r\n\r\nTodas Se Refieren al Mismo Archivo: Un Mes Enviado "
+                                    "No Se Modifica Desde Ninguna, y Al Eliminar Una "
+                                    "Entrada el Archivo Se Conserva Mientras Otra Lo Nombre."),
+                 QStringLiteral("Atención !!"));
+  }
   archivos.ORDSETFOCUS("Fecha");
   archivos.DBGOTOP();
 

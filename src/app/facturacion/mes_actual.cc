@@ -25,4 +25,30 @@ bool NombreDeMesValido(storage::Engine& engine, const std::string& nombre) {
   return false;
 }
 
+bool MesCompleto(storage::Engine& engine, const char* alias, const std::string& nombre,
+                 bool ofrecer_aceptar) {
+  storage::WorkArea& factu = engine.Area(alias);
+  const uint32_t faltan = factu.missing_records();
+  if (faltan == 0) return true;
+  const QString cabecera = QString::number(factu.stated_count());
+  const QString enteros = QString::number(factu.stated_count() - faltan);
+  const QString dano = QStringLiteral("El Archivo ") + QString::fromLatin1(nombre.c_str()) +
+                       QStringLiteral(" Está Dañado:\r\nSu Cabecera Indica ") + cabecera +
+                       QStringLiteral(" Registros, Pero Contiene Sólo ") + enteros +
+                       QStringLiteral(" Completos.\r\n\r\n");
+  if (!ofrecer_aceptar) {
+    ui::MSGSTOP(dano + QStringLiteral("No Se Modificó. Restaure Una Copia del Archivo, o Acepte "
+                                      "Los Registros Que Contiene Desde \"Genera Archivo\"."),
+                QStringLiteral("Atención !!"));
+    return false;
+  }
+  if (!ui::MSGNOYES(dano + QStringLiteral("¿Acepta Los ") + enteros +
+                        QStringLiteral(" Registros Que Contiene y Desea Continuar?\r\n"
+                                       "(Si No, Restaure Una Copia del Archivo)"),
+                    QStringLiteral("Atención !!"))) {
+    return false;
+  }
+  return factu.AcceptHeldRecords();
+}
+
 }  // namespace app

@@ -18,6 +18,15 @@ std::string MesActual(storage::Engine& engine);
 // box naming the record and returns false.
 bool NombreDeMesValido(storage::Engine& engine, const std::string& nombre);
 
+// False, after telling the user, when the month's table open under `alias`
+// holds fewer whole records than its header counts (a copy or a disk cut it
+// short): it is left as it is.  With `ofrecer_aceptar` (the table open
+// exclusively) the user may instead accept the records it holds, knowingly,
+// in a question that states both counts; the header then counts them and
+// the result is true.
+bool MesCompleto(storage::Engine& engine, const char* alias, const std::string& nombre,
+                 bool ofrecer_aceptar);
+
 }  // namespace app
 
 #endif  // PRESTADORES_APP_FACTURACION_MES_ACTUAL_H_

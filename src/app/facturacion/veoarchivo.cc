@@ -1,11 +1,14 @@
 #include "app/facturacion/veoarchivo.h"
 
 #include <QString>
+#include <cerrno>
 #include <optional>
 #include <string>
 
+#include "app/facturacion/registro.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
+#include "app/utiles/motivo.h"
 #include "storage/codepage.h"
 #include "storage/context.h"
 #include "storage/path.h"
@@ -35,6 +38,61 @@ void Undo(storage::Engine& engine, const std::string& path) {
   }
 }
 
+// The month's table is on disk but not in the register: said, with its
+// lines, and added to the register as it is when the user wants it.
+void IncorporaMes(AppState& state, const std::string& cnombre, bool* lerror) {
+  storage::Engine& engine = state.engine;
+  const QString nombre = QString::fromLatin1(cnombre.c_str());
+  const MesEnDisco mes = LeeMesEnDisco(state, cnombre);
+  if (!mes.problema.isEmpty()) {
+    Refuse(lerror,
+           QStringLiteral("Se Encontró el Archivo ") + nombre +
+               QStringLiteral(", Pero No Puede Incorporarse al Registro:\r\n") + mes.problema +
+               QStringLiteral("\r\n\r\nNo Se Modificó."),
+           QStringLiteral("Atención !!"));
+    return;
+  }
+  if (!ui::MSGYESNO(QStringLiteral("Se Encontró el Archivo ") + nombre + QStringLiteral(" Con ") +
+                        QString::number(mes.lineas) +
+                        QStringLiteral(" Líneas. ¿Desea Incorporarlo al Registro?"),
+                    QStringLiteral("Atención !!"))) {
+    if (lerror != nullptr) *lerror = true;
+    return;
+  }
+  const std::string path = state.CCAMINO + cnombre;
+  const int selected = engine.SELECT();
+  std::optional<storage::Error> falla;
+  {
+    storage::ScopedErrorHandler sin_ventana(engine.context(), {});
+    try {
+      // A month without its index gets one; the table itself is not touched.
+      if (!storage::FILE_EXISTS(path + ".cdx")) {
+        if (!engine.DBUSEAREA(true, "", path, kAliasNuevo, false)) {
+          throw storage::StorageError(
+              storage::Error::Io(storage::ErrorCode::kOpen, "DBUSEAREA", path, "in use", EBUSY));
+        }
+        CreateTags(engine.Current(), path + ".cdx", MonthlyTags());
+        engine.DBCLOSEAREA();
+      }
+      AltaEnRegistro(engine.Area(kAliasArchivos), mes);
+    } catch (const storage::StorageError& e) {
+      if (engine.Find(kAliasNuevo) != nullptr) {
+        engine.DBSELECTAREA(kAliasNuevo);
+        engine.DBCLOSEAREA();
+      }
+      falla = e.error();
+    }
+  }
+  if (selected != 0) engine.DBSELECTAREA(selected);
+  engine.Area(kAliasArchivos).ORDSETFOCUS("Fecha");
+  if (falla) {
+    Refuse(lerror,
+           QStringLiteral("No Se Pudo Incorporar el Archivo ") + nombre +
+               QStringLiteral(" al Registro:\r\n") + MotivoDeFalla(*falla),
+           QStringLiteral("Atención !!"));
+  }
+}
+
 }  // namespace
 
 void VEOARCHIVO(AppState& state, int nmes, int nano, bool* lerror) {
@@ -55,12 +113,16 @@ void VEOARCHIVO(AppState& state, int nmes, int nano, bool* lerror) {
     return;
   }
   const std::string cnombre = MonthlyBaseName(nmes, nano);
-  storage::WorkArea& busco = engine.Area(kAliasBuscoarch);
-  busco.ORDSETFOCUS("Nombre");
-  if (busco.DBSEEK(cnombre)) {
+  // The register is looked at in any letter case, and the data folder too:
+  // a month's table is never created over one that is there.
+  if (BuscaEnRegistro(engine.Area(kAliasBuscoarch), cnombre) != 0) {
     Refuse(lerror,
            QStringLiteral("Nombre de Archivo YA Existe\r\n") + QString::fromLatin1(cnombre.c_str()),
            QStringLiteral("Atención !!"));
+    return;
+  }
+  if (MesEnCarpeta(state, cnombre)) {
+    IncorporaMes(state, cnombre, lerror);
     return;
   }
 
@@ -71,13 +133,15 @@ void VEOARCHIVO(AppState& state, int nmes, int nano, bool* lerror) {
   storage::WorkArea& archivos = engine.Area(kAliasArchivos);
   const int selected = engine.SELECT();
   uint32_t appended = 0;
-  std::optional<std::string> falla;
+  bool creada = false;
+  std::optional<storage::Error> falla;
   {
     // Errors throw to the catch below, the undoing included; the handler in
     // place comes back when the block is left, whatever leaves it.
     storage::ScopedErrorHandler sin_ventana(engine.context(), {});
     try {
       engine.DBCREATE(path, MonthlyFields());
+      creada = true;
       if (!engine.DBUSEAREA(true, "", path, kAliasNuevo, true)) {
         throw storage::StorageError(storage::Error::Io(storage::ErrorCode::kOpen, "DBUSEAREA", path,
                                                        "the new table cannot be opened", 0));
@@ -111,8 +175,8 @@ void VEOARCHIVO(AppState& state, int nmes, int nano, bool* lerror) {
         } catch (const storage::StorageError&) {
         }
       }
-      Undo(engine, path);
-      falla = e.error().description;
+      if (creada) Undo(engine, path);
+      falla = e.error();
     }
   }
   if (falla) {
@@ -120,7 +184,7 @@ void VEOARCHIVO(AppState& state, int nmes, int nano, bool* lerror) {
     Refuse(lerror,
            QStringLiteral("No Se Pudo Crear El Archivo de Facturación ") +
                QString::fromLatin1(cnombre.c_str()) + QStringLiteral("\r\n\r\n") +
-               QString::fromStdString(*falla),
+               MotivoDeFalla(*falla),
            QStringLiteral("Atención !!"));
     return;
   }

@@ -24,7 +24,7 @@ bool AbroFactu(AppState& state, const std::string& nombre, bool con_indice) {
   if (!NombreDeMesValido(engine, nombre)) return false;
   const std::string path = state.CCAMINO + nombre;
   std::vector<TableDesc> abase = {{path, kAliasFactu, false, con_indice ? path : std::string()}};
-  if (!DBUSE_(engine, abase)) {
+  if (!DBUSE_(engine, abase) || !MesCompleto(engine, kAliasFactu, nombre, false)) {
     CierroFactu(engine);
     return false;
   }

@@ -10,6 +10,8 @@
 
 #include "app/busquedas/busquedas.h"
 #include "app/facturacion/cabecera.h"
+#include "app/facturacion/mes_actual.h"
+#include "app/facturacion/registro.h"
 #include "app/practicas/grabo.h"
 #include "app/practicas/linea_practica.h"
 #include "app/practicas/permanentes.h"
@@ -101,8 +103,7 @@ class TeclaF2 : public QObject {
 };
 
 bool Enviado(storage::Engine& engine) {
-  const storage::Value v = engine.Area(kAliasArchivos).FieldGet("ENVIADO");
-  return std::holds_alternative<bool>(v) && std::get<bool>(v);
+  return MesEnviado(engine.Area(kAliasArchivos), MesActual(engine));
 }
 
 }  // namespace

@@ -81,6 +81,10 @@ bool REORGANIZA_DETALLE(AppState& state, const std::string& nombre, ui::Meter* o
     engine.DBCLOSEALL();
     return false;
   }
+  if (!MesCompleto(engine, kAliasFactu, nombre, false)) {
+    Cierra(engine, kAliasFactu);
+    return false;
+  }
   const bool completo = ConstruyeConProgreso(engine, index, MonthlyTags(), ometer, lend);
   Cierra(engine, kAliasFactu);
   if (!completo) storage::FERASE(index);

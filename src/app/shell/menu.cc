@@ -19,6 +19,7 @@
 #include "app/personales/personales.h"
 #include "app/reorganiza/reorganiza.h"
 #include "app/setup/install.h"
+#include "app/setup/revisa.h"
 #include "app/shell/acercade.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
@@ -175,6 +176,7 @@ bool Shell::Start() {
   ui::InstallErrorHandler(state_.engine);
 
   storage::FERASE("Enviados\\a");
+  if (!RevisaInstalacion(state_)) return false;
   EnsureInstallation(state_);
 
   std::vector<TableDesc> abase = {{state_.CCAMINO + "Personal", kAliasPersonal, false, ""}};

@@ -76,6 +76,23 @@ const std::vector<TagDef>& DiagnosTags() {
   return tags;
 }
 
+const std::vector<FieldDef>* NeededFields(std::string_view base_name) {
+  if (IsMonthlyBaseName(base_name)) return &MonthlyFields();
+  if (storage::EqualsIgnoreCase(base_name, "Personal")) return &PersonalFields();
+  if (storage::EqualsIgnoreCase(base_name, "Archivos")) return &ArchivosFields();
+  if (storage::EqualsIgnoreCase(base_name, "Nomencla")) return &NomenclaFields();
+  if (storage::EqualsIgnoreCase(base_name, "Diagnos")) return &DiagnosFields();
+  return nullptr;
+}
+
+const std::vector<TagDef>* NeededTags(std::string_view base_name) {
+  if (IsMonthlyBaseName(base_name)) return &MonthlyTags();
+  if (storage::EqualsIgnoreCase(base_name, "Archivos")) return &ArchivosTags();
+  if (storage::EqualsIgnoreCase(base_name, "Nomencla")) return &NomenclaTags();
+  if (storage::EqualsIgnoreCase(base_name, "Diagnos")) return &DiagnosTags();
+  return nullptr;
+}
+
 void CreateTags(storage::WorkArea& wa, const std::string& index_path,
                 const std::vector<TagDef>& tags) {
   for (const TagDef& t : tags) wa.ORDCREATE(index_path, t.name, t.expression);

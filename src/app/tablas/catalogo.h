@@ -57,6 +57,13 @@ const std::vector<TagDef>& ArchivosTags();  // "Nombre", "Fecha"
 const std::vector<TagDef>& NomenclaTags();  // "Codigo", "Descrip"
 const std::vector<TagDef>& DiagnosTags();   // "Clave", "Descrip"
 
+// What the screens read of a table, by its base name in any letter case
+// (Personal, Archivos, Nomencla, Diagnos, or a month's name): the fields (by
+// name and type; widths and order may differ in tables from the fund) and
+// the tags of its index.  nullptr for other names.
+const std::vector<storage::FieldDef>* NeededFields(std::string_view base_name);
+const std::vector<TagDef>* NeededTags(std::string_view base_name);
+
 // Builds every tag of `tags`, in order, into the index file `index_path`
 // of the table open in `wa` (which must be open exclusive).
 void CreateTags(storage::WorkArea& wa, const std::string& index_path,

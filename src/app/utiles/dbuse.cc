@@ -4,7 +4,10 @@
 #include <QString>
 
 #include "app/tablas/catalogo.h"
+#include "app/utiles/motivo.h"
 #include "storage/ascii.h"
+#include "storage/cdx_file.h"
+#include "storage/cdx_tag.h"
 #include "storage/path.h"
 #include "storage/scoped_error_handler.h"
 #include "ui/message/msg_box.h"
@@ -32,14 +35,67 @@ bool IndexRefused(const storage::Error& e) {
          storage::EqualsIgnoreCase(f.substr(f.size() - 4), ".cdx");
 }
 
-// The handler for an open: an index the layer refuses is thrown back to the
-// caller instead of going to the program's run-time error handler
-// (`previous`); every other error still goes there.
-storage::ErrorHandler IndexErrorsThrown(storage::ErrorHandler previous) {
+// A table file that is missing, damaged, not a file or not a table: foreseen
+// faults of a copied or damaged installation, which the user is told about
+// in a stop box.
+bool TableRefused(const storage::Error& e) {
+  switch (e.code) {
+    case storage::ErrorCode::kOpen:
+    case storage::ErrorCode::kRead:
+    case storage::ErrorCode::kCorruption:
+    case storage::ErrorCode::kUnsupported:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The handler for an open: a table or an index the layer refuses is thrown
+// back to the caller instead of going to the program's run-time error
+// handler (`previous`); every other error still goes there.
+storage::ErrorHandler OpenErrorsThrown(storage::ErrorHandler previous) {
   return [previous = std::move(previous)](const storage::Error& e) {
-    if (IndexRefused(e) || !previous) return storage::ErrorAction::kThrow;
+    if (IndexRefused(e) || TableRefused(e) || !previous) return storage::ErrorAction::kThrow;
     return previous(e);
   };
+}
+
+// The first field the system reads of the table `base` that the open table
+// lacks (or holds with another type), empty when none is missing.
+std::string CampoFaltante(const storage::WorkArea& wa, const std::string& base) {
+  const std::vector<storage::FieldDef>* needed = NeededFields(base);
+  if (needed == nullptr) return {};
+  for (const storage::FieldDef& f : *needed) {
+    const int i = wa.FieldIndex(f.name);
+    if (i < 0 || wa.fields()[static_cast<size_t>(i)].type != f.type) return f.name;
+  }
+  return {};
+}
+
+// True when the index files attached to `wa` hold every tag the system
+// needs of the table `base`.
+bool TieneSusEtiquetas(const storage::WorkArea& wa, const std::string& base) {
+  const std::vector<TagDef>* needed = NeededTags(base);
+  if (needed == nullptr) return true;
+  for (const TagDef& t : *needed) {
+    bool found = false;
+    for (storage::CdxFile* file : wa.Indexes()) {
+      for (storage::CdxTag* tag : file->Tags()) {
+        found = found || storage::EqualsIgnoreCase(tag->name(), t.name);
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+// Closes the work areas of `abases` before entry `n`, which failed.
+void CierraAnteriores(storage::Engine& engine, const std::vector<TableDesc>& abases, size_t n) {
+  for (size_t k = n; k-- > 0;) {
+    const TableDesc& earlier = abases[k];
+    engine.DBSELECTAREA(earlier.alias.empty() ? storage::BaseName(earlier.path) : earlier.alias);
+    engine.DBCLOSEAREA();
+  }
 }
 
 }  // namespace
@@ -66,11 +122,20 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
     bool opened = false;
     try {
       storage::ScopedErrorHandler here(engine.context(),
-                                       IndexErrorsThrown(engine.context().error_handler));
+                                       OpenErrorsThrown(engine.context().error_handler));
       opened = engine.DBUSEAREA(true, "", entry.path, entry.alias, entry.shared.value_or(true));
     } catch (const storage::StorageError& e) {
-      if (!IndexRefused(e.error())) throw;
-      Reorganizar(entry.alias.empty() ? entry.path : entry.alias);
+      if (IndexRefused(e.error())) {
+        Reorganizar(entry.alias.empty() ? entry.path : entry.alias);
+      } else if (!TableRefused(e.error())) {
+        throw;
+      } else {
+        const std::string name = storage::AsciiUpper(base);
+        ui::MSGSTOP(QStringLiteral("No Pudo Abrirse ") + QString::fromLatin1(name.c_str()) +
+                        QStringLiteral("\r\n") + MotivoDeFalla(e.error()),
+                    QStringLiteral("Atención !!"));
+      }
+      CierraAnteriores(engine, abases, n);
       return false;
     }
     if (!entry.alias.empty()) entry.path = entry.alias;
@@ -83,21 +148,35 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
     if (!opened) {
       ui::MSGALERT(QStringLiteral("No Pudo Abrirse ") + QString::fromLatin1(entry.path.c_str()),
                    QStringLiteral("Atención !!"));
-      for (size_t k = n; k-- > 0;) {
-        const TableDesc& earlier = abases[k];
-        engine.DBSELECTAREA(earlier.alias.empty() ? storage::BaseName(earlier.path)
-                                                  : earlier.alias);
-        engine.DBCLOSEAREA();
-      }
+      CierraAnteriores(engine, abases, n);
+      return false;
+    }
+    // A table of another structure under a system table's name (a copy gone
+    // wrong) is said here, not at the first field the screen reads.
+    if (const std::string falta = CampoFaltante(engine.Current(), base); !falta.empty()) {
+      const std::string name = storage::AsciiUpper(base);
+      ui::MSGSTOP(QStringLiteral("No Pudo Abrirse ") + QString::fromLatin1(name.c_str()) +
+                      QStringLiteral("\r\nNo Tiene la Estructura Esperada: el Campo ") +
+                      QString::fromLatin1(falta.c_str()) +
+                      QStringLiteral(" Falta o Es de Otro Tipo"),
+                  QStringLiteral("Atención !!"));
+      engine.DBCLOSEAREA();
+      CierraAnteriores(engine, abases, n);
       return false;
     }
     if (entry.index.has_value() && !index.empty()) {
       try {
         storage::ScopedErrorHandler here(engine.context(),
-                                         IndexErrorsThrown(engine.context().error_handler));
+                                         OpenErrorsThrown(engine.context().error_handler));
         engine.Current().DBSETINDEX(index);
       } catch (const storage::StorageError& e) {
-        if (!IndexRefused(e.error())) throw;
+        if (!IndexRefused(e.error()) && !TableRefused(e.error())) throw;
+        Reorganizar(entry.path);
+        return false;
+      }
+      // An index that lacks a tag the screens order by is as damaged as one
+      // the layer refuses.
+      if (!TieneSusEtiquetas(engine.Current(), base)) {
         Reorganizar(entry.path);
         return false;
       }

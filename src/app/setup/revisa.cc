@@ -1,0 +1,115 @@
+#include "app/setup/revisa.h"
+
+#include <QDir>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/facturacion/registro.h"
+#include "app/setup/install.h"
+#include "app/tablas/catalogo.h"
+#include "app/utiles/motivo.h"
+#include "storage/path.h"
+#include "storage/scoped_error_handler.h"
+#include "ui/message/msg_box.h"
+
+namespace app {
+
+namespace {
+
+const QString kAtencion = QStringLiteral("Atención !!");
+
+// The file's path as the user finds it on disk.
+QString Ruta(const std::string& resolved) {
+  return QDir::cleanPath(
+      QDir::current().absoluteFilePath(QString::fromLocal8Bit(resolved.c_str())));
+}
+
+bool RehaceRegistro(AppState& state, const std::vector<MesEnDisco>& meses) {
+  EnsureInstallation(state);
+  storage::Engine& engine = state.engine;
+  std::optional<storage::Error> falla;
+  {
+    storage::ScopedErrorHandler sin_ventana(engine.context(), {});
+    try {
+      if (!engine.DBUSEAREA(true, "", state.CCAMINO + "Archivos", kAliasArchivos, false)) {
+        throw storage::StorageError(storage::Error::Io(
+            storage::ErrorCode::kOpen, "DBUSEAREA", state.CCAMINO + "Archivos", "in use", EBUSY));
+      }
+      storage::WorkArea& archivos = engine.Current();
+      archivos.DBSETINDEX(state.CCAMINO + "Archivos");
+      for (const MesEnDisco& mes : meses) {
+        if (mes.problema.isEmpty()) AltaEnRegistro(archivos, mes);
+      }
+    } catch (const storage::StorageError& e) {
+      falla = e.error();
+    }
+    engine.DBCLOSEALL();
+  }
+  if (falla) {
+    ui::MSGSTOP(QStringLiteral("No Se Pudo Reconstruir el Registro de Facturaciones:\r\n") +
+                    MotivoDeFalla(*falla),
+                kAtencion);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RevisaInstalacion(AppState& state) {
+  const std::string personal = storage::ResolvePath(state.CCAMINO + "Personal", ".dbf");
+  const std::string archivos = storage::ResolvePath(state.CCAMINO + "Archivos", ".dbf");
+  for (const std::string& path : {personal, archivos}) {
+    if (const QString why = MotivoDelNombre(path); !why.isEmpty()) {
+      ui::MSGSTOP(QStringLiteral("El Archivo ") + Ruta(path) +
+                      QStringLiteral("\r\nNo Puede Usarse: ") + why +
+                      QStringLiteral("\r\n\r\nNo Se Modificó. Corríjalo y Vuelva a Iniciar "
+                                     "el Aplicativo."),
+                  kAtencion);
+      return false;
+    }
+  }
+  const bool hay_personal = storage::FILE_EXISTS(personal);
+  const bool hay_archivos = storage::FILE_EXISTS(archivos);
+  if (hay_personal && hay_archivos) return true;
+  const std::vector<MesEnDisco> meses = MesesEnDisco(state);
+  // A new installation: its tables are made without a word.
+  if (!hay_personal && !hay_archivos && meses.empty()) return true;
+
+  if (!hay_personal &&
+      !ui::MSGNOYES(QStringLiteral("No Se Encontró el Archivo de Datos Personales\r\n") +
+                        Ruta(personal) +
+                        QStringLiteral("\r\n\r\n¿Desea Crearlo Vacío? Deberá Ingresar Sus "
+                                       "Datos Nuevamente."),
+                    kAtencion)) {
+    return false;
+  }
+  if (hay_archivos) return true;
+  if (meses.empty()) {
+    ui::MSGINFO(QStringLiteral("No Se Encontró el Registro de Facturaciones\r\n") + Ruta(archivos) +
+                    QStringLiteral("\r\n\r\nNo Hay Archivos de Facturación en la Carpeta de "
+                                   "Datos: Se Crea Vacío."),
+                kAtencion);
+    return true;
+  }
+  QString lista;
+  bool alguno_bueno = false;
+  for (const MesEnDisco& mes : meses) {
+    lista += QStringLiteral("\r\n") + RenglonDeMes(mes);
+    alguno_bueno = alguno_bueno || mes.problema.isEmpty();
+  }
+  QString pregunta =
+      QStringLiteral("No Se Encontró el Registro de Facturaciones\r\n") + Ruta(archivos) +
+      QStringLiteral("\r\n\r\nEn la Carpeta de Datos Hay Estos Archivos de Facturación:") + lista +
+      QStringLiteral("\r\n\r\n");
+  if (!alguno_bueno) {
+    ui::MSGSTOP(pregunta + QStringLiteral("Ninguno Puede Leerse. No Se Modificó Nada."), kAtencion);
+    return false;
+  }
+  pregunta += QStringLiteral("¿Desea Reconstruir el Registro Con Ellos?");
+  if (!ui::MSGYESNO(pregunta, kAtencion)) return false;
+  return RehaceRegistro(state, meses);
+}
+
+}  // namespace app
