@@ -253,9 +253,9 @@ TEST_F(DbftoolTest, IndexesAreBuiltListedSeekedCheckedAndKeptInStep) {
   EXPECT_EQ(Ok({"seek", "FACSET2009", "CLAVE", "   5", "--soft"}), "1 notfound\n");
   Ok({"delete", "FACSET2009", "4"});
   Ok({"replace", "FACSET2009", "1", "CODLOC=3"});
-  EXPECT_EQ(Ok({"check", "FACSET2009"}), "ok\n");
+  EXPECT_EQ(Ok({"check", "FACSET2009"}), "tags: CLAVE\nok\n");
   Ok({"pack", "FACSET2009"});
-  EXPECT_EQ(Ok({"check", "FACSET2009"}), "ok\n");
+  EXPECT_EQ(Ok({"check", "FACSET2009"}), "tags: CLAVE\nok\n");
   EXPECT_EQ(Ok({"dump", "FACSET2009", "--tag", "CLAVE"}),
             "RECNO,DELETED,CODLOC,NROBONO\n2,,1,9\n1,,3,345\n3,,12,345\n");
 
@@ -278,7 +278,7 @@ TEST_F(DbftoolTest, CheckTellsNumbersWrittenWithACommaOrNotNumbers) {
   Ok({"create", "T", "ID:N:4", "IMPORTE:N:9:2"});
   Ok({"index", "T", "ID", "STR(ID,4)"});
   Ok({"append", "T", "-"}, "ID,IMPORTE\n1,2162.25\n2,7\n3,\n");
-  EXPECT_EQ(Ok({"check", "T"}), "ok\n");
+  EXPECT_EQ(Ok({"check", "T"}), "tags: ID\nok\n");
   std::string bytes = ReadFile(dir_ / "T.dbf");
   const size_t first = bytes.size() - 1 - 3 * 14;     // records of 1 + 4 + 9 bytes
   bytes[first + 1 + 4 + 6] = ',';                     // record 1: "  2162,25"
@@ -287,6 +287,7 @@ TEST_F(DbftoolTest, CheckTellsNumbersWrittenWithACommaOrNotNumbers) {
   Result r = Run({"check", "T"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
+            "tags: ID\n"
             "record 1: IMPORTE '  2162,25' is written with a decimal comma\n"
             "record 2: IMPORTE '*********' is not a number\n");
 }
@@ -298,7 +299,8 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   Ok({"index", "T", "ID", "STR(ID,8)"});
   Ok({"index", "T", "NAME", "NAME"});
   Ok({"append", "T", "-"}, "ID,NAME\n1,a\n2,b\n");
-  std::string bytes = ReadFile(dir_ / "T.dbf");
+  const std::string whole = ReadFile(dir_ / "T.dbf");
+  std::string bytes = whole;
   bytes[4] = 9;
   bytes.pop_back();
   bytes += std::string(7 * 19, '\0');
@@ -306,15 +308,15 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   Result r = Run({"check", "T"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("header counts 9 records; the file holds 2"), std::string::npos) << r.out;
-  EXPECT_EQ(Ok({"check", "T"}), "ok\n");  // the open put the count right
+  EXPECT_EQ(Run({"check", "T"}).out, r.out);  // check wrote nothing
   // A count below the records: an append killed before its header write,
   // counted in by the open, is no problem.
-  bytes = ReadFile(dir_ / "T.dbf");
+  bytes = whole;
   bytes[4] = 1;
   WriteFile(dir_ / "T.dbf", bytes);
   EXPECT_EQ(Ok({"check", "T"}),
             "note: header counts 1 records; the file holds 2 (an append cut short; the open "
-            "counted them in)\nok\n");
+            "counted them in)\ntags: ID, NAME\nok\n");
   // A count one above the records with only the end-of-file byte after them:
   // a commit killed after its header write, before its record.  No problem.
   bytes = ReadFile(dir_ / "T.dbf");
@@ -327,8 +329,9 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   WriteFile(dir_ / "T.dbf", bytes);
   EXPECT_EQ(Ok({"check", "T"}),
             "note: header counts 3 records; the file holds 2 (a change cut short before its "
-            "records were written; the open counts what the file holds)\nok\n");
+            "records were written; the open counts what the file holds)\ntags: ID, NAME\nok\n");
 
+  WriteFile(dir_ / "T.dbf", whole);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -349,10 +352,10 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   for (int status = 0; waitpid(child, &status, WNOHANG) == 0; ++checks) {
     Result live = Run({"check", "T"});
     EXPECT_EQ(live.status, 0) << live.out << live.err;
-    EXPECT_EQ(live.out, "ok\n");
+    EXPECT_EQ(live.out, "tags: ID, NAME\nok\n");
   }
   EXPECT_GT(checks, 2);
-  EXPECT_EQ(Ok({"check", "T"}), "ok\n");
+  EXPECT_EQ(Ok({"check", "T"}), "tags: ID, NAME\nok\n");
 
   // A damaged deletion mark with no good record after it ends the table: the
   // open counts the records before it, and check says where the table ends
@@ -365,7 +368,11 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   std::string tail = bytes;
   tail[hl + (n - 1) * rl] = 'X';  // the last record
   WriteFile(dir_ / "T.dbf", tail);
-  EXPECT_NE(Ok({"info", "T"}).find("records: " + std::to_string(n - 1) + "\n"), std::string::npos);
+  // info says what it can, then tells the damage.
+  r = Run({"info", "T"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("records: " + std::to_string(n - 1) + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("the table ends before it"), std::string::npos) << r.err;
   r = Run({"check", "T"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("record " + std::to_string(n) +
@@ -435,7 +442,7 @@ TEST_F(DbftoolTest, AppendTellsEachCommitAndSharesTheTable) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(ReadFile(dir_ / "a.out").substr(0, 12), "committed 7\n");
   EXPECT_NE(ReadFile(dir_ / "b.out").find("committed 390\n"), std::string::npos);
-  EXPECT_EQ(Ok({"check", "T"}), "ok\n");
+  EXPECT_EQ(Ok({"check", "T"}), "tags: ID\nok\n");
   Result info = Run({"info", "T"});
   EXPECT_NE(info.out.find("records: 783\n"), std::string::npos) << info.out;
   for (const char* bad : {"0", "x", ""}) {
