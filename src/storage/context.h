@@ -17,6 +17,14 @@ struct Settings {
   bool deleted_hidden = true;     // records marked deleted are invisible
   bool soft_seek = false;         // a failed seek stops on the next greater key
   bool shared_by_default = true;  // tables open shared unless asked otherwise
+  // An open puts right what a change cut short left behind: it writes the
+  // record count the file holds into the header (writable opens), settles a
+  // pack left half way, rebuilds an index file left half written and adds
+  // the keys of records an append left out, the last two even through a
+  // read-only open.  Off, an open changes no byte of any file: a pack or an
+  // index change left half way is refused as damage, and keys an append left
+  // out stay missing (the index's covered count tells them).
+  bool repair_on_open = true;
 };
 
 class Context {

@@ -80,6 +80,11 @@ bool Exists(const std::string& path) {
 // pending index is never left alone by an undone pack); once the table is in
 // place, a pending index is the one that belongs to it and takes the old
 // one's place.  False with *why when that cannot be done.
+// Whether a pack of `table` left files under their pending names.
+bool PackLeftHalfWay(const std::string& table) {
+  return Exists(PendingName(table)) || Exists(PendingName(StructuralPath(table)));
+}
+
 bool SettlePendingPack(const std::string& table, std::string* why) {
   const std::string index = StructuralPath(table);
   const std::string table_new = PendingName(table), index_new = PendingName(index);
@@ -142,7 +147,15 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
 
   // Nobody else has the table open in a way that lets a pack run: finish or
   // undo one that a killed process left half way.
-  if (std::string why; !SettlePendingPack(resolved, &why)) {
+  if (!ctx->settings.repair_on_open) {
+    if (PackLeftHalfWay(resolved)) {
+      f.Close();
+      ctx->Raise(Error::Corruption("DBUSEAREA", resolved,
+                                   "a pack was cut short; the next open for writing settles it")
+                     .WithDefault());
+      return nullptr;
+    }
+  } else if (std::string why; !SettlePendingPack(resolved, &why)) {
     f.Close();
     ctx->Raise(Error::Corruption("DBUSEAREA", StructuralPath(resolved), why).WithDefault());
     return nullptr;
@@ -222,7 +235,8 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
     for (uint8_t b : bytes) interrupted = interrupted && (b == 0 || b == kEofByte);
     if (!interrupted) wa->missing_records_ = wa->header_.record_count - count;
   }
-  if (count != wa->header_.record_count && f.writable() && wa->missing_records_ == 0) {
+  if (count != wa->header_.record_count && f.writable() && ctx->settings.repair_on_open &&
+      wa->missing_records_ == 0) {
     uint8_t b[4];
     PutU32(b, count);
     f.WriteThrough(4, b, 4);
@@ -250,7 +264,7 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   std::string structural = ResolvePath(DirName(resolved) + BaseName(resolved) + ".cdx");
   if (FILE_EXISTS(structural)) {
     wa->Guard("DBUSEAREA", [&] {
-      wa->RebuildCutShort(structural);
+      if (ctx->settings.repair_on_open) wa->RebuildCutShort(structural);
       wa->AttachIndex(structural, false);
     });
   }
@@ -293,7 +307,9 @@ void WorkArea::RefreshCount() {
       size > header_.header_length ? (size - header_.header_length) / header_.record_length : 0;
   uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(on_disk, complete));
   if (on_disk == header_seen_) {
-    count = std::min(count, header_trusted_);
+    // Nobody has written the header since it was reconciled: the records
+    // it came to stand, also when the header counted fewer.
+    count = static_cast<uint32_t>(std::min<uint64_t>(header_trusted_, complete));
   } else if (count > count_) {
     count = MarkedRun(&file_, header_.header_length, header_.record_length, count_, count);
     header_seen_ = on_disk;

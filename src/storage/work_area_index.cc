@@ -117,6 +117,7 @@ void WorkArea::CatchUp(IndexOrder::Index* index) {
   std::optional<uint32_t> covered = file->covered();
   RefreshCount();
   if (!covered || *covered >= count_ || index->tags.empty()) return;
+  if (!ctx_->settings.repair_on_open) return;
   if (file->writable()) {
     CatchUp(file, index->tags);
     return;

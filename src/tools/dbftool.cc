@@ -44,15 +44,28 @@ Commands:
                                   keys, separated by tabs
   seek TABLE TAG KEY [--soft]     the record the table stands on after the
                                   seek (or EOF), a blank, found or notfound
-  check TABLE                     verifies every tag of the structural index
-                                  against the table; prints ok or each
-                                  problem, exit 1 on any problem
+  check TABLE [--tags NAME,NAME...]
+                                  verifies the header's record count against
+                                  the records, the numbers' text and every
+                                  tag of the structural index against the
+                                  table; prints "tags: " and the index's tag
+                                  names, then ok or each problem, exit 1 on
+                                  any problem; with --tags, each named tag
+                                  the index lacks (any letter case) is a
+                                  problem.  Lines starting "note: " tell a
+                                  change cut short that the next open for
+                                  writing puts right; they are no problem
   verify TABLE                    computes again the integrity code (CRC) of
                                   every live line of a monthly billing table
                                   or submission file; prints each line whose
                                   CRC differs (record, locality, voucher,
-                                  stored and expected code in hex) and the
-                                  counts, exit 1 when any line differs
+                                  stored and expected code in hex), each line
+                                  whose NROBONO, HORA, IMPORTE or CODIGO is
+                                  not a number (the field and its bytes) and
+                                  the counts, exit 1 when any line differs or
+                                  cannot be read; a number written with a
+                                  decimal comma is read as the number it
+                                  means and told in a "note: " line
   replace TABLE RECNO FIELD=VALUE...  sets fields of one record
   delete TABLE RECNO              marks a record deleted
   pack TABLE                      drops deleted records (exclusive)
@@ -84,6 +97,14 @@ Values (UTF-8 text; character fields use the table's code page):
   L      T or F, empty for unset
   other  types are shown as their stored bytes and cannot be written
 
+info, dump, tags, seek, check and verify open the table and its index
+read-only and change no byte of any file.  When the header counts more
+records than the file holds and the file does not end as a change cut short
+leaves it (the records, then at most the end-of-file byte), info, dump,
+tags, seek and verify write what they can, say so on standard error and exit
+1.  A table that cannot be opened is told as access denied, in use by
+another program, not found, not a regular file, or damaged with the reason.
+
 Exit status: 0 on success, 1 on failure, 2 on bad usage; messages go to
 standard error.
 )";
@@ -109,7 +130,8 @@ struct Args {
       std::string a = argv[i];
       if (!options_done && a == "--") {
         options_done = true;
-      } else if (!options_done && (a == "--file" || a == "--tag" || a == "--commit-every")) {
+      } else if (!options_done &&
+                 (a == "--file" || a == "--tag" || a == "--tags" || a == "--commit-every")) {
         if (i + 1 >= argc) throw UsageError(a + " needs a value");
         options.push_back(a);
         values.emplace_back(a, argv[++i]);
@@ -217,8 +239,19 @@ const Command kCommands[] = {
      }},
     {"check",
      [](const Args& a) {
-       a.Expect(1, 1);
-       if (!dbftool::Check(a.positional[0], std::cout)) throw CheckFailed();
+       a.Expect(1, 1, {"--tags"});
+       std::vector<std::string> tags;
+       if (a.Has("--tags")) {
+         const std::string list = a.Value("--tags");
+         for (size_t start = 0;;) {
+           const size_t comma = list.find(',', start);
+           tags.push_back(list.substr(start, comma - start));
+           if (tags.back().empty()) throw UsageError("--tags needs tag names separated by commas");
+           if (comma == std::string::npos) break;
+           start = comma + 1;
+         }
+       }
+       if (!dbftool::Check(a.positional[0], tags, std::cout)) throw CheckFailed();
      }},
     {"verify",
      [](const Args& a) {

@@ -1,8 +1,8 @@
 #include "tools/index_commands.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
+#include <cctype>
+#include <set>
 #include <vector>
 
 #include "storage/codepage.h"
@@ -10,7 +10,9 @@
 #include "storage/key_expr.h"
 #include "storage/path.h"
 #include "storage/value.h"
+#include "tools/record_count.h"
 #include "tools/table_commands.h"
+#include "tools/table_open.h"
 
 namespace dbftool {
 
@@ -19,12 +21,9 @@ namespace {
 // How long check waits for an append under way to end.
 constexpr int kHoldWaitMs = 5000;
 
-storage::WorkArea& Open(storage::Engine* engine, const std::string& table, bool shared,
-                        bool readonly) {
-  if (!engine->DBUSEAREA(true, "", table, "T", shared, readonly)) {
-    throw ToolError(table + ": table is in use elsewhere or access is denied");
-  }
-  return engine->Current();
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
 // The structural index of `wa`, or nullptr when the table has none.
@@ -42,7 +41,7 @@ storage::CdxFile* Structural(storage::WorkArea& wa) {
 void Index(const std::string& table, const std::string& tag, const std::string& expression,
            const std::string& index_file) {
   storage::Engine engine;
-  storage::WorkArea& wa = Open(&engine, table, false, false);
+  storage::WorkArea& wa = OpenToWrite(&engine, table, false);
   std::string target = index_file;
   if (target.empty()) target = storage::DirName(wa.path()) + storage::BaseName(wa.path()) + ".cdx";
   wa.ORDSETFOCUS(0);
@@ -52,7 +51,8 @@ void Index(const std::string& table, const std::string& tag, const std::string& 
 
 void Tags(const std::string& table, std::ostream& out) {
   storage::Engine engine;
-  storage::WorkArea& wa = Open(&engine, table, true, true);
+  storage::WorkArea& wa = OpenToRead(&engine, table);
+  const CountFinding finding = CompareCount(wa);
   storage::CdxFile* index = Structural(wa);
   if (index == nullptr) throw ToolError(table + ": the table has no structural index");
   for (storage::CdxTag* t : index->Tags()) {
@@ -60,12 +60,14 @@ void Tags(const std::string& table, std::ostream& out) {
         << '\n';
   }
   engine.DBCLOSEALL();
+  ThrowIfDamaged(table, finding);
 }
 
 void Seek(const std::string& table, const std::string& tag, const std::string& key, bool soft,
           std::ostream& out) {
   storage::Engine engine;
-  storage::WorkArea& wa = Open(&engine, table, true, true);
+  storage::WorkArea& wa = OpenToRead(&engine, table);
+  const CountFinding finding = CompareCount(wa);
   wa.ORDSETFOCUS(tag);
   if (wa.ORDNAME().empty()) throw ToolError(table + ": no tag " + tag);
   bool found = wa.DBSEEK(storage::FromUtf8(key, wa.codepage()), soft);
@@ -76,18 +78,16 @@ void Seek(const std::string& table, const std::string& tag, const std::string& k
   }
   out << ' ' << (found ? "found" : "notfound") << '\n';
   engine.DBCLOSEALL();
+  ThrowIfDamaged(table, finding);
 }
 
-bool Check(const std::string& table, std::ostream& out) {
+bool Check(const std::string& table, const std::vector<std::string>& required_tags,
+           std::ostream& out) {
   storage::Engine engine;
   engine.settings().deleted_hidden = false;
-  // For writing when allowed: the open then adds keys a killed append left
-  // out, as any program's open would.
-  if (!engine.DBUSEAREA(true, "", table, "T", true, false) &&
-      !engine.DBUSEAREA(true, "", table, "T", true, true)) {
-    throw ToolError(table + ": table is in use elsewhere or access is denied");
-  }
-  storage::WorkArea& wa = engine.Current();
+  // Read-only, repairing nothing: what a change cut short left behind is
+  // told as found, and no byte of the table or its index changes.
+  storage::WorkArea& wa = OpenToRead(&engine, table);
   storage::CdxFile* index = Structural(wa);
   if (index == nullptr) throw ToolError(table + ": the table has no structural index");
   int problems = 0;
@@ -106,45 +106,29 @@ bool Check(const std::string& table, std::ostream& out) {
     storage::CdxFile::Guard view(index, false);
 
     const uint32_t count = wa.RECCOUNT();
-    // Counts as the open found them (others may have appended since).  A
-    // count below the records is an append cut short before its header
-    // write, which the open counted in: said, but no problem.  A count above
-    // them with nothing after the records but the end-of-file byte is a
-    // change cut short after its header write and before its records: said,
-    // but no problem either, as those records were never acknowledged.  Any
-    // other count above them means records that are not there.
-    const uint32_t held = wa.header().record_count;
-    if (wa.stated_count() < held) {
-      out << "note: header counts " << wa.stated_count() << " records; the file holds " << held
-          << " (an append cut short; the open counted them in)\n";
-    } else if (wa.stated_count() > held) {
-      const uint64_t records_end =
-          wa.header().header_length + uint64_t{held} * wa.header().record_length;
-      std::ifstream raw(wa.path(), std::ios::binary | std::ios::ate);
-      const auto size = static_cast<uint64_t>(std::max<std::streamoff>(raw.tellg(), 0));
-      raw.seekg(static_cast<std::streamoff>(records_end));
-      char mark = 0;
-      const bool more = size > records_end && raw.get(mark);
-      if (!more || (mark == static_cast<char>(storage::kEofByte) &&
-                    size - records_end < wa.header().record_length)) {
-        out << "note: header counts " << wa.stated_count() << " records; the file holds " << held
-            << " (a change cut short before its records were written; the open counts what the "
-               "file holds)\n";
-      } else {
-        problem("header counts " + std::to_string(wa.stated_count()) + " records; the file holds " +
-                std::to_string(held));
-        // The table ends at the first record whose deletion mark is neither
-        // blank nor '*'.
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(mark));
-        problem("record " + std::to_string(held + 1) + ": deletion mark " + hex +
-                " is neither blank nor '*': the table ends before it");
-      }
+    // Counts as the open found them (others may have appended since).
+    const CountFinding counted = CompareCount(wa);
+    if (counted.damage()) {
+      problem(counted.text);
+    } else if (counted.kind != CountFinding::Kind::kAgrees) {
+      out << "note: " << counted.text << '\n';
     }
-    // Appends whose keys their process has yet to write.
+
+    const std::vector<storage::CdxTag*> tags = index->Tags();
+    std::string names;
+    for (storage::CdxTag* t : tags) names += (names.empty() ? "" : ", ") + t->name();
+    out << "tags: " << (names.empty() ? "none" : names) << '\n';
+    for (const std::string& wanted : required_tags) {
+      if (index->FindTag(wanted) == nullptr) problem("tag " + Upper(wanted) + " is missing");
+    }
+
+    // Appends whose keys their process has yet to write: not held against
+    // the tags.  Records past the covered count may also be appends cut
+    // short before their keys went in, which the next open for writing adds.
     const uint32_t covered = index->covered().value_or(count);
     std::vector<bool> pending(count + 1, false);
     for (uint32_t r = covered + 1; r <= count; ++r) pending[r] = wa.LockedElsewhere(r);
+    std::set<uint32_t> unkeyed;
     // Numbers are written with a point; a decimal comma (another program's
     // locale) reads as the point, but no other reader need take it.
     for (uint32_t r = 1; r <= count; ++r) {
@@ -165,7 +149,7 @@ bool Check(const std::string& table, std::ostream& out) {
         }
       }
     }
-    for (storage::CdxTag* t : index->Tags()) {
+    for (storage::CdxTag* t : tags) {
       const std::string name = t->name();
       std::vector<storage::CdxEntry> expected;
       try {
@@ -197,6 +181,15 @@ bool Check(const std::string& table, std::ostream& out) {
         problem(name + ": " + e.error().description);
         continue;
       }
+      std::vector<bool> keyed(count + 1, false);
+      for (const storage::CdxEntry& e : actual) {
+        if (e.recno <= count) keyed[e.recno] = true;
+      }
+      std::erase_if(expected, [&](const storage::CdxEntry& e) {
+        if (e.recno <= covered || keyed[e.recno]) return false;
+        unkeyed.insert(e.recno);
+        return true;
+      });
       if (actual.size() != expected.size()) {
         problem(name + ": " + std::to_string(actual.size()) + " keys for " +
                 std::to_string(expected.size()) + " records");
@@ -209,6 +202,12 @@ bool Check(const std::string& table, std::ostream& out) {
                 expected[i].key + "'");
         break;
       }
+    }
+    if (!unkeyed.empty()) {
+      out << "note: " << unkeyed.size() << " records from " << *unkeyed.begin() << " to "
+          << *unkeyed.rbegin()
+          << " have no keys in the index yet (an append cut short; the next open for writing "
+             "adds them)\n";
     }
   }
   engine.DBCLOSEALL();

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace dbftool {
 
@@ -25,10 +26,16 @@ void Tags(const std::string& table, std::ostream& out);
 void Seek(const std::string& table, const std::string& tag, const std::string& key, bool soft,
           std::ostream& out);
 
-// Verifies every tag of the structural index against the table: one key per
-// record, the right key text, the right order.  Writes "ok" or one line per
-// problem; returns false when there was any.
-bool Check(const std::string& table, std::ostream& out);
+// Verifies the table and every tag of its structural index: the header's
+// record count against the records the file holds, the numbers' text, and
+// for each tag one key per record, the right key text, the right order.
+// Writes "tags: " and the tag names in file order, each tag of
+// `required_tags` (any letter case) that the index lacks as a problem, then
+// "ok" or one line per problem; notes (changes cut short that the next open
+// for writing puts right) start with "note: ".  Returns false when there was
+// any problem.  Opens the table read-only and changes no byte of any file.
+bool Check(const std::string& table, const std::vector<std::string>& required_tags,
+           std::ostream& out);
 
 }  // namespace dbftool
 

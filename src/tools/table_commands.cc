@@ -12,6 +12,8 @@
 #include "storage/path.h"
 #include "tools/csv.h"
 #include "tools/field_text.h"
+#include "tools/record_count.h"
+#include "tools/table_open.h"
 
 namespace dbftool {
 
@@ -21,15 +23,6 @@ std::string Hex(unsigned v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "0x%02X", v);
   return buf;
-}
-
-// Opens `table` as the current work area of `engine`.
-storage::WorkArea& OpenTable(storage::Engine* engine, const std::string& table, bool shared,
-                             bool readonly) {
-  if (!engine->DBUSEAREA(true, "", table, "T", shared, readonly)) {
-    throw ToolError(table + ": table is in use elsewhere or access is denied");
-  }
-  return engine->Current();
 }
 
 bool Exists(const std::string& table) {
@@ -94,7 +87,8 @@ storage::FieldDef ParseFieldSpec(const std::string& spec) {
 
 void Info(const std::string& table, std::ostream& out) {
   storage::Engine engine;
-  storage::WorkArea& wa = OpenTable(&engine, table, true, true);
+  storage::WorkArea& wa = OpenToRead(&engine, table);
+  const CountFinding finding = CompareCount(wa);
   const storage::TableHeader& h = wa.header();
   char date[32];
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + h.update_year, h.update_month,
@@ -112,6 +106,7 @@ void Info(const std::string& table, std::ostream& out) {
     out << "field: " << f.name << " " << f.type << " " << f.width << " " << f.decimals << "\n";
   }
   engine.DBCLOSEALL();
+  ThrowIfDamaged(table, finding);
 }
 
 void Create(const std::string& table, const std::vector<std::string>& specs, bool replace) {
@@ -135,7 +130,7 @@ void Append(const std::string& table, std::string_view csv, const AppendOptions&
   if (records.empty()) throw ToolError("CSV has no header row");
 
   storage::Engine engine;
-  storage::WorkArea& wa = OpenTable(&engine, table, options.shared, false);
+  storage::WorkArea& wa = OpenToWrite(&engine, table, options.shared);
 
   // Map the header to fields, then check every value before appending.
   const CsvRow& header = records[0].fields;
@@ -193,7 +188,8 @@ void Append(const std::string& table, std::string_view csv, const AppendOptions&
 void Dump(const std::string& table, bool all, const std::string& tag, std::ostream& out) {
   storage::Engine engine;
   engine.settings().deleted_hidden = !all;
-  storage::WorkArea& wa = OpenTable(&engine, table, true, true);
+  storage::WorkArea& wa = OpenToRead(&engine, table);
+  const CountFinding finding = CompareCount(wa);
   if (!tag.empty()) {
     wa.ORDSETFOCUS(tag);
     if (wa.ORDNAME().empty()) throw ToolError(table + ": no tag " + tag);
@@ -217,12 +213,13 @@ void Dump(const std::string& table, bool all, const std::string& tag, std::ostre
     out << text;
   }
   engine.DBCLOSEALL();
+  ThrowIfDamaged(table, finding);
 }
 
 void Replace(const std::string& table, const std::string& recno,
              const std::vector<std::string>& assignments) {
   storage::Engine engine;
-  storage::WorkArea& wa = OpenTable(&engine, table, true, false);
+  storage::WorkArea& wa = OpenToWrite(&engine, table, true);
   std::vector<FieldInput> inputs;
   std::string why;
   for (const std::string& a : assignments) {
@@ -245,7 +242,7 @@ void Replace(const std::string& table, const std::string& recno,
 
 void Delete(const std::string& table, const std::string& recno) {
   storage::Engine engine;
-  storage::WorkArea& wa = OpenTable(&engine, table, true, false);
+  storage::WorkArea& wa = OpenToWrite(&engine, table, true);
   GotoRecord(wa, recno);
   wa.DBDELETE();
   wa.DBUNLOCK();
@@ -254,7 +251,7 @@ void Delete(const std::string& table, const std::string& recno) {
 
 void Pack(const std::string& table) {
   storage::Engine engine;
-  OpenTable(&engine, table, false, false).DBPACK();
+  OpenToWrite(&engine, table, false).DBPACK();
   engine.DBCLOSEALL();
 }
 
@@ -268,7 +265,7 @@ void Copy(const std::string& table, const std::string& target, bool replace) {
     throw ToolError(target + ": file exists (use --force to replace it)");
   }
   storage::Engine engine;
-  OpenTable(&engine, table, true, true).DBCOPY(target);
+  OpenToRead(&engine, table).DBCOPY(target);
   engine.DBCLOSEALL();
 }
 

@@ -1,6 +1,7 @@
 // Runs the dbftool binary on tables in a fresh folder and checks its output,
 // its exit status and the bytes it leaves on disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,10 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/tablas/catalogo.h"
 #include "storage/engine.h"
 
 namespace {
@@ -253,9 +257,9 @@ TEST_F(DbftoolTest, IndexesAreBuiltListedSeekedCheckedAndKeptInStep) {
   EXPECT_EQ(Ok({"seek", "FACSET2009", "CLAVE", "   5", "--soft"}), "1 notfound\n");
   Ok({"delete", "FACSET2009", "4"});
   Ok({"replace", "FACSET2009", "1", "CODLOC=3"});
-  EXPECT_EQ(Ok({"check", "FACSET2009"}), "ok\n");
+  EXPECT_EQ(Ok({"check", "FACSET2009"}), "tags: CLAVE\nok\n");
   Ok({"pack", "FACSET2009"});
-  EXPECT_EQ(Ok({"check", "FACSET2009"}), "ok\n");
+  EXPECT_EQ(Ok({"check", "FACSET2009"}), "tags: CLAVE\nok\n");
   EXPECT_EQ(Ok({"dump", "FACSET2009", "--tag", "CLAVE"}),
             "RECNO,DELETED,CODLOC,NROBONO\n2,,1,9\n1,,3,345\n3,,12,345\n");
 
@@ -278,7 +282,7 @@ TEST_F(DbftoolTest, CheckTellsNumbersWrittenWithACommaOrNotNumbers) {
   Ok({"create", "T", "ID:N:4", "IMPORTE:N:9:2"});
   Ok({"index", "T", "ID", "STR(ID,4)"});
   Ok({"append", "T", "-"}, "ID,IMPORTE\n1,2162.25\n2,7\n3,\n");
-  EXPECT_EQ(Ok({"check", "T"}), "ok\n");
+  EXPECT_EQ(Ok({"check", "T"}), "tags: ID\nok\n");
   std::string bytes = ReadFile(dir_ / "T.dbf");
   const size_t first = bytes.size() - 1 - 3 * 14;     // records of 1 + 4 + 9 bytes
   bytes[first + 1 + 4 + 6] = ',';                     // record 1: "  2162,25"
@@ -287,6 +291,7 @@ TEST_F(DbftoolTest, CheckTellsNumbersWrittenWithACommaOrNotNumbers) {
   Result r = Run({"check", "T"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
+            "tags: ID\n"
             "record 1: IMPORTE '  2162,25' is written with a decimal comma\n"
             "record 2: IMPORTE '*********' is not a number\n");
 }
@@ -298,7 +303,8 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   Ok({"index", "T", "ID", "STR(ID,8)"});
   Ok({"index", "T", "NAME", "NAME"});
   Ok({"append", "T", "-"}, "ID,NAME\n1,a\n2,b\n");
-  std::string bytes = ReadFile(dir_ / "T.dbf");
+  const std::string whole = ReadFile(dir_ / "T.dbf");
+  std::string bytes = whole;
   bytes[4] = 9;
   bytes.pop_back();
   bytes += std::string(7 * 19, '\0');
@@ -306,15 +312,15 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   Result r = Run({"check", "T"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("header counts 9 records; the file holds 2"), std::string::npos) << r.out;
-  EXPECT_EQ(Ok({"check", "T"}), "ok\n");  // the open put the count right
+  EXPECT_EQ(Run({"check", "T"}).out, r.out);  // check wrote nothing
   // A count below the records: an append killed before its header write,
   // counted in by the open, is no problem.
-  bytes = ReadFile(dir_ / "T.dbf");
+  bytes = whole;
   bytes[4] = 1;
   WriteFile(dir_ / "T.dbf", bytes);
   EXPECT_EQ(Ok({"check", "T"}),
             "note: header counts 1 records; the file holds 2 (an append cut short; the open "
-            "counted them in)\nok\n");
+            "counted them in)\ntags: ID, NAME\nok\n");
   // A count one above the records with only the end-of-file byte after them:
   // a commit killed after its header write, before its record.  No problem.
   bytes = ReadFile(dir_ / "T.dbf");
@@ -327,8 +333,9 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   WriteFile(dir_ / "T.dbf", bytes);
   EXPECT_EQ(Ok({"check", "T"}),
             "note: header counts 3 records; the file holds 2 (a change cut short before its "
-            "records were written; the open counts what the file holds)\nok\n");
+            "records were written; the open counts what the file holds)\ntags: ID, NAME\nok\n");
 
+  WriteFile(dir_ / "T.dbf", whole);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -349,10 +356,10 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   for (int status = 0; waitpid(child, &status, WNOHANG) == 0; ++checks) {
     Result live = Run({"check", "T"});
     EXPECT_EQ(live.status, 0) << live.out << live.err;
-    EXPECT_EQ(live.out, "ok\n");
+    EXPECT_EQ(live.out, "tags: ID, NAME\nok\n");
   }
   EXPECT_GT(checks, 2);
-  EXPECT_EQ(Ok({"check", "T"}), "ok\n");
+  EXPECT_EQ(Ok({"check", "T"}), "tags: ID, NAME\nok\n");
 
   // A damaged deletion mark with no good record after it ends the table: the
   // open counts the records before it, and check says where the table ends
@@ -365,7 +372,11 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
   std::string tail = bytes;
   tail[hl + (n - 1) * rl] = 'X';  // the last record
   WriteFile(dir_ / "T.dbf", tail);
-  EXPECT_NE(Ok({"info", "T"}).find("records: " + std::to_string(n - 1) + "\n"), std::string::npos);
+  // info says what it can, then tells the damage.
+  r = Run({"info", "T"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("records: " + std::to_string(n - 1) + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("the table ends before it"), std::string::npos) << r.err;
   r = Run({"check", "T"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("record " + std::to_string(n) +
@@ -435,12 +446,193 @@ TEST_F(DbftoolTest, AppendTellsEachCommitAndSharesTheTable) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(ReadFile(dir_ / "a.out").substr(0, 12), "committed 7\n");
   EXPECT_NE(ReadFile(dir_ / "b.out").find("committed 390\n"), std::string::npos);
-  EXPECT_EQ(Ok({"check", "T"}), "ok\n");
+  EXPECT_EQ(Ok({"check", "T"}), "tags: ID\nok\n");
   Result info = Run({"info", "T"});
   EXPECT_NE(info.out.find("records: 783\n"), std::string::npos) << info.out;
   for (const char* bad : {"0", "x", ""}) {
     EXPECT_EQ(Run({"append", "T", "-", "--commit-every", bad}, "ID\n1\n").status, 2) << bad;
   }
+}
+
+// Every file of a folder with its bytes, the folders among them marked as
+// such; dbftool's own scratch files (.in, .out, .err) left out.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name[0] == '.') continue;
+    files[name] = e.is_directory() ? "<folder>" : ReadFile(e.path());
+  }
+  return files;
+}
+
+// The integrity code of every line whose four values add up to 10,000,000
+// or more.
+const std::string kAsteriscos = "\x20\x40\x80\x01\x02\x04\x08\x10\x20\x40";
+
+class DbftoolDamageTest : public DbftoolTest {
+ protected:
+  // A monthly table T of 30 lines, every code right, with its CLAVE tag;
+  // notes its header and record lengths.
+  void MakeMonth() {
+    {
+      storage::Engine e;
+      e.DBCREATE((dir_ / "T").string(), app::MonthlyFields());
+      ASSERT_TRUE(e.DBUSEAREA(true, "", (dir_ / "T").string(), "T", false));
+      storage::WorkArea& t = e.Current();
+      for (int i = 1; i <= 30; ++i) {
+        t.DBAPPEND();
+        t.FieldPut("CODLOC", double(i % 4));
+        t.FieldPut("NROBONO", double(20000000 + i));
+        t.FieldPutBytes(t.FieldIndex("CRC"), kAsteriscos);
+      }
+      hl_ = t.header().header_length;
+      rl_ = t.header().record_length;
+      e.DBCLOSEALL();
+    }
+    Ok({"index", "T", "CLAVE", "STR(CODLOC,4)+STR(NROBONO,8)"});
+  }
+  void SetCount(std::string* bytes, uint32_t count) {
+    for (int i = 0; i < 4; ++i) (*bytes)[4 + i] = static_cast<char>(count >> (8 * i));
+  }
+
+  size_t hl_ = 0, rl_ = 0;
+};
+
+// The commands that only read, on tables damaged in many ways: each says
+// what is wrong in plain words, exits 1 on damage, and leaves every byte of
+// every file as it was.
+TEST_F(DbftoolDamageTest, CommandsThatReadTellDamageAndWriteNothing) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", "T"}, {"info", "T"}, {"dump", "T"}, {"tags", "T"}, {"seek", "T", "CLAVE", "   1"},
+      {"verify", "T"}};
+  const fs::path table = dir_ / "T.dbf";
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    int status;              // of every command
+    std::string says;        // in check's output or the others' errors
+    bool check_says_on_out;  // check tells it on standard output
+  };
+  const Case cases[] = {
+      {"cut in the middle of a record",
+       [&] {
+         std::string b = ReadFile(table);
+         SetCount(&b, 60);
+         b.resize(hl_ + 29 * rl_ + 41);
+         WriteFile(table, b);
+       },
+       1, "header counts 60 records; the file holds 29 whole records and 41 bytes of the next",
+       true},
+      {"count above the records, garbage after them",
+       [&] {
+         std::string b = ReadFile(table);
+         SetCount(&b, 60);
+         b.resize(hl_ + 30 * rl_);
+         b += std::string(2 * rl_, 'X');
+         WriteFile(table, b);
+       },
+       1,
+       "header counts 60 records; the file holds 30; record 31: deletion mark 0x58 is neither "
+       "blank nor '*': the table ends before it",
+       true},
+      {"count below the records (an append cut short: a note)",
+       [&] {
+         std::string b = ReadFile(table);
+         SetCount(&b, 28);
+         WriteFile(table, b);
+       },
+       0, "header counts 28 records; the file holds 30", true},
+      {"zero-byte file", [&] { WriteFile(table, ""); }, 1,
+       "T.dbf: damaged: Corruption detected: file too short for a table header", false},
+      {"header cut",
+       [&] {
+         std::string b = ReadFile(table);
+         b.resize(100);
+         WriteFile(table, b);
+       },
+       1, "T.dbf: damaged: Corruption detected: header longer than the file", false},
+      {"a folder in place of the table",
+       [&] {
+         fs::remove(table);
+         fs::create_directory(table);
+       },
+       1, "T.dbf: not a regular file", false},
+      {"no table", [&] { fs::remove(table); }, 1, "T.dbf: not found", false},
+      {"read-only file", [&] { fs::permissions(table, fs::perms::owner_read); }, 0, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "T.dbf");
+    fs::remove(dir_ / "T.cdx");
+    MakeMonth();
+    c.damage();
+    const auto before = Snapshot(dir_);
+    for (const std::vector<std::string>& args : commands) {
+      SCOPED_TRACE(args[0]);
+      Result r = Run(args);
+      EXPECT_EQ(r.status, c.status) << r.out << r.err;
+      if (args[0] == "check" && c.check_says_on_out) {
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+      } else if (c.status == 0) {
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      }
+      EXPECT_EQ(Snapshot(dir_), before);
+    }
+  }
+  fs::permissions(table, fs::perms::owner_all);
+
+  // dump still writes every record there is before it tells the damage.
+  std::string b = ReadFile(table);
+  SetCount(&b, 60);
+  b.resize(hl_ + 29 * rl_ + 41);
+  WriteFile(table, b);
+  Result dump = Run({"dump", "T"});
+  EXPECT_NE(dump.out.find("\n29,,"), std::string::npos) << dump.out;
+  EXPECT_EQ(dump.out.find("\n30,,"), std::string::npos) << dump.out;
+}
+
+// A table another program holds exclusively is "in use", for the commands
+// that read and for those that write; a file the system's permissions keep
+// from writing is "access denied" to a command that writes.
+TEST_F(DbftoolDamageTest, InUseAndAccessDeniedAreToldApart) {
+  MakeMonth();
+  {
+    storage::Engine other;
+    ASSERT_TRUE(other.DBUSEAREA(true, "", (dir_ / "T").string(), "T", false));
+    const auto before = Snapshot(dir_);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"check", "T"}, {"info", "T"}, {"verify", "T"}, {"delete", "T", "1"}}) {
+      Result r = Run(args);
+      EXPECT_EQ(r.status, 1) << args[0];
+      EXPECT_EQ(r.err, "dbftool " + args[0] + ": T.dbf: in use by another program\n");
+    }
+    EXPECT_EQ(Snapshot(dir_), before);
+    other.DBCLOSEALL();
+  }
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not keep the superuser from writing";
+  fs::permissions(dir_ / "T.dbf", fs::perms::owner_read);
+  Result r = Run({"delete", "T", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "dbftool delete: T.dbf: access denied\n");
+  fs::permissions(dir_ / "T.dbf", fs::perms::owner_all);
+}
+
+// check lists the index's tags; --tags names those that must be there, in
+// any letter case, and each one missing is a problem.
+TEST_F(DbftoolTest, CheckListsTagsAndTellsTheMissingOnes) {
+  Ok({"create", "T", "ID:N:4", "NAME:C:10"});
+  Ok({"index", "T", "Clave", "STR(ID,4)"});
+  Ok({"index", "T", "FECHA", "NAME"});
+  EXPECT_EQ(Ok({"check", "T", "--tags", "clave,Fecha"}), "tags: CLAVE, FECHA\nok\n");
+  Result r = Run({"check", "T", "--tags", "CLAVE,descrip,nombre"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "tags: CLAVE, FECHA\ntag DESCRIP is missing\ntag NOMBRE is missing\n");
+  EXPECT_EQ(Run({"check", "T", "--tags", "CLAVE,"}).status, 2);
+  EXPECT_EQ(Run({"check", "T", "--tags"}).status, 2);
 }
 
 }  // namespace

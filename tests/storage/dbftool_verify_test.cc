@@ -94,4 +94,65 @@ TEST_F(DbftoolVerifyTest, RefusesATableWithoutTheCodesFields) {
   EXPECT_NE(r.err.find("not a billing table"), std::string::npos) << r.err;
 }
 
+// A number verify cannot read in one of the four fields the code comes from
+// is a mismatch of its own, named with its field and bytes; a decimal comma
+// is read as the number it means and only noted.
+TEST_F(DbftoolVerifyTest, NumbersThatAreNotNumbersAreMismatches) {
+  struct Caso {
+    const char* campo;
+    std::string texto;  // stored bytes, the field's full width
+    std::string dice;   // the line verify writes, after "record 1: ...: "
+  };
+  const Caso casos[] = {
+      {"IMPORTE", "    150.00x", "IMPORTE '    150.00x' is not a number"},
+      {"HORA", "9:30", "HORA '9:30' is not a number"},
+      {"CODIGO", "    0x10", "CODIGO '    0x10' is not a number"},
+      {"NROBONO", "     inf", "NROBONO '     inf' is not a number"},
+      {"HORA", std::string("\0\0\0\0", 4), "HORA '\\x00\\x00\\x00\\x00' is not a number"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.dice);
+    {
+      storage::Engine e;
+      e.DBCREATE(dir_ / "FACOCT2009", app::MonthlyFields());
+      ASSERT_TRUE(e.DBUSEAREA(true, "", dir_ / "FACOCT2009", "F", false));
+      storage::WorkArea& f = e.Current();
+      f.DBAPPEND();
+      f.FieldPut("CODLOC", 3.0);
+      f.FieldPut("NROBONO", 1234.0);
+      f.FieldPut("HORA", 930.0);
+      f.FieldPut("IMPORTE", 150.0);
+      f.FieldPut("CODIGO", 420101.0);
+      f.FieldPutBytes(f.FieldIndex("CRC"), kEjemplo);
+      const int i = f.FieldIndex(c.campo);
+      ASSERT_EQ(c.texto.size(), static_cast<size_t>(f.fields()[i].width));
+      f.FieldPutBytes(i, c.texto);
+      e.DBCLOSEALL();
+    }
+    Result r = Run(dir_ / "FACOCT2009");
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string voucher = std::string(c.campo) == "NROBONO" ? "0" : "1234";
+    EXPECT_EQ(r.out, "record 1: locality 3, voucher " + voucher + ": " + c.dice +
+                         "\nlines: 1, not matching: 1\n");
+  }
+
+  // "  150,00" means 150.00: the code matches, and the comma is noted.
+  {
+    storage::Engine e;
+    ASSERT_TRUE(e.DBUSEAREA(true, "", dir_ / "FACOCT2009", "F", false));
+    storage::WorkArea& f = e.Current();
+    f.DBGOTO(1);
+    f.FieldPut("HORA", 930.0);
+    f.FieldPutBytes(f.FieldIndex("IMPORTE"), "     150,00");
+    f.FieldPut("CODIGO", 420101.0);
+    f.FieldPut("NROBONO", 1234.0);
+    e.DBCLOSEALL();
+  }
+  Result r = Run(dir_ / "FACOCT2009");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out,
+            "note: record 1: IMPORTE '     150,00' is written with a decimal comma, read as "
+            "150.00\nlines: 1, not matching: 0\n");
+}
+
 }  // namespace

@@ -53,13 +53,29 @@ bool TieneCamposDeIntegridad(const storage::WorkArea& area) {
   return true;
 }
 
+std::vector<NumeroIrregular> NumerosIrregulares(storage::WorkArea& area) {
+  std::vector<NumeroIrregular> irregulares;
+  for (const char* campo : {"NROBONO", "HORA", "IMPORTE", "CODIGO"}) {
+    const std::string_view texto = area.FieldBytes(area.FieldIndex(campo));
+    const storage::NumberText forma = storage::ClassifyNumberText(texto);
+    if (forma == storage::NumberText::kDecimalComma || forma == storage::NumberText::kMalformed) {
+      irregulares.push_back({campo, std::string(texto), forma});
+    }
+  }
+  return irregulares;
+}
+
 bool LineaIntegra(storage::WorkArea& area, LineaAlterada* alterada) {
   const double nrobono = area.GetNumber("NROBONO");
   const double codigo = area.GetNumber("CODIGO");
   std::string esperado =
       CodigoIntegridad(nrobono, area.GetNumber("HORA"), area.GetNumber("IMPORTE"), codigo);
   const std::string_view guardado = area.FieldBytes(area.FieldIndex("CRC"));
-  if (guardado == esperado) return true;
+  std::vector<NumeroIrregular> ilegibles = NumerosIrregulares(area);
+  std::erase_if(ilegibles, [](const NumeroIrregular& n) {
+    return n.forma != storage::NumberText::kMalformed;
+  });
+  if (guardado == esperado && ilegibles.empty()) return true;
   if (alterada != nullptr) {
     alterada->recno = area.RECNO();
     alterada->codloc = area.FieldIndex("CODLOC") >= 0 ? area.GetNumber("CODLOC") : 0;
@@ -69,6 +85,7 @@ bool LineaIntegra(storage::WorkArea& area, LineaAlterada* alterada) {
     alterada->codigo = codigo;
     alterada->guardado = std::string(guardado);
     alterada->esperado = std::move(esperado);
+    alterada->ilegibles = std::move(ilegibles);
   }
   return false;
 }

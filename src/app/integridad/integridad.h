@@ -41,7 +41,21 @@ std::string TextoIntegridad(double nrobono, double hora, double importe, double 
 // ENCRYPT(TextoIntegridad(...)): the ten bytes that CRC receives.
 std::string CodigoIntegridad(double nrobono, double hora, double importe, double codigo);
 
-// A line whose stored CRC is not the code of its own values.
+// One of the four values the code is computed from (NROBONO, HORA, IMPORTE,
+// CODIGO) whose stored text is not plainly written: with a decimal comma
+// (read as the number it means, as the program reads it) or no number at all.
+struct NumeroIrregular {
+  std::string campo;          // the field's name
+  std::string texto;          // the stored bytes
+  storage::NumberText forma;  // kDecimalComma or kMalformed
+};
+
+// The four values of the current record of `area` whose text is irregular,
+// in the order NROBONO, HORA, IMPORTE, CODIGO.
+std::vector<NumeroIrregular> NumerosIrregulares(storage::WorkArea& area);
+
+// A line whose stored CRC is not the code of its own values, or whose values
+// cannot be read.
 struct LineaAlterada {
   uint32_t recno = 0;
   double codloc = 0;
@@ -51,13 +65,18 @@ struct LineaAlterada {
   double codigo = 0;
   std::string guardado;  // CRC as stored (10 bytes)
   std::string esperado;  // the code of the line's values
+  // The values among the four that are no number (kMalformed): the line's
+  // code cannot be computed, whatever CRC holds.  Empty for a line whose
+  // values read well and whose CRC differs.
+  std::vector<NumeroIrregular> ilegibles;
 };
 
 // True when `area` has the fields the integrity code is computed from
 // (NROBONO, HORA, IMPORTE, CODIGO, CRC).
 bool TieneCamposDeIntegridad(const storage::WorkArea& area);
 
-// The stored code of the current record compared with its values.
+// The stored code of the current record compared with its values; false
+// too when one of the four values is no number.
 bool LineaIntegra(storage::WorkArea& area, LineaAlterada* alterada = nullptr);
 
 // Walks `area` from its first visible record in its current order and returns
