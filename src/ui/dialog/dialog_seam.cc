@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <cassert>
 
+#include "ui/dialog/focus_style.h"
+
 namespace ui {
 
 namespace {
@@ -56,6 +58,7 @@ QAbstractButton* FindButton(QDialog* dialog, const QString& text) {
 }
 
 int ExecModal(QDialog* dialog, BoxKind kind, const QString& text) {
+  ShowFocus(dialog);
   if (DialogSeam* seam = g_seam) {
     seam->shown_.push_back({kind, dialog->windowTitle(), text});
     QPointer<QDialog> guard(dialog);
