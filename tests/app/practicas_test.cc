@@ -322,6 +322,44 @@ TEST_F(PracticasTest, FieldsThatSendTheFocusOnStillGoBackWithUpAndShiftTab) {
   EXPECT_EQ(seam_.unanswered(), 0);
 }
 
+// Boxes shown one after another (the code look-up's, then the two of a
+// refused store) leave the form the active window, with the focus on
+// "&Salir", and the keys typed next reach it.  Keys go where the desktop
+// delivers them: to the application's focus widget.
+TEST_F(PracticasTest, AfterBoxesInARowTheKeyboardIsStillOnTheForm) {
+  OpenMonth();
+  OnNext([this](ScreenDriver& s) {
+    Fill(s, practicas::kCodLoc, "3");
+    OnNext([](ScreenDriver& look) { look.Click(buscanomencla::kSalir); });
+    seam_.PressOnNext(Qt::Key_Return);
+    s.Click(practicas::kBuscaNomencla);
+    ASSERT_EQ(s.FocusId(), practicas::kCant);
+    const auto key = [](int k, Qt::KeyboardModifiers mods = {}) {
+      QWidget* w = QApplication::focusWidget();
+      ASSERT_NE(w, nullptr) << "no window has the keyboard";
+      QTest::keyClick(w, static_cast<Qt::Key>(k), mods);
+    };
+    seam_.PressOnNext(Qt::Key_Return);
+    seam_.PressOnNext(Qt::Key_Return);
+    key(Qt::Key_1);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(Boxes(),
+              (QStringList{"Código de Practica Es Igual a Cero", "Número de Bono No Puede Ser Cero",
+                           "Código de Practica Es Igual a Cero"}));
+    EXPECT_TRUE(QTest::qWaitFor([&s] { return s.dialog().window()->isActiveWindow(); }, 1000));
+    EXPECT_EQ(QApplication::focusWidget(), s.dialog().WidgetOf(practicas::kSalir));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    key(Qt::Key_2);
+    EXPECT_EQ(QApplication::focusWidget(), s.dialog().WidgetOf(practicas::kCant));
+    EXPECT_EQ(s.Text(practicas::kCant).trimmed(), QStringLiteral("2"));
+    seam_.ClickOnNext(QStringLiteral("&Sí"));
+    s.Key(Qt::Key_Escape);
+  });
+  SIGOBONOS(state_, true);
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_EQ(RecordsOnDisk(), 0);
+}
+
 TEST_F(PracticasTest, SentMonthIsRefusedAndChangeWithoutALineIsSilent) {
   OpenMonth();
   SIGOBONOS(state_, false);  // an empty month: no current line

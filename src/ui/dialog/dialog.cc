@@ -471,7 +471,7 @@ bool TDialog::OnMousePress(QWidget* receiver) {
 
 int TDialog::Activate() {
   CreateTemplateWidgets();
-  QWidget* owner = QApplication::activeWindow();
+  QWidget* owner = ModalOwner();
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (lHelpIcon) flags |= Qt::WindowContextHelpButtonHint;

@@ -77,7 +77,19 @@ int ExecModal(QDialog* dialog, BoxKind kind, const QString& text) {
       });
     }
   }
-  return dialog->exec();
+  const int result = dialog->exec();
+  // The desktop gives the keyboard back to the owner in its own time, if at
+  // all: ask for it at once.
+  if (QWidget* owner = dialog->parentWidget()) {
+    QWidget* window = owner->window();
+    if (window->isVisible() && !window->isActiveWindow()) window->activateWindow();
+  }
+  return result;
+}
+
+QWidget* ModalOwner() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return QApplication::activeModalWidget();
 }
 
 }  // namespace ui
