@@ -78,11 +78,16 @@ int ExecModal(QDialog* dialog, BoxKind kind, const QString& text) {
     }
   }
   const int result = dialog->exec();
-  // The desktop gives the keyboard back to the owner in its own time, if at
-  // all: ask for it at once.
+  // The desktop gives the keyboard back to a modal owner in its own time, if
+  // at all: ask for it once the events of the closing are through, unless a
+  // window opened meanwhile (another box, a preview) is in front of it.
   if (QWidget* owner = dialog->parentWidget()) {
     QWidget* window = owner->window();
-    if (window->isVisible() && !window->isActiveWindow()) window->activateWindow();
+    QTimer::singleShot(0, window, [window] {
+      if (QApplication::activeModalWidget() == window && !window->isActiveWindow()) {
+        window->activateWindow();
+      }
+    });
   }
   return result;
 }

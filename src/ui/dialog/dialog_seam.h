@@ -65,8 +65,9 @@ class DialogSeam {
 
 // Runs `dialog` modally and returns its result code.  `kind` and `text` are
 // what the seam records; the caption is the dialog's window title.  When it
-// closes, the window that owns it is made the active one again, so that the
-// keyboard goes back to where it was, also when another box follows at once.
+// closes, a modal window that owns it and is still the one in front is made
+// the active one again, so that the keyboard goes back to where it was, also
+// after boxes in a row.
 int ExecModal(QDialog* dialog, BoxKind kind = BoxKind::kDialog, const QString& text = {});
 
 // The window a new modal dialog or box belongs to: the active window, or,
