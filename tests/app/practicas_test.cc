@@ -468,6 +468,28 @@ TEST_F(PracticasTest, ALineHeldByAnotherProgramIsNotStoredAndTheFormStaysOpen) {
   EXPECT_EQ(Field(RecordOnDisk(1), "CODLOC"), "   6");
 }
 
+// In change mode the line as stored counts as untouched: leaving asks only
+// once a value was changed.
+TEST_F(PracticasTest, ChangeModeAsksOnlyAfterAChange) {
+  OpenMonth();
+  std::vector<LineaPractica> lista(1);
+  ASSERT_TRUE(GRABO(state_, true, Guardada(5, 100, 3, 330101), lista));
+  const std::string antes = RecordOnDisk(1);
+  OnNext([](ScreenDriver& s) { s.Click(practicas::kSalir); });
+  SIGOBONOS(state_, false);
+  EXPECT_TRUE(Boxes().empty());
+  OnNext([this](ScreenDriver& s) {
+    Fill(s, practicas::kCodLoc, "6");
+    seam_.ClickOnNext(QStringLiteral("&Sí"));
+    s.Click(practicas::kSalir);
+    EXPECT_FALSE(s.dialog().window()->isVisible());
+  });
+  SIGOBONOS(state_, false);
+  EXPECT_EQ(Boxes(), QStringList{"La Línea No Fue Grabada. ¿Desea Salir Igualmente?"});
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_EQ(RecordOnDisk(1), antes);
+}
+
 TEST_F(PracticasTest, SearchPicturesFillTheFieldsAndMoveTheFocus) {
   OpenMonth();
   OnNext([this](ScreenDriver& s) {
