@@ -11,6 +11,7 @@
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
+#include "browse_columns.h"
 #include "facturacion_fixture.h"
 #include "ui/browse/wbrowse.h"
 
@@ -94,6 +95,7 @@ TEST_F(BonosTest, ListsLinesInVoucherOrderAndFindsAVouchersFirstLine) {
     EXPECT_NE(rows[1][5], QStringLiteral("No Existe"));
     EXPECT_EQ(rows[4][6], QStringLiteral(" 1.234,50"));
     EXPECT_EQ(rows[4][7], QStringLiteral("05/10/2009"));
+    EXPECT_EQ(ui::UnreadableColumns(*List(s)), QStringList());
 
     // Locality 3, voucher 1500: the first of its three lines.
     s.Click(muestrabusca::kCodLoc);
@@ -141,6 +143,32 @@ TEST_F(BonosTest, DeletingOneLineOfAVoucherAsksAndTheCountDrops) {
     });
     s.Click(muestrabusca::kElimina);
     EXPECT_EQ(Rows(s).size(), 1u);
+    s.Click(muestrabusca::kSalir);
+  });
+  BONOS(state_);
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_EQ(Bonos(), 1);
+}
+
+TEST_F(BonosTest, DeletingALineHeldByAnotherProgramSaysSoAndKeepsIt) {
+  OpenRegister({{5, 1234567, 1, 1, 1}});
+  storage::Engine other;
+  ASSERT_TRUE(other.DBUSEAREA(true, "", state_.CCAMINO + "FACOCT2009", "F", true));
+  other.Current().DBGOTO(1);
+  ASSERT_TRUE(other.Current().RLOCK());
+  OnNext([this](ScreenDriver& s) {
+    seam_.ClickOnNext(QStringLiteral("&Sí"));
+    seam_.PressOnNext(Qt::Key_Return);
+    s.Click(muestrabusca::kElimina);
+    ASSERT_EQ(seam_.shown().size(), 3u);  // the list, the question, the refusal
+    EXPECT_EQ(seam_.shown()[2].kind, ui::BoxKind::kStop);
+    EXPECT_EQ(seam_.shown()[2].caption, QStringLiteral("Atención !!"));
+    EXPECT_EQ(seam_.shown()[2].text,
+              QStringLiteral("Este Registro Está Siendo Usado Por Otro Programa.\r\n\r\n"
+                             "La Práctica NO Fue Eliminada."));
+    EXPECT_EQ(Rows(s).size(), 1u);
+    // The focus is back where the user pressed.
+    EXPECT_EQ(s.FocusId(), muestrabusca::kElimina);
     s.Click(muestrabusca::kSalir);
   });
   BONOS(state_);

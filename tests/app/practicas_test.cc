@@ -8,6 +8,7 @@
 #include "app/practicas/grabo.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
+#include "browse_columns.h"
 #include "practicas_fixture.h"
 #include "ui/browse/wbrowse.h"
 
@@ -78,6 +79,7 @@ TEST_F(PracticasTest, NewModeKeepsTheTickedValuesAndStoresEachLine) {
     EXPECT_EQ(s.FocusId(), practicas::kCodLoc);
     EXPECT_FALSE(s.Enabled(practicas::kAcepta));
     EXPECT_TRUE(s.Enabled(practicas::kLista));
+    EXPECT_EQ(ui::UnreadableColumns(*List(s)), QStringList());
     EXPECT_EQ(s.Text(practicas::kCodigo).trimmed(), QStringLiteral("25"));
     // The placeholder row until the first store.
     ASSERT_EQ(Rows(s).size(), 1u);
@@ -109,9 +111,11 @@ TEST_F(PracticasTest, NewModeKeepsTheTickedValuesAndStoresEachLine) {
     ASSERT_EQ(Rows(s).size(), 2u);
     EXPECT_EQ(List(s)->nRowPos(), 1);  // back on the first row
     EXPECT_EQ(Rows(s)[1][4], QStringLiteral("1000"));
-    s.Click(practicas::kSalir);
+    s.Click(practicas::kSalir);  // nothing typed since the store: no question
+    EXPECT_FALSE(s.dialog().window()->isVisible());
   });
   SIGOBONOS(state_, true);
+  EXPECT_TRUE(Boxes().empty()) << Boxes().join("|").toStdString();
   EXPECT_EQ(seam_.unanswered(), 0);
 
   ASSERT_EQ(RecordsOnDisk(), 2);
@@ -143,7 +147,20 @@ TEST_F(PracticasTest, LocalityAndCodeZeroShowBothChecksAndStoreNothing) {
     EXPECT_EQ(s.FocusId(), practicas::kSalir);  // moved on; "&Acepta" is disabled
     EXPECT_EQ(s.Text(practicas::kCant).trimmed(), QStringLiteral("1"));
     EXPECT_EQ(Rows(s)[0][0], QStringLiteral(" 0"));
+    // Enter on "&Salir" does not drop the line unasked; No (the default)
+    // goes back to it as typed.
+    seam_.PressOnNext(Qt::Key_Return);
     s.Key(Qt::Key_Return);
+    EXPECT_EQ(Boxes().size(), 3);
+    EXPECT_EQ(seam_.shown().back().kind, ui::BoxKind::kNoYes);
+    EXPECT_EQ(seam_.shown().back().caption, QStringLiteral("Atención !!"));
+    EXPECT_EQ(seam_.shown().back().text,
+              QStringLiteral("La Línea No Fue Grabada. ¿Desea Salir Igualmente?"));
+    EXPECT_TRUE(s.dialog().window()->isVisible());
+    EXPECT_EQ(s.Text(practicas::kCant).trimmed(), QStringLiteral("1"));
+    seam_.ClickOnNext(QStringLiteral("&Sí"));
+    s.Key(Qt::Key_Return);
+    EXPECT_FALSE(s.dialog().window()->isVisible());
   });
   SIGOBONOS(state_, true);
   EXPECT_EQ(seam_.unanswered(), 0);
@@ -216,6 +233,7 @@ TEST_F(PracticasTest, FieldRefusalsAndFocusMoves) {
     s.Click(practicas::kDiag[0]);
     s.Type("d0");
     EXPECT_EQ(s.Text(practicas::kDiag[0]), QStringLiteral("D0  "));
+    seam_.ClickOnNext(QStringLiteral("&Sí"));
     s.Key(Qt::Key_Escape);
   });
   SIGOBONOS(state_, true);
@@ -226,6 +244,120 @@ TEST_F(PracticasTest, FieldRefusalsAndFocusMoves) {
   EXPECT_EQ(r.substr(58, 20), "A01 B02         C03 ");
   EXPECT_EQ(Field(r, "CODIGO"), "  420101");
   EXPECT_EQ(Field(r, "CRC"), ExpectedCrc(88, 1130, 99, 420101));
+}
+
+// Escape and the close box, like "&Salir", ask before they drop a line
+// typed and not stored, also while its last value is still being typed; No
+// leaves the form as it was.  An untouched form closes at once.
+TEST_F(PracticasTest, EscapeAndTheCloseBoxAskBeforeDroppingALine) {
+  OpenMonth();
+  OnNext([](ScreenDriver& s) { s.Key(Qt::Key_Escape); });
+  SIGOBONOS(state_, true);
+  EXPECT_TRUE(Boxes().empty());
+
+  const std::function<void(ScreenDriver&)> leave[] = {
+      [](ScreenDriver& s) { s.Key(Qt::Key_Escape); },
+      [](ScreenDriver& s) { s.dialog().window()->close(); },
+  };
+  for (size_t i = 0; i < std::size(leave); ++i) {
+    SCOPED_TRACE(i);
+    seam_.Clear();
+    OnNext([&](ScreenDriver& s) {
+      s.Type("7");  // still in the locality field
+      seam_.PressOnNext(Qt::Key_Return);
+      leave[i](s);
+      EXPECT_EQ(Boxes(), QStringList{"La Línea No Fue Grabada. ¿Desea Salir Igualmente?"});
+      EXPECT_TRUE(s.dialog().window()->isVisible());
+      EXPECT_EQ(s.FocusId(), practicas::kCodLoc);
+      s.Key(Qt::Key_Tab);
+      EXPECT_EQ(s.Text(practicas::kCodLoc), QStringLiteral(" 7"));
+      seam_.ClickOnNext(QStringLiteral("&Sí"));
+      leave[i](s);
+      EXPECT_FALSE(s.dialog().window()->isVisible());
+    });
+    SIGOBONOS(state_, true);
+  }
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_EQ(RecordsOnDisk(), 0);
+}
+
+// Up and Shift+Tab go back from the fields that send the focus on when they
+// accept (adherent suffix 1 to 35, a diagnosis, the digit); Down and Enter
+// still go on.
+TEST_F(PracticasTest, FieldsThatSendTheFocusOnStillGoBackWithUpAndShiftTab) {
+  OpenMonth();
+  OnNext([this](ScreenDriver& s) {
+    struct Caso {
+      int campo;
+      const char* texto;
+      int tecla;
+      Qt::KeyboardModifiers mods;
+      int destino;
+    };
+    const Caso casos[] = {
+        {practicas::kBarra, "5", Qt::Key_Up, {}, practicas::kNroBono},
+        {practicas::kBarra, "5", Qt::Key_Backtab, Qt::ShiftModifier, practicas::kNroBono},
+        {practicas::kBarra, "5", Qt::Key_Down, {}, practicas::kFecha},
+        {practicas::kDigito, "4", Qt::Key_Up, {}, practicas::kDiag[4]},
+        {practicas::kDigito, "4", Qt::Key_Backtab, Qt::ShiftModifier, practicas::kDiag[4]},
+        {practicas::kDigito, "4", Qt::Key_Return, {}, practicas::kCodigoPractica},
+        {practicas::kDiag[4], "c03", Qt::Key_Up, {}, practicas::kDiag[3]},
+        {practicas::kDiag[0], "a01", Qt::Key_Up, {}, practicas::kMatPrescri},
+        {practicas::kDiag[1], "b02", Qt::Key_Backtab, Qt::ShiftModifier, practicas::kDiag[0]},
+        {practicas::kDiag[1], "b02", Qt::Key_Down, {}, practicas::kDiag[2]},
+    };
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.campo);
+      s.dialog().Find(c.campo)->SetFocus();
+      ASSERT_EQ(s.FocusId(), c.campo);
+      s.Type(c.texto);
+      s.Key(c.tecla, c.mods);
+      EXPECT_EQ(s.FocusId(), c.destino);
+    }
+    EXPECT_TRUE(Boxes().empty()) << Boxes().join("|").toStdString();
+    seam_.ClickOnNext(QStringLiteral("&Sí"));
+    s.Key(Qt::Key_Escape);
+  });
+  SIGOBONOS(state_, true);
+  EXPECT_EQ(seam_.unanswered(), 0);
+}
+
+// Boxes shown one after another (the code look-up's, then the two of a
+// refused store) leave the form the active window, with the focus on
+// "&Salir", and the keys typed next reach it.  Keys go where the desktop
+// delivers them: to the application's focus widget.
+TEST_F(PracticasTest, AfterBoxesInARowTheKeyboardIsStillOnTheForm) {
+  OpenMonth();
+  OnNext([this](ScreenDriver& s) {
+    Fill(s, practicas::kCodLoc, "3");
+    OnNext([](ScreenDriver& look) { look.Click(buscanomencla::kSalir); });
+    seam_.PressOnNext(Qt::Key_Return);
+    s.Click(practicas::kBuscaNomencla);
+    ASSERT_EQ(s.FocusId(), practicas::kCant);
+    const auto key = [](int k, Qt::KeyboardModifiers mods = {}) {
+      QWidget* w = QApplication::focusWidget();
+      ASSERT_NE(w, nullptr) << "no window has the keyboard";
+      QTest::keyClick(w, static_cast<Qt::Key>(k), mods);
+    };
+    seam_.PressOnNext(Qt::Key_Return);
+    seam_.PressOnNext(Qt::Key_Return);
+    key(Qt::Key_1);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(Boxes(),
+              (QStringList{"Código de Practica Es Igual a Cero", "Número de Bono No Puede Ser Cero",
+                           "Código de Practica Es Igual a Cero"}));
+    EXPECT_TRUE(QTest::qWaitFor([&s] { return s.dialog().window()->isActiveWindow(); }, 1000));
+    EXPECT_EQ(QApplication::focusWidget(), s.dialog().WidgetOf(practicas::kSalir));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    key(Qt::Key_2);
+    EXPECT_EQ(QApplication::focusWidget(), s.dialog().WidgetOf(practicas::kCant));
+    EXPECT_EQ(s.Text(practicas::kCant).trimmed(), QStringLiteral("2"));
+    seam_.ClickOnNext(QStringLiteral("&Sí"));
+    s.Key(Qt::Key_Escape);
+  });
+  SIGOBONOS(state_, true);
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_EQ(RecordsOnDisk(), 0);
 }
 
 TEST_F(PracticasTest, SentMonthIsRefusedAndChangeWithoutALineIsSilent) {
@@ -336,6 +468,28 @@ TEST_F(PracticasTest, ALineHeldByAnotherProgramIsNotStoredAndTheFormStaysOpen) {
   EXPECT_EQ(Field(RecordOnDisk(1), "CODLOC"), "   6");
 }
 
+// In change mode the line as stored counts as untouched: leaving asks only
+// once a value was changed.
+TEST_F(PracticasTest, ChangeModeAsksOnlyAfterAChange) {
+  OpenMonth();
+  std::vector<LineaPractica> lista(1);
+  ASSERT_TRUE(GRABO(state_, true, Guardada(5, 100, 3, 330101), lista));
+  const std::string antes = RecordOnDisk(1);
+  OnNext([](ScreenDriver& s) { s.Click(practicas::kSalir); });
+  SIGOBONOS(state_, false);
+  EXPECT_TRUE(Boxes().empty());
+  OnNext([this](ScreenDriver& s) {
+    Fill(s, practicas::kCodLoc, "6");
+    seam_.ClickOnNext(QStringLiteral("&Sí"));
+    s.Click(practicas::kSalir);
+    EXPECT_FALSE(s.dialog().window()->isVisible());
+  });
+  SIGOBONOS(state_, false);
+  EXPECT_EQ(Boxes(), QStringList{"La Línea No Fue Grabada. ¿Desea Salir Igualmente?"});
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_EQ(RecordOnDisk(1), antes);
+}
+
 TEST_F(PracticasTest, SearchPicturesFillTheFieldsAndMoveTheFocus) {
   OpenMonth();
   OnNext([this](ScreenDriver& s) {
@@ -356,6 +510,7 @@ TEST_F(PracticasTest, SearchPicturesFillTheFieldsAndMoveTheFocus) {
     EXPECT_EQ(s.Text(practicas::kCodigoPractica), QStringLiteral("       0"));
     EXPECT_EQ(s.Text(practicas::kTipo), QString());  // the look-up names no service type
     EXPECT_EQ(s.FocusId(), practicas::kCant);
+    seam_.ClickOnNext(QStringLiteral("&Sí"));
     s.Key(Qt::Key_Escape);  // leaves without the store sequence
   });
   SIGOBONOS(state_, true);
@@ -387,6 +542,7 @@ TEST_F(PracticasTest, F2InADiagnosisOrTheCodeOpensItsLookUp) {
     s.Key(Qt::Key_F2);
     EXPECT_EQ(Boxes(), QStringList{"Código de Practica Es Igual a Cero"});
     EXPECT_EQ(s.FocusId(), practicas::kCant);
+    seam_.ClickOnNext(QStringLiteral("&Sí"));
     s.Key(Qt::Key_Escape);
   });
   SIGOBONOS(state_, true);

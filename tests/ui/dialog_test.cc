@@ -457,5 +457,63 @@ TEST(DialogTest, TemplateTextsKeepTheirFontAndFitUnderAStyleSheet) {
   }
 }
 
+// A push button or check box with the focus looks different from one
+// without, on the dialogs from templates and on any dialog run through
+// ExecModal, also under the program's style sheet.
+TEST(DialogTest, FocusedButtonsAndCheckBoxesShowTheirFocus) {
+  // `w` grabbed without the focus, with it, and without it again.
+  const auto compare = [](QWidget* w, QWidget* elsewhere) {
+    elsewhere->setFocus();
+    const QImage off = w->grab().toImage();
+    w->setFocus();
+    ASSERT_TRUE(w->hasFocus());
+    const QImage on = w->grab().toImage();
+    elsewhere->setFocus();
+    EXPECT_NE(on, off);
+    EXPECT_EQ(w->grab().toImage(), off);
+  };
+  const auto active = [](QWidget* w) {
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  };
+  for (bool balloon : {false, true}) {
+    SCOPED_TRACE(balloon);
+    SETBALLOON(balloon);
+    DialogSeam seam;
+    {
+      TDialog d(std::nullopt, QStringLiteral("practicas"));
+      bool caja = false;
+      TCheckBox::Define(d, 301, Bind(caja));
+      TButton::Define(d, 540, [&d] { d.End(); });
+      seam.ActOnNext([&](QDialog* w) {
+        active(w);
+        for (int id : {301, 540, 500}) {  // 500: a button no element names
+          SCOPED_TRACE(id);
+          compare(d.WidgetOf(id), d.WidgetOf(104));
+        }
+        d.End();
+      });
+      d.Activate();
+    }
+    QDialog plain;
+    auto* uno = new QPushButton(QStringLiteral("&Uno"), &plain);
+    auto* dos = new QPushButton(QStringLiteral("&Dos"), &plain);
+    auto* check = new QCheckBox(QStringLiteral("Tres"), &plain);
+    uno->setAutoDefault(false);
+    dos->setAutoDefault(false);
+    dos->move(0, 40);
+    check->move(0, 80);
+    plain.resize(200, 120);
+    seam.ActOnNext([&](QDialog* w) {
+      active(w);
+      compare(uno, dos);
+      compare(check, dos);
+      w->accept();
+    });
+    ExecModal(&plain);
+  }
+  SETBALLOON(false);
+}
+
 }  // namespace
 }  // namespace ui

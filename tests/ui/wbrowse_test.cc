@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "browse_columns.h"
 #include "storage/engine.h"
 #include "ui/platform/beep.h"
 
@@ -362,6 +363,44 @@ TEST(WBrowseTest, LeftAndRightScrollTheColumnsBeyondTheEdge) {
   d.Key(Qt::Key_Left);
   EXPECT_EQ(b.nColPos(), 0);
   EXPECT_EQ(list.at, 1);
+}
+
+// Columns wider than the window: a horizontal scroll bar moves the columns
+// as Left and Right do and reaches the last one; once they fit, it goes.
+// A column is never narrower than its header.
+TEST(WBrowseTest, HorizontalBarReachesEveryColumnAndHeadersAreNeverCut) {
+  ArrayList list = Rows(3);
+  auto made = list.MakeBrowse();
+  made->aHeaders << QStringLiteral("Descripción") << QStringLiteral("D");
+  made->aWidths = {200, 150, 20, 150};
+  BrowseDialog d(std::move(made));
+  TWBrowse& b = d.b();
+  EXPECT_GT(b.ColumnWidth(2), 20);
+  EXPECT_EQ(UnreadableColumns(b), QStringList());
+  QScrollBar* bar = b.horizontalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->value(), 0);
+  b.SetFocus();
+  d.Key(Qt::Key_Right);
+  EXPECT_EQ(bar->value(), 1);
+  bar->setValue(bar->maximum());
+  d.Paint();
+  EXPECT_EQ(b.nColPos(), bar->maximum());
+  EXPECT_LE(b.ColumnLeft(3) + b.ColumnWidth(3), b.viewport()->width());
+  // Widened to the window, the columns fit and the bar goes.
+  b.setFixedWidth(700);
+  QCoreApplication::processEvents();
+  d.Paint();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(b.nColPos(), 0);
+  EXPECT_EQ(UnreadableColumns(b), QStringList());
+
+  // Without the bar the last column stays cut off at the edge.
+  b.setFixedWidth(300);
+  QCoreApplication::processEvents();
+  b.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  EXPECT_NE(UnreadableColumns(b), QStringList());
 }
 
 TEST(WBrowseTest, DisabledBrowseKeepsShowingItsRows) {

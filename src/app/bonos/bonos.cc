@@ -169,10 +169,14 @@ void BORRO_FACTU(AppState& state, bool esalta, double ncodloc) {
       QString::fromStdString(ZeroFilled(factu.GetNumber("CODLOC"), 2)) + QStringLiteral("-") +
       QString::fromStdString(ui::TRANSFORM(factu.GetNumber("NROBONO"), "@E 999,999,999"));
   if (!ui::MSGNOYES(text, QStringLiteral("Atención !!"))) return;
-  if (factu.RLOCK()) {
-    factu.DBDELETE();
-    factu.DBUNLOCK();
+  if (!factu.RLOCK()) {
+    ui::MSGSTOP(QStringLiteral("Este Registro Está Siendo Usado Por Otro Programa.\r\n\r\n"
+                               "La Práctica NO Fue Eliminada."),
+                QStringLiteral("Atención !!"));
+    return;
   }
+  factu.DBDELETE();
+  factu.DBUNLOCK();
 }
 
 }  // namespace app

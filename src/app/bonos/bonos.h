@@ -14,8 +14,10 @@ namespace app {
 // has no current month.
 void BONOS(AppState& state);
 
-// Asks, and on Yes deletes the current line of `Factu` under its record lock.
-// With `esalta` false and `ncodloc` 0 there is no line: nothing happens.
+// Asks, and on Yes deletes the current line of `Factu` under its record lock;
+// when another program holds the lock, a stop box says the line was not
+// deleted.  With `esalta` false and `ncodloc` 0 there is no line: nothing
+// happens.
 void BORRO_FACTU(AppState& state, bool esalta, double ncodloc);
 
 }  // namespace app

@@ -29,6 +29,8 @@ struct LineaPractica {
   double matprescri = 0;  // MATPRESCRI
   // DIAG1 to DIAG5: stored bytes, four each.
   std::array<std::string, 5> diag{kDiagVacio, kDiagVacio, kDiagVacio, kDiagVacio, kDiagVacio};
+
+  friend bool operator==(const LineaPractica&, const LineaPractica&) = default;
 };
 
 // True for a diagnosis of blanks only.

@@ -115,6 +115,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
   const int codepage = factu.codepage();
 
   LineaPractica linea = esalta ? LineaPractica{} : LineaDe(factu);
+  LineaPractica guardada = linea;  // the values as opened or left by the last store
   CajasPermanentes cajas{};
   std::vector<LineaPractica> lista(1);  // the placeholder row until the first store
   int fila = 1;
@@ -136,6 +137,12 @@ void SIGOBONOS(AppState& state, bool esalta) {
   DefineCabecera(dlg, engine, font);
 
   const auto foco = [&dlg](int id) { dlg.Find(id)->SetFocus(); };
+  // The form's own move to the next field, for a field left forwards or by
+  // a click: Up and Shift+Tab still go back.
+  const auto adelante = [&dlg, &foco](int id) {
+    const ui::LeaveKey k = dlg.last_key();
+    if (k != ui::LeaveKey::kUp && k != ui::LeaveKey::kBackTab) foco(id);
+  };
   const auto pinta = [&dlg](int id) { dlg.Find(id)->Refresh(); };
   const auto campo = [&](int id, ui::Accessor accessor, const char* picture, const char* name,
                          ui::TGet::Valid valid = {}) {
@@ -158,7 +165,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
       g.Refresh();
       return false;
     }
-    if (linea.barra >= 1) foco(practicas::kFecha);
+    if (linea.barra >= 1) adelante(practicas::kFecha);
     return true;
   });
   campo(practicas::kFecha, ui::Bind(linea.fecha), "", "DFECHA");
@@ -169,8 +176,8 @@ void SIGOBONOS(AppState& state, bool esalta) {
   campo(practicas::kMatPrescri, ui::Bind(linea.matprescri), "@Z 99999", "NMATPRESCRI");
 
   // Diagnosis n: the first is always checked, the others only when typed;
-  // a refused one goes back to blanks.  Accepted, the focus goes on to the
-  // next diagnosis, after the fifth to the digit.
+  // a refused one goes back to blanks.  Accepted and left forwards, the
+  // focus goes on to the next diagnosis, after the fifth to the digit.
   static const char* const kNombresDiag[] = {"CDIAG1", "CDIAG2", "CDIAG3", "CDIAG4", "CDIAG5"};
   for (int n = 0; n < 5; ++n) {
     const int siguiente = n < 4 ? practicas::kDiag[n + 1] : practicas::kDigito;
@@ -182,7 +189,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
             if (lerror) linea.diag[n] = kDiagVacio;
             g.Refresh();
             if (lerror) return false;
-            foco(siguiente);
+            adelante(siguiente);
             return true;
           });
   }
@@ -192,7 +199,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
     VALIDO_DIGITO(linea.digito, ctipo, lerror);
     if (lerror) return false;
     pinta(practicas::kTipo);
-    foco(practicas::kCodigoPractica);
+    adelante(practicas::kCodigoPractica);
     return true;
   });
   campo(practicas::kCodigoPractica, ui::Bind(linea.codigo), "99999999", "NCODIGO",
@@ -240,6 +247,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
       return true;
     }
     VEO_BORRADO(cajas, linea);
+    guardada = linea;
     for (int id : {practicas::kNroBono, practicas::kBarra, practicas::kFecha, practicas::kHora,
                    practicas::kImporte, practicas::kPorcentaje, practicas::kDigito,
                    practicas::kTipo, practicas::kCodigoPractica, practicas::kCant,
@@ -303,7 +311,16 @@ void SIGOBONOS(AppState& state, bool esalta) {
         pinta(practicas::kCodLoc);
       },
       [esalta] { return !esalta; });
-  ui::TButton::Define(dlg, practicas::kSalir, [&dlg] { dlg.End(); });
+  // Leaving drops a line typed since the last store only when the user says so.
+  const auto puede_salir = [&] {
+    return linea == guardada ||
+           ui::MSGNOYES(QStringLiteral("La Línea No Fue Grabada. ¿Desea Salir Igualmente?"),
+                        kAtencion);
+  };
+  dlg.bCanClose = puede_salir;
+  ui::TButton::Define(dlg, practicas::kSalir, [&] {
+    if (puede_salir()) dlg.End();
+  });
   for (int i = 0; i < 12; ++i) {
     ui::TCheckBox::Define(dlg, practicas::kCaja1 + i, ui::Bind(cajas[static_cast<size_t>(i)]));
   }

@@ -14,6 +14,8 @@
 // or with F2 in a diagnosis field or in the code field.
 // A line that cannot be stored (see grabo.h) leaves every value in the form
 // and the form open, with the focus on the quantity field to try again.
+// "&Salir", Escape and the close box ask before they drop a line typed since
+// the form opened or since the last store; No leaves the form as it was.
 //
 // Needs the register's work areas (`Personal`, `Nomencla`, `Nomenaux`,
 // `Diagaux`, `Archivos` on the month's record) and the month open as `Factu`.

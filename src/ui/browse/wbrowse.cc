@@ -159,10 +159,13 @@ TWBrowse::TWBrowse(QWidget* parent)
     : QAbstractScrollArea(parent), scale_(std::make_unique<KeyScale>()) {
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  horizontalScrollBar()->setSingleStep(1);
+  horizontalScrollBar()->setPageStep(1);
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &TWBrowse::OnScrollAction);
+  connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &TWBrowse::OnColumnBar);
 }
 
 TWBrowse::TWBrowse(QWidget* parent, storage::Engine* engine, RowGetter line, QStringList headers,
@@ -344,6 +347,34 @@ void TWBrowse::UpdateScrollBar() {
   bar->setPageStep(VisibleRows());
   const int value = static_cast<int>(std::min<int64_t>(position_, max));
   if (bar->value() != value) bar->setValue(value);
+  UpdateColumnBar();
+}
+
+int TWBrowse::LastColPos() const {
+  const int vw = viewport()->width();
+  int pos = ColumnCount() - 1;
+  if (pos <= 0) return 0;
+  int rest = ColumnWidth(pos);
+  while (pos > 0 && rest + ColumnWidth(pos - 1) <= vw) rest += ColumnWidth(--pos);
+  return pos;
+}
+
+void TWBrowse::UpdateColumnBar() {
+  QScrollBar* bar = horizontalScrollBar();
+  const int last = LastColPos();
+  if (col_pos_ > last) {
+    col_pos_ = last;
+    viewport()->update();
+  }
+  // Not silenced: the scroll area shows or hides the bar on its range.
+  if (bar->maximum() != last || bar->minimum() != 0) bar->setRange(0, last);
+  if (bar->value() != col_pos_) bar->setValue(col_pos_);
+}
+
+void TWBrowse::OnColumnBar(int value) {
+  if (value == col_pos_ || value < 0 || value > LastColPos()) return;
+  col_pos_ = value;
+  viewport()->update();
 }
 
 void TWBrowse::GoTop() {
@@ -387,7 +418,12 @@ int TWBrowse::ColumnCount() const {
 }
 
 int TWBrowse::ColumnWidth(int col) const {
-  return col >= 0 && col < static_cast<int>(aWidths.size()) ? aWidths[col] : kDefaultWidth;
+  const int given =
+      col >= 0 && col < static_cast<int>(aWidths.size()) ? aWidths[col] : kDefaultWidth;
+  // Never narrower than its header text, which would be cut.
+  if (col < 0 || col >= aHeaders.size() || aHeaders[col].isEmpty()) return given;
+  const int header = QFontMetrics(font()).horizontalAdvance(aHeaders[col]) + 2 * kPad + 3;
+  return std::max(given, header);
 }
 
 int TWBrowse::ColumnLeft(int col) const {
@@ -553,10 +589,11 @@ void TWBrowse::ScrollColumns(int n) {
   const int cols = ColumnCount();
   if (n > 0) {
     // Only while columns still lie beyond the right edge.
-    if (ColumnLeft(cols) > viewport()->width() && col_pos_ < cols - 1) ++col_pos_;
+    if (col_pos_ < LastColPos() && col_pos_ < cols - 1) ++col_pos_;
   } else if (col_pos_ > 0) {
     --col_pos_;
   }
+  UpdateColumnBar();
   viewport()->update();
 }
 

@@ -1,5 +1,7 @@
 // The browse list: the rows of a table or of an array, one line per row in
-// columns under a header row, with a current row and a vertical scroll bar.
+// columns under a header row, with a current row and a vertical scroll bar;
+// while the columns do not all fit the window a horizontal scroll bar shows
+// them column by column.  A column is never narrower than its header text.
 //
 // Data source.  The browse never holds the rows: it reads them through its
 // hooks, moving the source's position from row to row, and only the rows
@@ -177,6 +179,13 @@ class TWBrowse : public QAbstractScrollArea {
   void Walk(bool fetch);
   void Settle();  // Walk without reading, then the scroll bar
   void UpdateScrollBar();
+  // The horizontal bar: shown while the columns do not all fit the window,
+  // its range the first columns that can stand at the left edge.
+  void UpdateColumnBar();
+  // The first column that can stand at the left edge: scrolled further, the
+  // last column would leave room to its right.
+  int LastColPos() const;
+  void OnColumnBar(int value);
   int VisibleRows() const;
   int RowAt(int y) const;     // window line under y, -1 when none
   int ColumnAt(int x) const;  // column under x, -1 when none

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "storage/codepage.h"
+#include "ui/dialog/focus_style.h"
 #include "ui/window/bitmaps.h"
 
 namespace ui {
@@ -27,6 +28,7 @@ class ButtonWidget : public QPushButton {
         owner_(owner),
         pixmap_(bitmap.isEmpty() ? QPixmap() : LoadBitmap(bitmap)) {
     setAutoDefault(false);
+    UseFocusStyle(this);
     QObject::connect(this, &QPushButton::clicked, [this] { owner_.Press(); });
   }
 
@@ -83,12 +85,12 @@ class ButtonWidget : public QPushButton {
 // Check boxes: Enter moves on; Space and the arrows as the platform does.
 // The gap between a check box's square and its text as the desktop draws
 // it, narrower than the toolkit's: the templates' boxes stand close together.
-class CheckStyle : public QProxyStyle {
+class CheckStyle : public FocusStyle {
  public:
   int pixelMetric(PixelMetric metric, const QStyleOption* option,
                   const QWidget* widget) const override {
     if (metric == PM_CheckBoxLabelSpacing) return 3;
-    return QProxyStyle::pixelMetric(metric, option, widget);
+    return FocusStyle::pixelMetric(metric, option, widget);
   }
 };
 
@@ -104,7 +106,7 @@ QStyle* Check() {
 class CheckWidget : public QCheckBox {
  public:
   CheckWidget(Control& owner, const QString& text) : QCheckBox(text), owner_(owner) {
-    setStyle(Check());
+    UseFocusStyle(this, Check());
   }
 
  protected:

@@ -60,7 +60,14 @@ class TDialog::Window : public QDialog {
     e->accept();
   }
   void closeEvent(QCloseEvent* e) override {
-    if (owner_.active_ && !owner_.closing_) owner_.EscapeClose();
+    if (owner_.active_ && !owner_.closing_) {
+      owner_.EscapeClose();
+      // Still open when the screen's bCanClose said no.
+      if (!owner_.closing_) {
+        e->ignore();
+        return;
+      }
+    }
     e->accept();
   }
   bool focusNextPrevChild(bool next) override {
@@ -433,6 +440,7 @@ bool TDialog::FocusSlot(int slot) {
 void TDialog::EscapeClose() {
   if (closing_) return;
   if (Control* c = FocusControl()) c->StoreIfChanged();
+  if (bCanClose && !bCanClose()) return;
   End(2);
 }
 
@@ -463,7 +471,7 @@ bool TDialog::OnMousePress(QWidget* receiver) {
 
 int TDialog::Activate() {
   CreateTemplateWidgets();
-  QWidget* owner = QApplication::activeWindow();
+  QWidget* owner = ModalOwner();
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (lHelpIcon) flags |= Qt::WindowContextHelpButtonHint;

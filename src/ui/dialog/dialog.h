@@ -19,7 +19,8 @@
 // variable again, the caret goes to its first position and a number's first
 // key clears it.  Focus going to another window (a message box,
 // another dialog) or the dialog closing runs no validation.  Escape and the close box store the
-// edit field's text (a valid date only) and close with result 2. Enabling conditions are evaluated
+// edit field's text (a valid date only) and close with result 2, unless the screen's bCanClose
+// keeps the dialog open. Enabling conditions are evaluated
 // at opening, after every successful validation and, for a push button, when it is pressed.
 #ifndef PRESTADORES_UI_DIALOG_DIALOG_H_
 #define PRESTADORES_UI_DIALOG_DIALOG_H_
@@ -140,6 +141,10 @@ class TDialog {
 
   // When false the caption has no context-help button.
   bool lHelpIcon = true;
+  // Asked before Escape or the close box closes the dialog, after the text of
+  // the edit field being left has been stored; false keeps the dialog open
+  // as it was.  None: they close at once.  End does not ask.
+  std::function<bool()> bCanClose;
 
   // Opens the dialog centred and modal and returns its result once closed.
   int Activate();

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <cassert>
 
+#include "ui/dialog/focus_style.h"
+
 namespace ui {
 
 namespace {
@@ -56,6 +58,7 @@ QAbstractButton* FindButton(QDialog* dialog, const QString& text) {
 }
 
 int ExecModal(QDialog* dialog, BoxKind kind, const QString& text) {
+  ShowFocus(dialog);
   if (DialogSeam* seam = g_seam) {
     seam->shown_.push_back({kind, dialog->windowTitle(), text});
     QPointer<QDialog> guard(dialog);
@@ -74,7 +77,24 @@ int ExecModal(QDialog* dialog, BoxKind kind, const QString& text) {
       });
     }
   }
-  return dialog->exec();
+  const int result = dialog->exec();
+  // The desktop gives the keyboard back to a modal owner in its own time, if
+  // at all: ask for it once the events of the closing are through, unless a
+  // window opened meanwhile (another box, a preview) is in front of it.
+  if (QWidget* owner = dialog->parentWidget()) {
+    QWidget* window = owner->window();
+    QTimer::singleShot(0, window, [window] {
+      if (QApplication::activeModalWidget() == window && !window->isActiveWindow()) {
+        window->activateWindow();
+      }
+    });
+  }
+  return result;
+}
+
+QWidget* ModalOwner() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return QApplication::activeModalWidget();
 }
 
 }  // namespace ui

@@ -17,6 +17,7 @@
 
 class QAbstractButton;
 class QDialog;
+class QWidget;
 
 namespace ui {
 
@@ -63,8 +64,16 @@ class DialogSeam {
 };
 
 // Runs `dialog` modally and returns its result code.  `kind` and `text` are
-// what the seam records; the caption is the dialog's window title.
+// what the seam records; the caption is the dialog's window title.  When it
+// closes, a modal window that owns it and is still the one in front is made
+// the active one again, so that the keyboard goes back to where it was, also
+// after boxes in a row.
 int ExecModal(QDialog* dialog, BoxKind kind = BoxKind::kDialog, const QString& text = {});
+
+// The window a new modal dialog or box belongs to: the active window, or,
+// while none is (the activation given back by a box just closed is still on
+// its way), the modal window in front.
+QWidget* ModalOwner();
 
 // Finds a push button of `dialog` by its text, nullptr when none.
 QAbstractButton* FindButton(QDialog* dialog, const QString& text);

@@ -4,9 +4,11 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "ui/dialog/dialog_seam.h"
+
 namespace ui {
 
-BusyDialog::BusyDialog() : QDialog(QApplication::activeWindow()) {
+BusyDialog::BusyDialog() : QDialog(ModalOwner()) {
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 }
 

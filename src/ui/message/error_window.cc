@@ -73,7 +73,7 @@ std::string ErrorReport(const storage::Error& e, storage::Engine& engine) {
 }
 
 ErrorChoice ShowErrorWindow(const storage::Error& e, const QString& log_file) {
-  QDialog dialog(QApplication::activeWindow());
+  QDialog dialog(ModalOwner());
   dialog.setWindowTitle(QStringLiteral("Error"));
   dialog.setObjectName(QStringLiteral("ErrorWindow"));
   auto* layout = new QVBoxLayout(&dialog);

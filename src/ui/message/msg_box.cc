@@ -29,7 +29,7 @@ const std::pair<QMessageBox::StandardButton, QString> kButtonTexts[] = {
 // Shows one box; returns the standard button chosen (NoButton when the box
 // was closed otherwise).
 QMessageBox::StandardButton Show(BoxKind kind, const QString& text, const QString& caption) {
-  QMessageBox box(QApplication::activeWindow());
+  QMessageBox box(ModalOwner());
   box.setWindowTitle(caption);
   box.setText(ForDisplay(text));
   box.setTextFormat(Qt::PlainText);

@@ -25,7 +25,7 @@ void StartCalculator() {
       QStringLiteral("galculator"),       QStringLiteral("mate-calc"),
       QStringLiteral("qalculate-gtk"),    QStringLiteral("xcalc")};
   if (!StartFirst(kCalculators)) {
-    MSGALERT(QStringLiteral("No se encontro una calculadora instalada en el sistema"),
+    MSGALERT(QStringLiteral("No se encontró una calculadora instalada en el sistema"),
              QStringLiteral("Atención !!"));
   }
 }
@@ -42,7 +42,7 @@ void EditText(const QString& file) {
       QStringLiteral("mousepad"),          QStringLiteral("pluma"),   QStringLiteral("xed"),
       QStringLiteral("featherpad"),        QStringLiteral("xdg-open")};
   if (!StartFirst(kEditors, {path})) {
-    MSGALERT(QStringLiteral("No se encontro un editor de texto para abrir ") + path,
+    MSGALERT(QStringLiteral("No se encontró un editor de texto para abrir ") + path,
              QStringLiteral("Atención !!"));
   }
 }

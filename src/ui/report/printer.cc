@@ -81,7 +81,7 @@ QPrinter* CurrentPrinter() {
 
 int PRINTERSETUP() {
   QPrinter* current = CurrentPrinter();
-  QDialog dialog(QApplication::activeWindow());
+  QDialog dialog(ModalOwner());
   dialog.setWindowTitle(QStringLiteral("Configurar Impresora"));
   dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
   auto* layout = new QVBoxLayout(&dialog);
