@@ -114,7 +114,7 @@ TEST_F(DbftoolVerifyTest, NumbersThatAreNotNumbersAreMismatches) {
     SCOPED_TRACE(c.dice);
     {
       storage::Engine e;
-      e.DBCREATE(dir_ / "FACOCT2009", app::MonthlyFields());
+      e.DBCREATE(dir_ / "FACOCT2009", app::MonthlyFields(), {.replace_existing = true});
       ASSERT_TRUE(e.DBUSEAREA(true, "", dir_ / "FACOCT2009", "F", false));
       storage::WorkArea& f = e.Current();
       f.DBAPPEND();
