@@ -2,6 +2,7 @@
 
 #include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
+#include "storage/path.h"
 #include "storage/work_area.h"
 #include "ui/message/msg_box.h"
 
@@ -48,7 +49,12 @@ bool MesCompleto(storage::Engine& engine, const char* alias, const std::string& 
                     QStringLiteral("Atención !!"))) {
     return false;
   }
-  return factu.AcceptHeldRecords();
+  if (!factu.AcceptHeldRecords()) return false;
+  // Its index knew the records that are gone: it is built again from the
+  // ones that stay.
+  const std::string& tabla = factu.path();
+  CreateTags(factu, storage::DirName(tabla) + storage::BaseName(tabla) + ".cdx", MonthlyTags());
+  return true;
 }
 
 }  // namespace app
