@@ -18,12 +18,18 @@ TEST(AcercaDeTest, ShowsTheVersionOnTheTemplateAndClosesWithSalir) {
   QStringList labels;
   QString title;
   bool help = false;
-  QPushButton* first = nullptr;
+  // What the test needs of the focused button is read while the dialog
+  // lives: the button is gone once the box has returned.
+  bool focused_button = false;
+  QString first_text;
   seam.ActOnNext([&](QDialog* d) {
     title = d->windowTitle();
     help = d->windowFlags() & Qt::WindowContextHelpButtonHint;
     for (QLabel* l : d->findChildren<QLabel*>()) labels << l->text();
-    first = qobject_cast<QPushButton*>(d->focusWidget());
+    if (auto* first = qobject_cast<QPushButton*>(d->focusWidget())) {
+      focused_button = true;
+      first_text = first->text();
+    }
     QTest::keyClick(d->focusWidget(), Qt::Key_Return);  // the bitmap button does nothing
     if (!d->isVisible()) return;
     QTest::mouseClick(ui::FindButton(d, "&Salir"), Qt::LeftButton);
@@ -36,8 +42,8 @@ TEST(AcercaDeTest, ShowsTheVersionOnTheTemplateAndClosesWithSalir) {
   EXPECT_TRUE(help);
   EXPECT_TRUE(labels.contains("Version Noviembre/09"));
   EXPECT_TRUE(labels.contains("De la Provincia de Olmedal"));
-  ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(first->text().isEmpty());  // 21, drawn with the fund's bitmap
+  ASSERT_TRUE(focused_button);
+  EXPECT_TRUE(first_text.isEmpty());  // 21, drawn with the fund's bitmap
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // short or of another structure: the screens say so in Spanish and no month
 // loses a line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -372,6 +373,60 @@ TEST_F(DanosTest, ForeignTablesAndIndexesWithoutTheirTagsAreRefusedByName) {
   EXPECT_FALSE(DBUSE_(state_.engine, month));
   ASSERT_EQ(seam_.shown().size(), 1u);
   EXPECT_EQ(seam_.shown()[0].text, QStringLiteral("No Pudo Abrirse FACOCT2009\r\nNo Existe"));
+}
+
+// Foreseeable damage to a table a screen opens gets a stop box in Spanish
+// that names the table and what is wrong with it; the file stays as it was.
+TEST_F(DanosTest, DamagedTablesAreNamedWithTheirFault) {
+  const QString path = Datos() + "Personal.dbf";
+  const QByteArray good = Bytes("Personal.dbf");
+  auto write = [&](const QByteArray& bytes) {
+    QFile::remove(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  QByteArray past_end = good, no_width = good;
+  past_end[8] = char(0x88);
+  past_end[9] = char(0x13);  // a header of 5000 bytes
+  no_width[32 + 16] = 0;     // CODIGO 0 characters wide
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    QString reason;
+  } cases[] = {
+      {"empty file", [&] { write({}); }, QStringLiteral("Está Dañado")},
+      {"header cut", [&] { write(good.left(40)); }, QStringLiteral("Está Dañado")},
+      {"header past the end", [&] { write(past_end); }, QStringLiteral("Está Dañado")},
+      {"field of width 0", [&] { write(no_width); }, QStringLiteral("Está Dañado")},
+      {"a folder",
+       [&] {
+         QFile::remove(path);
+         QDir().mkdir(path);
+       },
+       QStringLiteral("Es Una Carpeta, No Un Archivo")},
+      {"a pipe",
+       [&] {
+         QFile::remove(path);
+         ASSERT_EQ(mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+       },
+       QStringLiteral("No Es Un Archivo Común")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir().rmdir(path);
+    c.damage();
+    const Files before = Snapshot();
+    seam_.Clear();
+    seam_.PressOnNext(Qt::Key_Return);
+    std::vector<TableDesc> abase = TablasDelRegistro(state_);
+    EXPECT_FALSE(DBUSE_(state_.engine, abase));
+    EXPECT_TRUE(state_.engine.Areas().empty());
+    ASSERT_EQ(seam_.shown().size(), 1u);
+    EXPECT_EQ(seam_.shown()[0].kind, ui::BoxKind::kStop);
+    EXPECT_EQ(seam_.shown()[0].text, QStringLiteral("No Pudo Abrirse PERSONAL\r\n") + c.reason);
+    EXPECT_EQ(Snapshot(), before);
+  }
 }
 
 }  // namespace

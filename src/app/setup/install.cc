@@ -10,6 +10,7 @@
 #include "app/setup/mes_demo.h"
 #include "app/tablas/catalogo.h"
 #include "storage/path.h"
+#include "storage/scoped_error_handler.h"
 #include "ui/window/bitmaps.h"
 
 namespace app {
@@ -144,14 +145,24 @@ void EnsureInstallation(AppState& state) {
   } else {
     // The provider data screen works on the table's one record: a table
     // left without it gets it back, with code 0.
+    // A table that cannot be opened or written is left as it is: the
+    // start-up's own open says why, in a stop box.
     storage::Engine& engine = state.engine;
-    if (engine.DBUSEAREA(true, "", state.CCAMINO + "Personal", "PERSONAL_", false)) {
-      storage::WorkArea& personal = engine.Current();
-      if (personal.RECCOUNT() == 0) {
-        personal.DBAPPEND();
-        personal.FieldPut("CODIGO", 0.0);
+    storage::ScopedErrorHandler sin_ventana(engine.context(), {});
+    try {
+      if (engine.DBUSEAREA(true, "", state.CCAMINO + "Personal", "PERSONAL_", false)) {
+        storage::WorkArea& personal = engine.Current();
+        if (personal.RECCOUNT() == 0 && personal.FieldIndex("CODIGO") >= 0) {
+          personal.DBAPPEND();
+          personal.FieldPut("CODIGO", 0.0);
+        }
+        engine.DBCLOSEAREA();
       }
-      engine.DBCLOSEAREA();
+    } catch (const storage::StorageError&) {
+      if (engine.Find("PERSONAL_") != nullptr) {
+        engine.DBSELECTAREA("PERSONAL_");
+        engine.DBCLOSEAREA();
+      }
     }
   }
   if (!storage::FILE_EXISTS(state.CCAMINO + "Archivos.dbf")) {
