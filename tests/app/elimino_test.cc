@@ -65,6 +65,21 @@ const QString kSegunda = QStringLiteral(
     "Ha Decido ELIMINAR En Forma TOTAL y PERMANENTE Los Archivos de \r\n\r\n"
     "Facturación Mensual Enero 2009\r\n\r\nEsta Realmente Seguro de Continuar ??");
 
+// A month another program holds open cannot be erased: nothing is, and its
+// register entry stays, so that it can be deleted once the other lets go.
+TEST_F(EliminoTest, AMonthHeldOpenElsewhereIsKeptWithItsEntry) {
+  storage::Engine otro;
+  ASSERT_TRUE(otro.DBUSEAREA(true, "", state_.CCAMINO + "FACENE2009", "F", true));
+  Elimina({"&Sí", "&Sí", "Enter"},
+          [this](ScreenDriver& s) { EXPECT_EQ(Nombres(s), std::vector<QString>{"FACENE2009"}); });
+  ASSERT_EQ(Cajas().size(), 3u);
+  EXPECT_EQ(Cajas()[2],
+            QStringLiteral("El Archivo FACENE2009 Está Siendo Usado Por Otro Programa o No Tiene "
+                           "Permiso Para Borrarlo\r\n\r\nNo Se Eliminó Ningún Archivo"));
+  EXPECT_TRUE(Existe(".dbf"));
+  EXPECT_TRUE(Existe(".cdx"));
+}
+
 TEST_F(EliminoTest, DeletesTheMonthWhichCanThenBeCreatedAgain) {
   Elimina({"&Sí", "&Sí"}, [this](ScreenDriver& s) {
     EXPECT_TRUE(Nombres(s).empty());

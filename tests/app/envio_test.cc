@@ -435,6 +435,35 @@ TEST_F(EnvioFallaTest, FileSizeLimit) {
   ::signal(SIGXFSZ, senal);
 }
 
+// A file-size limit met while the month is packed: the program is not
+// ended by the signal, the failure is said, and the month stays as it was.
+TEST_F(EnvioTest, FileSizeLimitDuringThePack) {
+  std::vector<Linea> lineas;
+  for (int i = 1; i <= 300; ++i) lineas.push_back({1, static_cast<double>(i), i % 30 == 0});
+  Mes(lineas);
+  const std::string antes = [&] {
+    std::ifstream in(Mensual() + ".dbf", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  struct rlimit limite_antes;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limite_antes), 0);
+  auto* senal = ::signal(SIGXFSZ, SIG_IGN);  // as the program's start-up sets it
+  struct rlimit limite = limite_antes;
+  limite.rlim_cur = 20000;  // the month takes 31 KB
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+  Genera({"&Sí", "Enter"});
+  ::setrlimit(RLIMIT_FSIZE, &limite_antes);
+  ::signal(SIGXFSZ, senal);
+  ASSERT_EQ(Cajas().size(), 2u);
+  EXPECT_TRUE(
+      Cajas()[1].contains(QStringLiteral("Se Superó el Tamaño Máximo de Archivo Permitido")))
+      << Cajas()[1].toStdString();
+  EXPECT_TRUE(ArchivosEnviados().isEmpty());
+  EXPECT_EQ(Enviado().first, false);
+  std::ifstream in(Mensual() + ".dbf", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), antes);
+}
+
 TEST_F(EnvioTest, FullDisk) {
   std::vector<Linea> lineas;
   for (int i = 1; i <= 300; ++i) lineas.push_back({1, static_cast<double>(i)});

@@ -10,8 +10,10 @@
 #include "app/integridad/integridad.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
+#include "app/utiles/motivo.h"
 #include "app/utiles/texto.h"
 #include "storage/context.h"
+#include "storage/scoped_error_handler.h"
 #include "ui/get/picture.h"
 #include "ui/message/error_window.h"
 #include "ui/message/msg_box.h"
@@ -181,8 +183,30 @@ void ENVIO(AppState& state) {
     CierraMes(engine);
     return;
   }
-  factu.DBPACK();
-  factu.DBCOMMIT();
+  // The pack writes the month anew under another name and puts it in place
+  // only when whole: a failure (a full disk, a file-size limit) leaves the
+  // month as it was, and is said here.
+  std::optional<storage::Error> falla_pack;
+  {
+    storage::ScopedErrorHandler sin_ventana(engine.context(), {});
+    try {
+      factu.DBPACK();
+      factu.DBCOMMIT();
+    } catch (const storage::StorageError& e) {
+      falla_pack = e.error();
+    }
+  }
+  if (falla_pack) {
+    archivos.DBGOTO(registro);
+    archivos.DBUNLOCK();
+    ui::MSGSTOP(QStringLiteral("No Se Pudo Generar El Archivo \r\n\r\n") +
+                    QString::fromStdString(archivo) + QStringLiteral("\r\n\r\n") +
+                    MotivoDeFalla(*falla_pack) +
+                    QStringLiteral("\r\n\r\nEl Mes No Fue Marcado Como Enviado"),
+                kAtencion);
+    CierraMes(engine);
+    return;
+  }
   factu.ORDSETFOCUS("Clave");
   const storage::Date hoy = storage::Today();
   const std::optional<std::string> falla = EscribeEnvio(engine.context(), factu,

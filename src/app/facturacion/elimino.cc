@@ -52,7 +52,16 @@ void ELIMINO_FACTURACION(AppState& state) {
                 atencion);
     return;
   }
-  storage::FERASE(path + ".DBF");
+  // A table open elsewhere (another copy of the program, another program)
+  // cannot be erased: nothing is, and the entry stays.
+  if (storage::FERASE(path + ".DBF") != 0 && storage::FILE_EXISTS(path + ".DBF")) {
+    archivos.DBUNLOCK();
+    ui::MSGSTOP(QStringLiteral("El Archivo ") + QString::fromLatin1(nombre.c_str()) +
+                    QStringLiteral(" Está Siendo Usado Por Otro Programa o No Tiene Permiso "
+                                   "Para Borrarlo\r\n\r\nNo Se Eliminó Ningún Archivo"),
+                atencion);
+    return;
+  }
   storage::FERASE(path + ".CDX");
   archivos.DBDELETE();
   archivos.DBUNLOCK();

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QScreen>
 #include <algorithm>
+#include <csignal>
 
 #include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
@@ -166,6 +167,10 @@ bool Shell::Start() {
     files.rlim_cur = files.rlim_max < 80 ? files.rlim_max : 80;
     setrlimit(RLIMIT_NOFILE, &files);
   }
+
+  // A file-size limit (ulimit -f) makes a write that passes it fail with
+  // EFBIG, which the screens report, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   instance_ = std::make_unique<SingleInstance>(exe_name_);
   if (!instance_->acquired()) {

@@ -21,7 +21,7 @@ QString MotivoDelSistema(int os_error) {
     case EDQUOT:
       return QStringLiteral("El Disco Está Lleno");
     case EFBIG:
-      return QStringLiteral("Superaría el Tamaño Máximo de Un Archivo");
+      return QStringLiteral("Se Superó el Tamaño Máximo de Archivo Permitido");
     case EEXIST:
       return QStringLiteral("Ya Existe Un Archivo Con Ese Nombre");
     case EISDIR:
