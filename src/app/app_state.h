@@ -15,6 +15,7 @@ namespace app {
 struct AppState {
   std::string CVERSION = "Version Noviembre/09";
   std::string CNOMBRE_PRESTADOR = std::string(30, ' ');  // stored bytes of RAZON
+  int cp_prestador = 850;  // the code page of `Personal`, which those bytes are in
   std::string CCAMINO = "..\\..\\Rudizoravudezoreru\\Prestadores\\Datos\\";
   std::string CCAMINO_ENVIO = "..\\..\\Rudizoravudezoreru\\Prestadores\\Enviados\\";
   ui::Window* OWND = nullptr;

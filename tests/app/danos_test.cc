@@ -217,6 +217,26 @@ TEST_F(DanosTest, StartUpReportsMissingTablesAndRebuildsTheRegisterOnlyWhenAsked
   EXPECT_TRUE(QFileInfo(Datos() + "Personal.dbf").isSymLink());
 }
 
+// A table copied in beside the installation's own under another letter case
+// stops the start-up, naming both: neither is taken silently.
+TEST_F(DanosTest, TwoCasesOfOneNameStopTheStartUp) {
+  ASSERT_TRUE(QFile::copy(Datos() + "Personal.dbf", Datos() + "PERSONAL.DBF"));
+  const Files before = Snapshot();
+  seam_.PressOnNext(Qt::Key_Return);
+  EXPECT_FALSE(RevisaInstalacion(state_));
+  ASSERT_EQ(seam_.shown().size(), 1u);
+  const QString text = seam_.shown()[0].text;
+  EXPECT_TRUE(text.startsWith(QStringLiteral(
+      "En la Carpeta de Datos Hay Archivos Con el Mismo Nombre en Mayúsculas y Minúsculas:\r\n"
+      "PERSONAL.DBF  ")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\r\nPersonal.dbf  ") +
+                            QString::number(before.at("Personal.dbf").size()) +
+                            QStringLiteral(" Bytes  ")))
+      << text.toStdString();
+  EXPECT_EQ(Snapshot(), before);
+}
+
 // A month cut in the middle of a line keeps its count and its bytes: the
 // voucher list refuses it, and the submission goes on only once the user
 // accepts, knowingly, the lines it holds.

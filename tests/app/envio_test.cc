@@ -464,6 +464,19 @@ TEST_F(EnvioTest, FileSizeLimitDuringThePack) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), antes);
 }
 
+// A register entry written in lower case (a copy from another computer):
+// the submission file carries the name in upper case all the same.
+TEST_F(EnvioTest, TheFileNameIsUpperCaseWhateverTheRegisterSays) {
+  Mes({{1, 7}});
+  {
+    storage::Engine r;
+    ASSERT_TRUE(r.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "A", false));
+    r.Current().FieldPut("NOMBRE", std::string("facmar2009"));
+  }
+  Genera({"&Sí", "Enter"});
+  EXPECT_EQ(ArchivosEnviados(), QStringList{"025001234FACMAR200900001.DBF"});
+}
+
 TEST_F(EnvioTest, FullDisk) {
   std::vector<Linea> lineas;
   for (int i = 1; i <= 300; ++i) lineas.push_back({1, static_cast<double>(i)});

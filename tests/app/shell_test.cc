@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 #include "app/tablas/controles.h"
 #include "app_test_util.h"
 #include "screen_driver.h"
+#include "storage/codepage.h"
 #include "storage/path.h"
 #include "ui/dialog/dialog_seam.h"
 #include "ui/window/window.h"
@@ -40,12 +42,20 @@ TEST_F(ShellTest, TitleCarriesTheStoredName) {
   struct Case {
     std::string razon;
     QString expected;
+    int codepage = 850;  // of the table, told by its header's mark
   } cases[] = {{"GONZALEZ RODRIGUEZ MARIA JOSEF", text + "GONZALEZ RODRIGUEZ MARIA JOSEF"},
-               {"", text + QString(30, ' ')}};
+               {"", text + QString(30, ' ')},
+               {"MARÍA ÑANDÚ", text + QStringLiteral("MARÍA ÑANDÚ") + QString(19, ' '), 1252}};
   for (const Case& c : cases) {
     AppState state;
     state_.engine.DBCLOSEALL();
-    SetName(c.razon);
+    SetName(storage::FromUtf8(c.razon, c.codepage));
+    if (c.codepage == 1252) {
+      QFile f(QString::fromStdString(storage::ResolvePath(state_.CCAMINO + "Personal.dbf")));
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      f.seek(29);
+      f.write("\x03", 1);  // code page 1252
+    }
     Shell shell(state, "prestadores_title_test");
     ASSERT_TRUE(shell.Start());
     EXPECT_EQ(state.OWND->windowTitle(), c.expected);

@@ -12,6 +12,7 @@
 #include "app/utiles/dbuse.h"
 #include "app/utiles/motivo.h"
 #include "app/utiles/texto.h"
+#include "storage/ascii.h"
 #include "storage/context.h"
 #include "storage/scoped_error_handler.h"
 #include "ui/get/picture.h"
@@ -135,7 +136,9 @@ void ENVIO(AppState& state) {
   storage::WorkArea& personal = engine.Area(kAliasPersonal);
   const double codigo = personal.GetNumber("CODIGO");
   const double matricula = personal.GetNumber("MATRICULA");
-  const std::string archivo = NombreEnvio(codigo, matricula, nombre, lineas);
+  // The name as the fund expects it, in upper case, whatever the case of
+  // the register's entry.
+  const std::string archivo = NombreEnvio(codigo, matricula, storage::AsciiUpper(nombre), lineas);
   if (archivo.empty()) {
     ui::MSGSTOP(QStringLiteral("No Se Puede Generar El Archivo de ") + descrip +
                     QStringLiteral("\r\n\r\n") + NoEntraEnElNombre(codigo, matricula, lineas),

@@ -133,6 +133,7 @@ void PERSONALES(AppState& state) {
     personal.DBUNLOCK();
   }
   state.CNOMBRE_PRESTADOR = personal.GetText("RAZON");
+  state.cp_prestador = personal.codepage();
   engine.DBCLOSEALL();
 }
 

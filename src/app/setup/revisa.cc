@@ -1,6 +1,9 @@
 #include "app/setup/revisa.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,9 +58,42 @@ bool RehaceRegistro(AppState& state, const std::vector<MesEnDisco>& meses) {
   return true;
 }
 
+// Tables and indexes of the data folder whose names differ only in letter
+// case (a fresh table beside one copied from another computer): the layer
+// would take one of them silently.  One line each, with size and date.
+QString NombresRepetidos(const AppState& state) {
+  const QDir datos(QString::fromLocal8Bit(storage::ResolvePath(state.CCAMINO).c_str()));
+  std::map<QString, QFileInfoList> por_nombre;
+  for (const QFileInfo& f : datos.entryInfoList(QDir::Files | QDir::System, QDir::Name)) {
+    const QString suffix = f.suffix().toLower();
+    if (suffix == QStringLiteral("dbf") || suffix == QStringLiteral("cdx")) {
+      por_nombre[f.fileName().toUpper()].append(f);
+    }
+  }
+  QString lista;
+  for (const auto& [nombre, archivos] : por_nombre) {
+    if (archivos.size() < 2) continue;
+    for (const QFileInfo& f : archivos) {
+      lista += QStringLiteral("\r\n") + f.fileName() + QStringLiteral("  ") +
+               QString::number(f.size()) + QStringLiteral(" Bytes  ") +
+               f.lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    }
+  }
+  return lista;
+}
+
 }  // namespace
 
 bool RevisaInstalacion(AppState& state) {
+  if (const QString repetidos = NombresRepetidos(state); !repetidos.isEmpty()) {
+    ui::MSGSTOP(QStringLiteral("En la Carpeta de Datos Hay Archivos Con el Mismo Nombre en "
+                               "Mayúsculas y Minúsculas:") +
+                    repetidos +
+                    QStringLiteral("\r\n\r\nNo Se Modificó Nada. Deje Uno Solo de Cada Nombre "
+                                   "y Vuelva a Iniciar el Aplicativo."),
+                kAtencion);
+    return false;
+  }
   const std::string personal = storage::ResolvePath(state.CCAMINO + "Personal", ".dbf");
   const std::string archivos = storage::ResolvePath(state.CCAMINO + "Archivos", ".dbf");
   for (const std::string& path : {personal, archivos}) {

@@ -38,7 +38,7 @@ namespace app {
 
 QString TitleText(const AppState& state) {
   return QStringLiteral("Prestadores - Varenta  Trabajando Con El Prestador  ") +
-         QString::fromStdString(storage::ToUtf8(state.CNOMBRE_PRESTADOR, 850));
+         QString::fromStdString(storage::ToUtf8(state.CNOMBRE_PRESTADOR, state.cp_prestador));
 }
 
 long FillBlueColorValue(int n) { return 33325L + 65536L * (261 - n); }
@@ -84,8 +84,9 @@ QMenuBar* BUILDMENU(AppState& state) {
   ui::MENUADDITEM(
       info, QStringLiteral("&Acerca de ..."), QStringLiteral("Información Acerca de Este Programa"),
       [&state] {
-        ui::MSGABOUT(QStringLiteral("Prestadores - Varenta"),
-                     QString::fromStdString(storage::ToUtf8(state.CNOMBRE_PRESTADOR, 850)));
+        ui::MSGABOUT(
+            QStringLiteral("Prestadores - Varenta"),
+            QString::fromStdString(storage::ToUtf8(state.CNOMBRE_PRESTADOR, state.cp_prestador)));
       },
       QStringLiteral("Help"));
   ui::MENUADDITEM(info);
@@ -191,6 +192,7 @@ bool Shell::Start() {
   }
   storage::WorkArea& personal = state_.engine.Area(kAliasPersonal);
   state_.CNOMBRE_PRESTADOR = personal.GetText("RAZON");
+  state_.cp_prestador = personal.codepage();
   state_.engine.DBCLOSEALL();
 
   QPointer<QWidget> logo = ui::MSGLOGO(QStringLiteral("Logo.bmp"), 2);
