@@ -146,7 +146,10 @@ TEST_F(DbuseTest, HeldTableOnThirdEntryClosesTheEarlierOnes) {
     ASSERT_EQ(seam.shown().size(), 1u);
     EXPECT_EQ(seam.shown()[0].kind, ui::BoxKind::kAlert);
     EXPECT_EQ(seam.shown()[0].caption, QStringLiteral("Atención !!"));
-    EXPECT_EQ(seam.shown()[0].text, QStringLiteral("No Pudo Abrirse Archivos"));
+    EXPECT_EQ(seam.shown()[0].text,
+              QStringLiteral("No Pudo Abrirse Archivos"
+                             "\r\nEstá En Uso Por Otra Copia del Programa (Otro Usuario u Otro "
+                             "Puesto).\r\nSe Podrá Abrir Cuando el Otro Deje Esta Pantalla."));
     EXPECT_TRUE(state_.engine.Areas().empty());
   }
 }

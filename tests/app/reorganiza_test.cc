@@ -154,7 +154,10 @@ TEST_F(ReorganizaTest, MonthHeldElsewhere) {
       EXPECT_TRUE(Existe("FACENE2009.cdx"));
     } else {
       // The table cannot be opened: nothing after that step runs.
-      EXPECT_EQ(seam_.shown()[3].text, QStringLiteral("No Pudo Abrirse Factu"));
+      EXPECT_EQ(seam_.shown()[3].text,
+                QStringLiteral("No Pudo Abrirse Factu"
+                               "\r\nEstá En Uso Por Otra Copia del Programa (Otro Usuario u Otro "
+                               "Puesto).\r\nSe Podrá Abrir Cuando el Otro Deje Esta Pantalla."));
       EXPECT_EQ(seam_.shown().size(), 4u);
     }
   }

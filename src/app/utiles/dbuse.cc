@@ -1,5 +1,7 @@
 #include "app/utiles/dbuse.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QString>
 
@@ -138,6 +140,7 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
       CierraAnteriores(engine, abases, n);
       return false;
     }
+    const std::string file = storage::ResolvePath(entry.path, ".dbf");
     if (!entry.alias.empty()) entry.path = entry.alias;
 
     const std::string index = entry.index.value_or("");
@@ -146,7 +149,15 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
       return false;
     }
     if (!opened) {
-      ui::MSGALERT(QStringLiteral("No Pudo Abrirse ") + QString::fromLatin1(entry.path.c_str()),
+      // Refused without an error: held by another copy of the program (two
+      // clerks take turns), or not to be written by this user.
+      const bool escribible = ::access(file.c_str(), W_OK) == 0;
+      ui::MSGALERT(QStringLiteral("No Pudo Abrirse ") + QString::fromLatin1(entry.path.c_str()) +
+                       (escribible ? QStringLiteral("\r\nEstá En Uso Por Otra Copia del Programa "
+                                                    "(Otro Usuario u Otro Puesto).\r\nSe Podrá "
+                                                    "Abrir Cuando el Otro Deje Esta Pantalla.")
+                                   : QStringLiteral("\r\nEs de Sólo Lectura o No Tiene Permiso "
+                                                    "Para Modificarlo.")),
                    QStringLiteral("Atención !!"));
       CierraAnteriores(engine, abases, n);
       return false;
