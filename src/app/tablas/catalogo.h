@@ -32,6 +32,7 @@ inline constexpr char kAliasDiagaux[] = "Diagaux";    // the diagnoses again, fo
 inline constexpr char kAliasFactu[] = "Factu";        // the month open in the screens
 inline constexpr char kAliasFactuaux[] = "Factuaux";  // the month again, for the voucher list
 inline constexpr char kAliasNuevo[] = "Nuevo";        // a month being created
+inline constexpr char kAliasRevisa[] = "Revisa";      // a table whose index is looked over
 
 struct TagDef {
   const char* name;        // as stored: "Clave", "Nombre", ...
