@@ -54,19 +54,22 @@ class ReorganizaTest : public FacturacionFixture {
     std::ifstream in(storage::ResolvePath(state_.CCAMINO + name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  // Opens the register screen and leaves it with "&Salir"; the boxes before
-  // it get `acciones` in turn.  True when the screen was shown.
-  bool AbreElRegistro(std::vector<ui::DialogSeam::Action> acciones) {
+  // Opens the register screen, whose boxes before it get `acciones` in
+  // turn, and leaves it with "&Salir" when it is shown, as `se_abre` says it
+  // is.
+  void AbreElRegistro(std::vector<ui::DialogSeam::Action> acciones, bool se_abre) {
     for (const auto& a : acciones) seam_.ActOnNext(a);
     bool mostrado = false;
-    OnNext([&mostrado](ScreenDriver& s) {
-      mostrado = true;
-      s.Click(muestra::kSalir);
-    });
+    if (se_abre) {
+      OnNext([&mostrado](ScreenDriver& s) {
+        mostrado = true;
+        s.Click(muestra::kSalir);
+      });
+    }
     FACTURACION(state_);
+    EXPECT_EQ(mostrado, se_abre);
+    EXPECT_EQ(seam_.pending(), 0u);
     EXPECT_TRUE(state_.engine.Areas().empty());
-    if (!mostrado) seam_.Clear();  // the screen's own action was never taken
-    return mostrado;
   }
   // Opens the register and presses "&Reorganiza", which closes it; the boxes
   // that follow get `acciones` in turn.
@@ -155,13 +158,15 @@ TEST_F(ReorganizaTest, CancelledOrRefusedRebuildLeavesEveryIndexAsItWas) {
   EXPECT_FALSE(Existe("Archivos.cdx.new"));
   EXPECT_TRUE(AbreElMes());
   seam_.Clear();
-  EXPECT_TRUE(AbreElRegistro({}));
+  AbreElRegistro({}, true);
   EXPECT_EQ(seam_.shown().size(), 1u);
 
   for (bool con_indice : {true, false}) {
     SCOPED_TRACE(con_indice);
     seam_.Clear();
-    if (!con_indice) ASSERT_EQ(storage::FERASE(state_.CCAMINO + "FACENE2009.cdx"), 0);
+    if (!con_indice) {
+      ASSERT_EQ(storage::FERASE(state_.CCAMINO + "FACENE2009.cdx"), 0);
+    }
     const std::string antes = Bytes("FACENE2009.cdx");
     storage::Engine otro;
     ASSERT_TRUE(otro.DBUSEAREA(true, "", state_.CCAMINO + "FACENE2009", "F", true));
@@ -206,12 +211,12 @@ TEST_F(ReorganizaTest, RegisterScreenRebuildsALostOrDamagedRegisterIndexWhenAske
     c.dano();
     const std::string danado = Bytes("Archivos.cdx");
     seam_.Clear();
-    EXPECT_FALSE(AbreElRegistro({Pulsa("&No")}));
+    AbreElRegistro({Pulsa("&No")}, false);
     ASSERT_EQ(seam_.shown().size(), 1u);
     EXPECT_EQ(Bytes("Archivos.cdx"), danado);
 
     seam_.Clear();
-    EXPECT_TRUE(AbreElRegistro({Pulsa("&Sí"), [](QDialog*) {}}));
+    AbreElRegistro({Pulsa("&Sí"), [](QDialog*) {}}, true);
     ASSERT_EQ(seam_.shown().size(), 3u);
     EXPECT_EQ(seam_.shown()[0].kind, ui::BoxKind::kYesNo);
     EXPECT_EQ(seam_.shown()[0].caption, QStringLiteral("Atención !!"));

@@ -46,8 +46,6 @@ void CierraSinErrores(storage::Engine& engine, const char* alias) {
 bool Construye(storage::Engine& engine, const std::string& index, const std::vector<TagDef>& tags,
                ui::Meter* ometer, bool* lend) {
   storage::WorkArea& wa = engine.Current();
-  std::vector<storage::CdxFile::TagDef> defs;
-  for (const TagDef& t : tags) defs.push_back({t.name, t.expression});
   std::function<bool()> progress;
   if (ometer != nullptr) {
     ometer->nTotal = static_cast<int>(wa.RECCOUNT());
@@ -57,7 +55,7 @@ bool Construye(storage::Engine& engine, const std::string& index, const std::vec
       return !*lend;
     };
   }
-  return wa.RebuildIndex(index, defs, progress);
+  return RebuildTags(wa, index, tags, progress);
 }
 
 // Opens `tabla` exclusively under `alias`, without its index, rebuilds the
@@ -100,8 +98,11 @@ void InformaFallas(const QStringList& fallas) {
 bool Registro(AppState& state, ui::Meter* ometer, bool* lend, bool* abierto) {
   storage::Engine& engine = state.engine;
   const std::string path = state.CCAMINO + "Archivos";
-  std::vector<TableDesc> abase = {
-      {.path = path, .alias = kAliasArchivos, .shared = false, .structural_index = false}};
+  std::vector<TableDesc> abase = {{.path = path,
+                                   .alias = kAliasArchivos,
+                                   .shared = false,
+                                   .index = {},
+                                   .structural_index = false}};
   *abierto = DBUSE_(engine, abase);
   if (!*abierto) {
     Cierra(engine, kAliasArchivos);
@@ -118,8 +119,11 @@ bool REORGANIZA_DETALLE(AppState& state, const std::string& nombre, ui::Meter* o
                         QDialog*, bool* lend) {
   storage::Engine& engine = state.engine;
   const std::string path = state.CCAMINO + nombre;
-  std::vector<TableDesc> abase = {
-      {.path = path, .alias = kAliasFactu, .shared = false, .structural_index = false}};
+  std::vector<TableDesc> abase = {{.path = path,
+                                   .alias = kAliasFactu,
+                                   .shared = false,
+                                   .index = {},
+                                   .structural_index = false}};
   if (!DBUSE_(engine, abase)) {
     engine.DBCLOSEALL();
     return false;

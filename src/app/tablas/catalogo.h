@@ -8,6 +8,7 @@
 #ifndef PRESTADORES_APP_TABLAS_CATALOGO_H_
 #define PRESTADORES_APP_TABLAS_CATALOGO_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,13 @@ const std::vector<TagDef>* NeededTags(std::string_view base_name);
 // of the table open in `wa` (which must be open exclusive).
 void CreateTags(storage::WorkArea& wa, const std::string& index_path,
                 const std::vector<TagDef>& tags);
+
+// Builds every tag of `tags`, in order, afresh into a new index file
+// `index_path` of the table open exclusively in `wa`; the new file replaces
+// the old one only once it is whole (see WorkArea::RebuildIndex), which a
+// `progress` returning false prevents.  True when it did.
+bool RebuildTags(storage::WorkArea& wa, const std::string& index_path,
+                 const std::vector<TagDef>& tags, const std::function<bool()>& progress = {});
 
 // The Spanish name of month 1..12 ("Setiembre" for 9); nullptr otherwise.
 const char* MonthName(int month);
