@@ -22,13 +22,20 @@ void Engine::DBCREATE(std::string_view path, std::vector<FieldDef> structure,
 
 bool Engine::DBUSEAREA(bool new_area, std::string_view driver, std::string_view path,
                        std::string_view alias, std::optional<bool> shared, bool readonly) {
-  ctx_.neterr = false;
   if (!new_area || !driver.empty()) {
+    ctx_.neterr = false;
     ctx_.Raise(Error::Misuse(ErrorCode::kArgument, "DBUSEAREA", std::string(path),
                              "Only new work areas with the default driver are supported")
                    .WithDefault());
     return false;
   }
+  return DBUSEAREA(
+      path, alias,
+      {.shared = shared.value_or(ctx_.settings.shared_by_default), .readonly = readonly});
+}
+
+bool Engine::DBUSEAREA(std::string_view path, std::string_view alias, const OpenOptions& options) {
+  ctx_.neterr = false;
   std::string name = AsciiUpper(alias.empty() ? BaseName(path) : std::string(alias));
   if (name.empty()) {
     ctx_.Raise(Error::Misuse(ErrorCode::kArgument, "DBUSEAREA", std::string(path), "No alias")
@@ -41,9 +48,6 @@ bool Engine::DBUSEAREA(bool new_area, std::string_view driver, std::string_view 
                    .WithDefault());
     return false;
   }
-  OpenOptions options;
-  options.shared = shared.value_or(ctx_.settings.shared_by_default);
-  options.readonly = readonly;
   std::unique_ptr<WorkArea> wa = WorkArea::Open(&ctx_, path, name, options);
   if (!wa) return false;
   size_t slot = 0;

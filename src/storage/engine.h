@@ -42,6 +42,8 @@ class Engine {
   bool DBUSEAREA(bool new_area, std::string_view driver, std::string_view path,
                  std::string_view alias = {}, std::optional<bool> shared = std::nullopt,
                  bool readonly = false);
+  // The same with every option of the open given (see OpenOptions).
+  bool DBUSEAREA(std::string_view path, std::string_view alias, const OpenOptions& options);
   bool NETERR() const { return ctx_.neterr; }
 
   // Closes the current work area / every work area.

@@ -42,6 +42,14 @@ void IndexOrder::Clear() {
   indexes_.clear();
 }
 
+void IndexOrder::Remove(const Index* index) {
+  for (const BoundTag& t : index->tags) {
+    if (order_ == &t) order_ = nullptr;
+  }
+  Reset();
+  std::erase_if(indexes_, [index](const std::unique_ptr<Index>& i) { return i.get() == index; });
+}
+
 void IndexOrder::Bind(Index* index, const std::vector<FieldDef>& fields) {
   CdxTag* focused = order_ != nullptr ? order_->tag : nullptr;
   order_ = nullptr;

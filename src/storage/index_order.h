@@ -52,6 +52,9 @@ class IndexOrder {
   void Bind(Index* index, const std::vector<FieldDef>& fields);
   // Forgets every index (the files are closed by their destructors).
   void Clear();
+  // Forgets `index` (its file is closed by its destructor); record-number
+  // order controls when one of its tags did.
+  void Remove(const Index* index);
 
   // The controlling tag, nullptr for record-number order.
   BoundTag* controlling() const { return order_; }

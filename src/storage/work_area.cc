@@ -58,12 +58,6 @@ uint32_t MarkedRun(BlockFile* f, uint64_t hl, uint64_t rl, uint32_t from, uint32
   return FirstMarkNot(f, hl, rl, from, to, /*valid=*/true) - 1;
 }
 
-// A pack writes the new table and its structural index beside the old ones
-// under these names, then renames them into place: first the table (the
-// moment the pack takes effect), then the index.  A copy writes its target
-// the same way.
-std::string PendingName(const std::string& resolved) { return resolved + ".new"; }
-
 std::string StructuralPath(const std::string& table) {
   return ResolvePath(DirName(table) + BaseName(table) + ".cdx");
 }
@@ -93,6 +87,19 @@ bool SettlePendingPack(const std::string& table, std::string* why) {
     return true;
   }
   if (!Exists(index_new)) return true;
+  // A pack renames its index only once the table is in place, and writes it
+  // whole before that; a rebuild of the index alone may have been cut
+  // while writing it, and then the old index stays.
+  bool whole = false;
+  try {
+    whole = CdxFile::Open(index_new, false, false) != nullptr;
+  } catch (const StorageError&) {
+  }
+  if (!whole) {
+    if (RemoveFile(index_new)) return true;
+    *why = "an index rebuild that was interrupted left a file that cannot be removed";
+    return false;
+  }
   int err = 0;
   if (!RenameFile(index_new, index, &err)) {
     *why = "the index of a pack that was interrupted cannot be put in place (" +
@@ -262,7 +269,7 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
 
   // The structural index opens with its table whenever its file exists.
   std::string structural = ResolvePath(DirName(resolved) + BaseName(resolved) + ".cdx");
-  if (FILE_EXISTS(structural)) {
+  if (options.structural_index && FILE_EXISTS(structural)) {
     wa->Guard("DBUSEAREA", [&] {
       if (ctx->settings.repair_on_open) wa->RebuildCutShort(structural);
       wa->AttachIndex(structural, false);
@@ -1062,6 +1069,12 @@ void WorkArea::Close() {
   WriteHeader();
   for (auto& index : order_.indexes()) Guard("DBCLOSEAREA", [&] { index->file->Close(); });
 }
+
+// A pack writes the new table and its structural index beside the old ones
+// under these names, then renames them into place: first the table (the
+// moment the pack takes effect), then the index.  A copy, a creation and an
+// index rebuild write their targets the same way.
+std::string PendingName(const std::string& resolved) { return resolved + ".new"; }
 
 bool PrepareTarget(Context* ctx, const char* op, const std::string& resolved,
                    const std::function<bool(int*)>& create) {

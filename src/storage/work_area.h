@@ -55,6 +55,9 @@ namespace storage {
 struct OpenOptions {
   bool shared = true;
   bool readonly = false;
+  // False: the structural index is not opened with the table, whatever
+  // state it is in (for a work area that builds it again, RebuildIndex).
+  bool structural_index = true;
 };
 
 class WorkArea {
@@ -167,6 +170,21 @@ class WorkArea {
   // byte 28.  A build stopped by the callback keeps the keys of the records
   // visited so far.
   void ORDCREATE(std::string_view index_path, std::string_view tag, std::string_view expression);
+  // Builds a new compound index at `index_path` (".cdx" added without
+  // extension) holding `tags`, in that order, over every record (deleted
+  // ones included) in record-number order, and puts it in the place of the
+  // file of that name only once it is whole: it is written under its pending
+  // name, put on disk and renamed into place, so that a build stopped,
+  // refused or cut short at any moment leaves the old file exactly as it was
+  // (an open of the table settles what a kill left, see PendingName).
+  // `progress`, when given, is called once per record for each tag with that
+  // record current; when it returns false the build stops.  Exclusive use
+  // only (kExclusive).  A file of that name attached here is let go first and
+  // the new one attached in its place; its first tag then controls and the
+  // pointer goes to its first visible record.  Building the structural index
+  // sets header byte 28.  True when the new index is in place.
+  bool RebuildIndex(std::string_view index_path, const std::vector<CdxFile::TagDef>& tags,
+                    const std::function<bool()>& progress = {});
   // Finds the first visible record whose key in the controlling tag starts
   // with `key`.  Without a match: end of file, or with soft seek (absent = the
   // settings' soft_seek) the first visible record with a greater key.
@@ -284,6 +302,14 @@ struct CreateOptions {
 // left behind then).
 void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fields,
                  const CreateOptions& options = {});
+
+// The name a whole new file is written under before it is renamed to
+// `resolved`: packs (table and structural index), copies, creations and
+// index rebuilds.  An open of a table settles what a kill left under these
+// names: a pending table means its pack never took effect and both pending
+// files go; a pending structural index alone takes the old one's place when
+// it is whole, and goes when it is not.
+std::string PendingName(const std::string& resolved);
 
 // Checks that a new file may be written at `resolved` (nothing there, or a
 // regular file that no work area holds open) and runs `create`, which returns

@@ -373,6 +373,99 @@ void WorkArea::ORDCREATE(std::string_view index_path, std::string_view tag,
   DBGOTOP();
 }
 
+bool WorkArea::RebuildIndex(std::string_view index_path, const std::vector<CdxFile::TagDef>& tags,
+                            const std::function<bool()>& progress) {
+  CheckWritable("ORDCREATE");
+  if (options_.shared) {
+    ctx_->Raise(
+        Error::Misuse(ErrorCode::kExclusive, "ORDCREATE", file_.path(), "Exclusive use required")
+            .WithDefault());
+    return false;
+  }
+  WriteRecord();
+  RefreshCount();
+  std::vector<KeyExpr> exprs;
+  const bool parsed = Guard("ORDCREATE", [&] {
+    for (const CdxFile::TagDef& t : tags)
+      exprs.push_back(KeyExpr::Parse(t.expression, header_.fields));
+    return true;
+  });
+  if (!parsed || tags.empty()) return false;
+
+  // Every record's keys, a tag at a time, so that the progress callback sees
+  // the records go by once per tag.
+  std::vector<std::string> keys(tags.size());
+  std::vector<int> key_lengths;
+  std::vector<uint32_t> recnos;
+  recnos.reserve(count_);
+  std::string key;
+  for (size_t t = 0; t < tags.size(); ++t) {
+    key_lengths.push_back(exprs[t].key_length());
+    keys[t].reserve(static_cast<size_t>(count_) * exprs[t].key_length());
+    for (uint32_t r = 1; r <= count_; ++r) {
+      if (!Load(r)) return false;
+      exprs[t].Evaluate(std::string_view(reinterpret_cast<const char*>(buf_.data()), buf_.size()),
+                        &key);
+      keys[t].append(key);
+      if (t == 0) recnos.push_back(r);
+      if (progress && !progress()) {
+        DBGOTOP();
+        return false;
+      }
+    }
+  }
+
+  // The old file, when attached here, is let go: the new one takes its name,
+  // and no opener of it may be left (see PrepareTarget).
+  const std::string resolved = ResolvePath(index_path, ".cdx");
+  bool old_attached = false;
+  if (IndexOrder::Index* old = order_.Attached(resolved)) {
+    old_attached = true;
+    Guard("ORDCREATE", [&] { old->file->Close(); });
+    order_.Remove(old);
+  }
+  auto put_back = [&] {
+    if (old_attached) Guard("ORDCREATE", [&] { AttachIndex(resolved, false); });
+    DBGOTOP();
+    return false;
+  };
+  const std::string pending = PendingName(resolved);
+  const bool written = PrepareTarget(ctx_, "ORDCREATE", resolved, [&](int* err) {
+    std::vector<std::string> attempt = keys;  // written tags give their keys up
+    try {
+      WriteWholeIndex(pending, tags, key_lengths, &attempt, recnos, count_);
+      return true;
+    } catch (const StorageError& e) {
+      *err = e.error().os_error;
+      RemoveFile(pending);
+      return false;
+    }
+  });
+  if (!written) return put_back();
+  int err = 0;
+  if (!RenameFile(pending, resolved, &err)) {
+    RemoveFile(pending);
+    ctx_->Raise(Error::Io(ErrorCode::kWrite, "ORDCREATE", resolved,
+                          "Write error: cannot put the new index in place", err)
+                    .WithDefault());
+    return put_back();
+  }
+
+  // A tag in the structural index marks the table as having one.
+  std::string structural = ResolvePath(DirName(file_.path()) + BaseName(file_.path()) + ".cdx");
+  if (SameFile(structural, resolved) && (header_.flags & kFlagStructuralIndex) == 0) {
+    header_.flags |= kFlagStructuralIndex;
+    while (!file_.Write(kHeaderFlagsOffset, &header_.flags, 1)) {
+      IoError("ORDCREATE", ErrorCode::kWrite);
+    }
+    changed_ = true;
+  }
+  IndexOrder::Index* index = Guard("ORDCREATE", [&] { return AttachIndex(resolved, false); });
+  if (index != nullptr && !index->tags.empty()) order_.Focus(index->tags.front().tag);
+  DBGOTOP();
+  return index != nullptr;
+}
+
 void WorkArea::RebuildTags(const IndexOrder::Index* skip) {
   std::string key;
   for (auto& index : order_.indexes()) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "app/facturacion/facturacion.h"
@@ -47,6 +49,28 @@ class ReorganizaTest : public FacturacionFixture {
     return names;
   }
   bool Existe(const std::string& name) const { return storage::FILE_EXISTS(state_.CCAMINO + name); }
+  // The bytes of a file of the data folder ("" when there is none).
+  std::string Bytes(const std::string& name) const {
+    std::ifstream in(storage::ResolvePath(state_.CCAMINO + name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Opens the register screen, whose boxes before it get `acciones` in
+  // turn, and leaves it with "&Salir" when it is shown, as `se_abre` says it
+  // is.
+  void AbreElRegistro(std::vector<ui::DialogSeam::Action> acciones, bool se_abre) {
+    for (const auto& a : acciones) seam_.ActOnNext(a);
+    bool mostrado = false;
+    if (se_abre) {
+      OnNext([&mostrado](ScreenDriver& s) {
+        mostrado = true;
+        s.Click(muestra::kSalir);
+      });
+    }
+    FACTURACION(state_);
+    EXPECT_EQ(mostrado, se_abre);
+    EXPECT_EQ(seam_.pending(), 0u);
+    EXPECT_TRUE(state_.engine.Areas().empty());
+  }
   // Opens the register and presses "&Reorganiza", which closes it; the boxes
   // that follow get `acciones` in turn.
   void Reorganiza(std::vector<ui::DialogSeam::Action> acciones) {
@@ -119,53 +143,99 @@ TEST_F(ReorganizaTest, EmptyRegisterShowsOnlyTheKkjBox) {
   EXPECT_EQ(seam_.shown()[1].text, QStringLiteral("\r\nKKJ"));
 }
 
-TEST_F(ReorganizaTest, CancelledRebuildLeavesNoPartialIndex) {
+// A cancelled rebuild, or one whose table another program holds, leaves
+// every index exactly as it was, and the register opens as before.
+TEST_F(ReorganizaTest, CancelledOrRefusedRebuildLeavesEveryIndexAsItWas) {
   Mes(50);
-  Reorganiza({Pulsa("&Sí"), Pulsa("&Cancel")});
+  const std::string mes = Bytes("FACENE2009.cdx"), registro = Bytes("Archivos.cdx");
+  ASSERT_FALSE(mes.empty());
+  ASSERT_FALSE(registro.empty());
+  Reorganiza({Pulsa("&Sí"), Pulsa("&Cancel"), Pulsa("&Cancel")});
   ASSERT_EQ(seam_.shown().size(), 5u);
-  EXPECT_FALSE(Existe("FACENE2009.cdx"));
-  EXPECT_TRUE(Existe("Archivos.cdx"));
-  EXPECT_FALSE(AbreElMes());
-  EXPECT_TRUE(seam_.shown().back().text.startsWith(
-      QStringLiteral("Existe Un Error En El Siguiente Archivo \r\n\r\nFACTU\r\n\r\n")));
-}
+  EXPECT_EQ(Bytes("FACENE2009.cdx"), mes);
+  EXPECT_EQ(Bytes("Archivos.cdx"), registro);
+  EXPECT_FALSE(Existe("FACENE2009.cdx.new"));
+  EXPECT_FALSE(Existe("Archivos.cdx.new"));
+  EXPECT_TRUE(AbreElMes());
+  seam_.Clear();
+  AbreElRegistro({}, true);
+  EXPECT_EQ(seam_.shown().size(), 1u);
 
-TEST_F(ReorganizaTest, MonthHeldElsewhere) {
-  Mes(3);
   for (bool con_indice : {true, false}) {
     SCOPED_TRACE(con_indice);
     seam_.Clear();
-    // Another program holds the month, and its index when there is one.
     if (!con_indice) {
       ASSERT_EQ(storage::FERASE(state_.CCAMINO + "FACENE2009.cdx"), 0);
     }
+    const std::string antes = Bytes("FACENE2009.cdx");
     storage::Engine otro;
     ASSERT_TRUE(otro.DBUSEAREA(true, "", state_.CCAMINO + "FACENE2009", "F", true));
     Reorganiza({Pulsa("&Sí"), [](QDialog*) {}, Pulsa("Aceptar")});
-    ASSERT_GE(seam_.shown().size(), 4u);
+    // The table cannot be opened: nothing after that step runs.
+    ASSERT_EQ(seam_.shown().size(), 4u);
     EXPECT_EQ(seam_.shown()[2].kind, ui::BoxKind::kMeter);
-    if (con_indice) {
-      // The old index cannot be deleted: that step ends, the others run.
-      EXPECT_EQ(seam_.shown()[3].text,
-                QStringLiteral(" No Se Pudo Borrar "
-                               "..\\..\\Rudizoravudezoreru\\Prestadores\\Datos\\FACENE2009.CDX"));
-      EXPECT_EQ(seam_.shown()[3].caption, QStringLiteral("Alert"));
-      EXPECT_EQ(seam_.shown().size(), 6u);
-      EXPECT_TRUE(Existe("FACENE2009.cdx"));
-    } else {
-      // The table cannot be opened: nothing after that step runs.
-      EXPECT_EQ(seam_.shown()[3].text,
-                QStringLiteral("No Pudo Abrirse Factu"
-                               "\r\nEstá En Uso Por Otra Copia del Programa (Otro Usuario u Otro "
-                               "Puesto).\r\nSe Podrá Abrir Cuando el Otro Deje Esta Pantalla."));
-      EXPECT_EQ(seam_.shown().size(), 4u);
-    }
+    EXPECT_EQ(seam_.shown()[3].text,
+              QStringLiteral("No Pudo Abrirse Factu"
+                             "\r\nEstá En Uso Por Otra Copia del Programa (Otro Usuario u "
+                             "Otro Puesto).\r\nSe Podrá Abrir Cuando el Otro Deje Esta "
+                             "Pantalla."));
+    EXPECT_EQ(Bytes("FACENE2009.cdx"), antes);
   }
 }
 
-TEST_F(ReorganizaTest, CataloguesFromTheMainMenu) {
+// The register's index missing, refused or short of a tag: the register
+// screen offers to rebuild it and then opens; refused, it opens nothing and
+// leaves the file as it was.
+TEST_F(ReorganizaTest, RegisterScreenRebuildsALostOrDamagedRegisterIndexWhenAsked) {
+  Mes(3);
+  const QString pregunta = QStringLiteral(
+      "El Índice Del Registro De Facturaciones\r\n\r\nARCHIVOS\r\n\r\n"
+      "Falta o Está Dañado. Desea Reorganizarlo Ahora ?");
+  struct Case {
+    const char* what;
+    std::function<void()> dano;
+  } cases[] = {
+      {"missing", [&] { ASSERT_EQ(storage::FERASE(state_.CCAMINO + "Archivos.cdx"), 0); }},
+      {"not an index",
+       [&] {
+         std::ofstream(storage::ResolvePath(state_.CCAMINO + "Archivos.cdx"),
+                       std::ios::binary | std::ios::trunc)
+             << std::string(1536, 'x');
+       }},
+      {"lacks a tag",
+       [&] {
+         ASSERT_EQ(storage::FERASE(state_.CCAMINO + "Archivos.cdx"), 0);
+         storage::Engine e;
+         ASSERT_TRUE(e.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "A", false));
+         e.Current().ORDCREATE(state_.CCAMINO + "Archivos.cdx", "Nombre", "NOMBRE");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.dano();
+    const std::string danado = Bytes("Archivos.cdx");
+    seam_.Clear();
+    AbreElRegistro({Pulsa("&No")}, false);
+    ASSERT_EQ(seam_.shown().size(), 1u);
+    EXPECT_EQ(Bytes("Archivos.cdx"), danado);
+
+    seam_.Clear();
+    AbreElRegistro({Pulsa("&Sí"), [](QDialog*) {}}, true);
+    ASSERT_EQ(seam_.shown().size(), 3u);
+    EXPECT_EQ(seam_.shown()[0].kind, ui::BoxKind::kYesNo);
+    EXPECT_EQ(seam_.shown()[0].caption, QStringLiteral("Atención !!"));
+    EXPECT_EQ(seam_.shown()[0].text, pregunta);
+    EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kMeter);
+    EXPECT_EQ(seam_.shown()[1].caption, QStringLiteral("Favor de Esperar"));
+    EXPECT_EQ(Tags("Archivos"),
+              (std::vector<std::string>{"NOMBRE:NOMBRE", "FECHA:STR(ANO,4)+STR(MES,2)"}));
+  }
+}
+
+TEST_F(ReorganizaTest, RegisterAndCataloguesFromTheMainMenu) {
   ASSERT_EQ(storage::FERASE(state_.CCAMINO + "Nomencla.cdx"), 0);
   ASSERT_EQ(storage::FERASE(state_.CCAMINO + "Diagnos.cdx"), 0);
+  ASSERT_EQ(storage::FERASE(state_.CCAMINO + "Archivos.cdx"), 0);
   std::unique_ptr<QMenuBar> bar(BUILDMENU(state_));
   QAction* entrada = bar->actions()[3]->menu()->actions()[0];
   ASSERT_EQ(entrada->text(), QStringLiteral("&Reorganiza Archivos Enviados Por Varenta"));
@@ -179,6 +249,45 @@ TEST_F(ReorganizaTest, CataloguesFromTheMainMenu) {
   EXPECT_EQ(Tags("Nomencla"),
             (std::vector<std::string>{"CODIGO:STR(DIGITO,1)+STR(CODIGO,6)", "DESCRIP:Descrip"}));
   EXPECT_EQ(Tags("Diagnos"), (std::vector<std::string>{"CLAVE:Clave", "DESCRIP:Descrip"}));
+  EXPECT_EQ(Tags("Archivos"),
+            (std::vector<std::string>{"NOMBRE:NOMBRE", "FECHA:STR(ANO,4)+STR(MES,2)"}));
+}
+
+// A catalogue that another copy of the program holds open, or that is not
+// there, is left as it is, and the end says so instead of "Proceso
+// Finalizado"; the other files are rebuilt.
+TEST_F(ReorganizaTest, MainMenuSaysWhichFilesItCouldNotRebuildAndWhy) {
+  struct Case {
+    const char* what;
+    QString motivo;
+  } cases[] = {{"held elsewhere", QStringLiteral("Está En Uso Por Otro Programa")},
+               {"table missing", QStringLiteral("No Existe")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seam_.Clear();
+    storage::Engine otro;
+    const bool en_uso = c.motivo != QStringLiteral("No Existe");
+    if (en_uso) {
+      ASSERT_TRUE(otro.DBUSEAREA(true, "", state_.CCAMINO + "Nomencla", "N", true));
+    } else {
+      ASSERT_EQ(storage::FERASE(state_.CCAMINO + "Nomencla.dbf"), 0);
+    }
+    const std::string nomencla = Bytes("Nomencla.cdx");
+    ASSERT_EQ(storage::FERASE(state_.CCAMINO + "Diagnos.cdx"), 0);
+    seam_.PressOnNext(Qt::Key_Return);
+    INDEXAPARTICULAR(state_);
+    ASSERT_EQ(seam_.shown().size(), 1u);
+    EXPECT_EQ(seam_.shown()[0].kind, ui::BoxKind::kStop);
+    EXPECT_EQ(seam_.shown()[0].caption, QStringLiteral("Atención !!"));
+    EXPECT_EQ(seam_.shown()[0].text,
+              QStringLiteral("No Se Pudieron Reorganizar Los Siguientes Archivos:\r\n\r\n"
+                             "NOMENCLA: ") +
+                  c.motivo);
+    EXPECT_TRUE(state_.engine.Areas().empty());
+    EXPECT_EQ(Bytes("Nomencla.cdx"), nomencla);
+    EXPECT_FALSE(Existe("Nomencla.cdx.new"));
+    EXPECT_EQ(Tags("Diagnos"), (std::vector<std::string>{"CLAVE:Clave", "DESCRIP:Descrip"}));
+  }
 }
 
 }  // namespace

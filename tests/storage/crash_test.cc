@@ -134,6 +134,42 @@ TEST_F(CrashTest, PackCutAtAnyWriteLeavesTheOldTableOrThePackedOne) {
   EXPECT_FALSE(storage::FILE_EXISTS("T.CDX.new"));
 }
 
+TEST_F(CrashTest, IndexRebuildCutAtAnyWriteLeavesTheOldIndexOrTheWholeNewOne) {
+  MakeTable(200);
+  const std::vector<int> live = LiveIds(200);
+  // The new index holds the tags in the other order, which tells it apart.
+  const std::vector<storage::CdxFile::TagDef> tags = {{"NAME", "NAME"}, {"ID", "STR(ID,8)"}};
+  int old_seen = 0, new_seen = 0;
+  for (int64_t cut = 0;; ++cut) {
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " writes");
+    Restore();
+    {
+      Engine db;
+      ASSERT_TRUE(db.DBUSEAREA("T", "T", {.shared = false, .structural_index = false}));
+      seam::StopAfter(cut);
+      db.Current().RebuildIndex("T.CDX", tags);
+      db.DBCLOSEALL();
+    }
+    const bool finished = !seam::Stopped();
+    seam::Reset();
+    // The next open settles what the cut left.
+    EXPECT_EQ(OpenAndCheck(), live);
+    EXPECT_FALSE(storage::FILE_EXISTS("T.CDX.new"));
+    if (testutil::ReadFile(dir / "T.CDX") == index_) {
+      ++old_seen;
+    } else {
+      std::vector<std::string> names;
+      for (const auto& d : storage::CdxFile::ReadTagDefs(storage::ResolvePath("T.CDX")))
+        names.push_back(d.name);
+      EXPECT_EQ(names, (std::vector<std::string>{"NAME", "ID"}));
+      ++new_seen;
+    }
+    if (finished) break;
+  }
+  EXPECT_GT(old_seen, 1);
+  EXPECT_GT(new_seen, 1);  // the new index also when only its rename was lost
+}
+
 TEST_F(CrashTest, CopyAndCreateCutAtAnyWriteLeaveTheOldTargetOrTheWholeNewOne) {
   MakeTable(50);
   const std::vector<uint8_t> before = {1, 2, 3};

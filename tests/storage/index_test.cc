@@ -202,6 +202,45 @@ TEST_F(IndexTest, TagBuildCallsProgressPerRecordAndCanStop) {
   EXPECT_EQ(t.Indexes().front()->FindTag("CLAVE")->Count(), 2u);
 }
 
+TEST_F(IndexTest, IndexRebuildReplacesTheOldFileOnlyWhenTheNewOneIsWhole) {
+  MakeMonth({{3, 1}, {1, 1}, {2, 1}, {4, 1}});
+  const std::vector<storage::CdxFile::TagDef> clave = {{"Clave", kClave}};
+  const auto old = testutil::ReadFile(dir / "FACSET2009.cdx");
+  {
+    // Stopped half way, with the old file attached: it stays, and serves.
+    ASSERT_TRUE(db.DBUSEAREA(true, "", "FACSET2009", "Factu", false));
+    auto& t = db.Current();
+    int calls = 0;
+    EXPECT_FALSE(t.RebuildIndex("FACSET2009", clave, [&] { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(testutil::ReadFile(dir / "FACSET2009.cdx"), old);
+    EXPECT_FALSE(storage::FILE_EXISTS("FACSET2009.cdx.new"));
+    t.ORDSETFOCUS("Clave");
+    EXPECT_EQ(Walk(t), (std::vector<uint32_t>{2, 3, 1, 4}));
+    db.DBCLOSEALL();
+  }
+  // Shared use could let other openers keep writing the old file.
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "FACSET2009", "Factu", true));
+  EXPECT_THROW(db.Current().RebuildIndex("FACSET2009", clave), StorageError);
+  db.DBCLOSEALL();
+  EXPECT_EQ(testutil::ReadFile(dir / "FACSET2009.cdx"), old);
+
+  // A damaged index keeps the table from opening with it, not from being
+  // rebuilt; the new file takes control.
+  testutil::WriteFile(dir / "FACSET2009.cdx", std::vector<uint8_t>(1024, 0x5A));
+  EXPECT_THROW(db.DBUSEAREA(true, "", "FACSET2009", "Factu", false), StorageError);
+  ASSERT_TRUE(db.DBUSEAREA("FACSET2009", "Factu", {.shared = false, .structural_index = false}));
+  EXPECT_TRUE(db.Current().Indexes().empty());
+  EXPECT_TRUE(db.Current().RebuildIndex("FACSET2009", clave));
+  EXPECT_EQ(db.Current().ORDNAME(), "CLAVE");
+  EXPECT_EQ(Walk(db.Current()), (std::vector<uint32_t>{2, 3, 1, 4}));
+  db.DBCLOSEALL();
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "FACSET2009", "Factu"));
+  ASSERT_EQ(db.Current().Indexes().size(), 1u);
+  EXPECT_EQ(db.Current().Indexes().front()->FindTag("CLAVE")->Count(), 4u);
+  EXPECT_FALSE(storage::FILE_EXISTS("FACSET2009.cdx.new"));
+}
+
 TEST_F(IndexTest, PackRebuildsTagsAndCopyFollowsTheControllingOrder) {
   MakeMonth({{9, 1}, {3, 1}, {5, 1}, {1, 1}});
   ASSERT_TRUE(db.DBUSEAREA(true, "", "FACSET2009", "Factu", false));

@@ -19,6 +19,7 @@
 #include "ui/get/get.h"
 #include "ui/get/picture.h"
 #include "ui/message/error_window.h"
+#include "ui/message/meter.h"
 #include "ui/message/msg_box.h"
 
 namespace app {
@@ -55,6 +56,24 @@ std::vector<TableDesc> TablasDelRegistro(const AppState& state) {
 void FACTURACION(AppState& state) {
   ui::Routine routine("FACTURACION");
   storage::Engine& engine = state.engine;
+  // A register without a usable index would only ever stop here: it is
+  // rebuilt on the spot when the user agrees, which loses nothing.
+  const std::string registro = state.CCAMINO + "Archivos";
+  if (ESTADOINDICE(engine, registro, registro) == EstadoIndice::kReorganizar) {
+    if (!ui::MSGYESNO(
+            QStringLiteral("El Índice Del Registro De Facturaciones\r\n\r\nARCHIVOS\r\n\r\n"
+                           "Falta o Está Dañado. Desea Reorganizarlo Ahora ?"),
+            QStringLiteral("Atención !!"))) {
+      return;
+    }
+    bool hecho = false;
+    ui::MSGMETER([&](ui::Meter* m, QLabel*, QDialog*, bool* lend,
+                     QPushButton*) { hecho = REORGANIZA_REGISTRO(state, m, lend); },
+                 QStringLiteral("Reorganizado Registro de Facturaciones"),
+                 QStringLiteral("Favor de Esperar"));
+    engine.DBCLOSEALL();
+    if (!hecho) return;
+  }
   std::vector<TableDesc> abase = TablasDelRegistro(state);
   if (!DBUSE_(engine, abase)) {
     engine.DBCLOSEALL();

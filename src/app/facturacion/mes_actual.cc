@@ -53,7 +53,7 @@ bool MesCompleto(storage::Engine& engine, const char* alias, const std::string& 
   // Its index knew the records that are gone: it is built again from the
   // ones that stay.
   const std::string& tabla = factu.path();
-  CreateTags(factu, storage::DirName(tabla) + storage::BaseName(tabla) + ".cdx", MonthlyTags());
+  RebuildTags(factu, storage::DirName(tabla) + storage::BaseName(tabla) + ".cdx", MonthlyTags());
   return true;
 }
 

@@ -1,14 +1,17 @@
 #include "app/reorganiza/reorganiza.h"
 
 #include <QString>
-#include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "app/facturacion/mes_actual.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
+#include "app/utiles/motivo.h"
 #include "app/utiles/texto.h"
+#include "storage/ascii.h"
 #include "storage/path.h"
+#include "storage/scoped_error_handler.h"
 #include "ui/message/error_window.h"
 #include "ui/message/meter.h"
 #include "ui/message/msg_box.h"
@@ -26,46 +29,88 @@ void Cierra(storage::Engine& engine, const char* alias) {
   engine.DBCLOSEAREA();
 }
 
-// Deletes an old index file; false after the warning when it stays.
-bool BorraIndice(const std::string& path) {
-  if (!storage::FILE_EXISTS(path) || storage::FERASE(path) == 0) return true;
-  ui::MSGALERT(QStringLiteral(" No Se Pudo Borrar ") + QString::fromLocal8Bit(path.c_str()));
-  return false;
+// The same, when a failure of the layer is being reported already: whatever
+// closing raises is let go.
+void CierraSinErrores(storage::Engine& engine, const char* alias) {
+  try {
+    storage::ScopedErrorHandler here(engine.context(), {});
+    Cierra(engine, alias);
+  } catch (const storage::StorageError&) {
+  }
 }
 
-// Builds `tags` into `index` over the current work area, each from natural
-// order with the meter following the records.  Once cancelled, the remaining
-// tags stop at once and the index file, which no longer holds every record,
-// is removed when the table is closed.  True when every tag was completed.
-bool ConstruyeConProgreso(storage::Engine& engine, const std::string& index,
-                          const std::vector<TagDef>& tags, ui::Meter* ometer, bool* lend) {
+// Builds `tags` afresh into `index` over the table open exclusively in the
+// current work area, with the meter (when given) following the records of
+// each tag until `*lend` is set.  True when the new index is in place; the
+// old file stays as it was otherwise.
+bool Construye(storage::Engine& engine, const std::string& index, const std::vector<TagDef>& tags,
+               ui::Meter* ometer, bool* lend) {
   storage::WorkArea& wa = engine.Current();
-  wa.DBGOTOP();
-  ometer->nTotal = static_cast<int>(wa.RECCOUNT());
-  bool completo = true;
-  for (const TagDef& t : tags) {
-    wa.ORDSETFOCUS(0);
-    uint32_t visitados = 0;
-    wa.ORDCONDSET([&] {
-      ++visitados;
+  std::function<bool()> progress;
+  if (ometer != nullptr) {
+    ometer->nTotal = static_cast<int>(wa.RECCOUNT());
+    progress = [&wa, ometer, lend] {
       ometer->Set(static_cast<int>(wa.RECNO()));
       ui::SYSREFRESH();
       return !*lend;
-    });
-    wa.ORDCREATE(index, t.name, t.expression);
-    // A build stopped by the flag has not visited every record.
-    if (*lend || visitados < wa.RECCOUNT()) completo = false;
+    };
   }
-  return completo;
+  return RebuildTags(wa, index, tags, progress);
 }
 
-// Builds the catalogue's tags into "Datos\<tabla>.Cdx", opened shared under
-// its own name; a table that cannot be opened is left as it is.
-void ReorganizaCatalogo(storage::Engine& engine, const char* borrar, const char* tabla,
-                        const char* indice, const std::vector<TagDef>& tags) {
-  storage::FERASE(borrar);
-  if (!engine.DBUSEAREA(true, "", std::string("Datos\\") + tabla, tabla, true, false)) return;
-  CreateTags(engine.Current(), indice, tags);
+// Opens `tabla` exclusively under `alias`, without its index, rebuilds the
+// index `indice` and closes the table again.  Empty when the new index is in
+// place; otherwise why not, in the user's words.
+QString Reindexa(storage::Engine& engine, const std::string& tabla, const char* alias,
+                 const std::string& indice, const std::vector<TagDef>& tags) {
+  QString motivo;
+  try {
+    storage::ScopedErrorHandler here(engine.context(), {});
+    if (!engine.DBUSEAREA(tabla, alias, {.shared = false, .structural_index = false})) {
+      return MotivoEnUso();
+    }
+    if (!Construye(engine, indice, tags, nullptr, nullptr)) {
+      motivo = MotivoDeFalla(
+          storage::Error::Io(storage::ErrorCode::kWrite, "ORDCREATE", indice, "Write error", 0));
+    }
+    Cierra(engine, alias);
+  } catch (const storage::StorageError& e) {
+    motivo = MotivoDeFalla(e.error());
+  }
+  CierraSinErrores(engine, alias);
+  return motivo;
+}
+
+// One line of the list of files left as they were: "NOMENCLA: <why>".
+QString Falla(const char* tabla, const QString& motivo) {
+  return QString::fromLatin1(storage::AsciiUpper(tabla).c_str()) + QStringLiteral(": ") + motivo;
+}
+
+// Tells which files could not be rebuilt and why.
+void InformaFallas(const QStringList& fallas) {
+  ui::MSGSTOP(QStringLiteral("No Se Pudieron Reorganizar Los Siguientes Archivos:\r\n\r\n") +
+                  fallas.join(QStringLiteral("\r\n")),
+              kAtencion);
+}
+
+// The register's index, with no register work area open.  `*abierto` tells
+// whether the table could be opened (DBUSE_ has said why not).
+bool Registro(AppState& state, ui::Meter* ometer, bool* lend, bool* abierto) {
+  storage::Engine& engine = state.engine;
+  const std::string path = state.CCAMINO + "Archivos";
+  std::vector<TableDesc> abase = {{.path = path,
+                                   .alias = kAliasArchivos,
+                                   .shared = false,
+                                   .index = {},
+                                   .structural_index = false}};
+  *abierto = DBUSE_(engine, abase);
+  if (!*abierto) {
+    Cierra(engine, kAliasArchivos);
+    return false;
+  }
+  const bool hecho = Construye(engine, path + ".CDX", ArchivosTags(), ometer, lend);
+  Cierra(engine, kAliasArchivos);
+  return hecho;
 }
 
 }  // namespace
@@ -74,9 +119,11 @@ bool REORGANIZA_DETALLE(AppState& state, const std::string& nombre, ui::Meter* o
                         QDialog*, bool* lend) {
   storage::Engine& engine = state.engine;
   const std::string path = state.CCAMINO + nombre;
-  const std::string index = path + ".CDX";
-  if (!BorraIndice(index)) return true;
-  std::vector<TableDesc> abase = {{path, kAliasFactu, false, ""}};
+  std::vector<TableDesc> abase = {{.path = path,
+                                   .alias = kAliasFactu,
+                                   .shared = false,
+                                   .index = {},
+                                   .structural_index = false}};
   if (!DBUSE_(engine, abase)) {
     engine.DBCLOSEALL();
     return false;
@@ -85,27 +132,27 @@ bool REORGANIZA_DETALLE(AppState& state, const std::string& nombre, ui::Meter* o
     Cierra(engine, kAliasFactu);
     return false;
   }
-  const bool completo = ConstruyeConProgreso(engine, index, MonthlyTags(), ometer, lend);
+  Construye(engine, path + ".CDX", MonthlyTags(), ometer, lend);
   Cierra(engine, kAliasFactu);
-  if (!completo) storage::FERASE(index);
   return true;
+}
+
+bool REORGANIZA_REGISTRO(AppState& state, ui::Meter* ometer, bool* lend) {
+  bool abierto = false;
+  return Registro(state, ometer, lend, &abierto);
 }
 
 bool REORGANIZA_ARCHIVOS(AppState& state, ui::Meter* ometer, QLabel*, QDialog*, bool* lend) {
   storage::Engine& engine = state.engine;
-  const std::string path = state.CCAMINO + "Archivos";
-  const std::string index = path + ".CDX";
   Cierra(engine, kAliasBuscoarch);
   Cierra(engine, kAliasArchivos);
-  if (!BorraIndice(index)) return true;
-  std::vector<TableDesc> abase = {{path, kAliasArchivos, false, ""}};
-  if (!DBUSE_(engine, abase)) {
+  bool abierto = false;
+  Registro(state, ometer, lend, &abierto);
+  if (!abierto) {
     engine.DBCLOSEALL();
     return false;
   }
-  const bool completo = ConstruyeConProgreso(engine, index, ArchivosTags(), ometer, lend);
-  Cierra(engine, kAliasArchivos);
-  if (!completo) storage::FERASE(index);
+  const std::string path = state.CCAMINO + "Archivos";
   std::vector<TableDesc> registro = {{path, kAliasBuscoarch, true, path},
                                      {path, kAliasArchivos, true, path}};
   if (!DBUSE_(engine, registro)) {
@@ -115,14 +162,22 @@ bool REORGANIZA_ARCHIVOS(AppState& state, ui::Meter* ometer, QLabel*, QDialog*, 
   return true;
 }
 
-void REORGANIZA_OTROS(AppState& state) {
+QStringList REORGANIZA_OTROS(AppState& state) {
   storage::Engine& engine = state.engine;
   for (const char* alias : {kAliasNomencla, kAliasNomenaux, kAliasDiagnos, kAliasDiagaux})
     Cierra(engine, alias);
-  ReorganizaCatalogo(engine, "Datos\\NOMENCLA.CDX", kAliasNomencla, "Datos\\Nomencla.Cdx",
-                     NomenclaTags());
-  ReorganizaCatalogo(engine, "Datos\\DIAGNOS.CDX", kAliasDiagnos, "Datos\\Diagnos.Cdx",
-                     DiagnosTags());
+  QStringList fallas;
+  if (const QString m = Reindexa(engine, "Datos\\Nomencla", kAliasNomencla, "Datos\\Nomencla.Cdx",
+                                 NomenclaTags());
+      !m.isEmpty()) {
+    fallas << Falla(kAliasNomencla, m);
+  }
+  if (const QString m =
+          Reindexa(engine, "Datos\\Diagnos", kAliasDiagnos, "Datos\\Diagnos.Cdx", DiagnosTags());
+      !m.isEmpty()) {
+    fallas << Falla(kAliasDiagnos, m);
+  }
+  return fallas;
 }
 
 void REORGANIZA(AppState& state) {
@@ -153,19 +208,29 @@ void REORGANIZA(AppState& state) {
                    QPushButton*) { abierto = REORGANIZA_ARCHIVOS(state, m, t, d, lend); },
                texto, titulo);
   if (!abierto) return;
-  ui::MSGMETER([&](ui::Meter*, QLabel*, QDialog*, bool*, QPushButton*) { REORGANIZA_OTROS(state); },
-               QStringLiteral("Reorganizado Nomenclador y Diagnósticos"), titulo);
+  QStringList fallas;
+  ui::MSGMETER(
+      [&](ui::Meter*, QLabel*, QDialog*, bool*, QPushButton*) { fallas = REORGANIZA_OTROS(state); },
+      QStringLiteral("Reorganizado Nomenclador y Diagnósticos"), titulo);
+  if (!fallas.isEmpty()) InformaFallas(fallas);
 }
 
 void INDEXAPARTICULAR(AppState& state) {
   ui::Routine routine("INDEXAPARTICULAR");
   storage::Engine& engine = state.engine;
-  ReorganizaCatalogo(engine, "Datos\\NOMENCLA.CDX", kAliasNomencla, "Datos\\Nomencla.Cdx",
-                     NomenclaTags());
-  ReorganizaCatalogo(engine, "Datos\\DIAGNOS.CDX", kAliasDiagnos, "Datos\\Diagnos.Cdx",
-                     DiagnosTags());
+  QStringList fallas = REORGANIZA_OTROS(state);
+  const std::string registro = state.CCAMINO + "Archivos";
+  if (const QString m =
+          Reindexa(engine, registro, kAliasArchivos, registro + ".CDX", ArchivosTags());
+      !m.isEmpty()) {
+    fallas << Falla(kAliasArchivos, m);
+  }
   engine.DBCLOSEALL();
-  ui::MSGALERT(QStringLiteral("Proceso Finalizado"), kAtencion);
+  if (fallas.isEmpty()) {
+    ui::MSGALERT(QStringLiteral("Proceso Finalizado"), kAtencion);
+  } else {
+    InformaFallas(fallas);
+  }
 }
 
 }  // namespace app

@@ -98,6 +98,13 @@ void CreateTags(storage::WorkArea& wa, const std::string& index_path,
   for (const TagDef& t : tags) wa.ORDCREATE(index_path, t.name, t.expression);
 }
 
+bool RebuildTags(storage::WorkArea& wa, const std::string& index_path,
+                 const std::vector<TagDef>& tags, const std::function<bool()>& progress) {
+  std::vector<storage::CdxFile::TagDef> defs;
+  for (const TagDef& t : tags) defs.push_back({t.name, t.expression});
+  return wa.RebuildIndex(index_path, defs, progress);
+}
+
 namespace {
 
 const char* const kMonthNames[] = {"Enero",     "Febrero", "Marzo",     "Abril",

@@ -8,6 +8,7 @@
 #ifndef PRESTADORES_APP_TABLAS_CATALOGO_H_
 #define PRESTADORES_APP_TABLAS_CATALOGO_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ inline constexpr char kAliasDiagaux[] = "Diagaux";    // the diagnoses again, fo
 inline constexpr char kAliasFactu[] = "Factu";        // the month open in the screens
 inline constexpr char kAliasFactuaux[] = "Factuaux";  // the month again, for the voucher list
 inline constexpr char kAliasNuevo[] = "Nuevo";        // a month being created
+inline constexpr char kAliasRevisa[] = "Revisa";      // a table whose index is looked over
 
 struct TagDef {
   const char* name;        // as stored: "Clave", "Nombre", ...
@@ -68,6 +70,13 @@ const std::vector<TagDef>* NeededTags(std::string_view base_name);
 // of the table open in `wa` (which must be open exclusive).
 void CreateTags(storage::WorkArea& wa, const std::string& index_path,
                 const std::vector<TagDef>& tags);
+
+// Builds every tag of `tags`, in order, afresh into a new index file
+// `index_path` of the table open exclusively in `wa`; the new file replaces
+// the old one only once it is whole (see WorkArea::RebuildIndex), which a
+// `progress` returning false prevents.  True when it did.
+bool RebuildTags(storage::WorkArea& wa, const std::string& index_path,
+                 const std::vector<TagDef>& tags, const std::function<bool()>& progress = {});
 
 // The Spanish name of month 1..12 ("Setiembre" for 9); nullptr otherwise.
 const char* MonthName(int month);

@@ -125,7 +125,9 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
     try {
       storage::ScopedErrorHandler here(engine.context(),
                                        OpenErrorsThrown(engine.context().error_handler));
-      opened = engine.DBUSEAREA(true, "", entry.path, entry.alias, entry.shared.value_or(true));
+      opened = engine.DBUSEAREA(
+          entry.path, entry.alias,
+          {.shared = entry.shared.value_or(true), .structural_index = entry.structural_index});
     } catch (const storage::StorageError& e) {
       if (IndexRefused(e.error())) {
         Reorganizar(entry.alias.empty() ? entry.path : entry.alias);
@@ -194,6 +196,32 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
     }
   }
   return true;
+}
+
+EstadoIndice ESTADOINDICE(storage::Engine& engine, const std::string& table,
+                          const std::string& index) {
+  if (!storage::FILE_EXISTS(table + ".dbf")) return EstadoIndice::kOtraFalla;
+  if (!storage::FILE_EXISTS(index + ".CDX")) return EstadoIndice::kReorganizar;
+  const std::string base = storage::BaseName(table);
+  EstadoIndice estado = EstadoIndice::kOtraFalla;
+  try {
+    storage::ScopedErrorHandler here(engine.context(), {});
+    if (!engine.DBUSEAREA(true, "", table, kAliasRevisa, true)) return EstadoIndice::kOtraFalla;
+    storage::WorkArea& wa = engine.Current();
+    wa.DBSETINDEX(index);
+    estado = TieneSusEtiquetas(wa, base) ? EstadoIndice::kUtilizable : EstadoIndice::kReorganizar;
+  } catch (const storage::StorageError& e) {
+    if (IndexRefused(e.error())) estado = EstadoIndice::kReorganizar;
+  }
+  if (engine.Find(kAliasRevisa) != nullptr) {
+    engine.DBSELECTAREA(kAliasRevisa);
+    try {
+      storage::ScopedErrorHandler here(engine.context(), {});
+      engine.DBCLOSEAREA();
+    } catch (const storage::StorageError&) {
+    }
+  }
+  return estado;
 }
 
 void NOMBREMES(int nmes, std::string& cmes) {

@@ -32,7 +32,7 @@ QString MotivoDelSistema(int os_error) {
       return QStringLiteral("Es Un Enlace Que No Lleva a Ningún Archivo");
     case EBUSY:
     case ETXTBSY:
-      return QStringLiteral("Está En Uso Por Otro Programa");
+      return MotivoEnUso();
     case EIO:
       return QStringLiteral("El Disco No Pudo Leerse o Escribirse");
     default:
@@ -41,6 +41,8 @@ QString MotivoDelSistema(int os_error) {
 }
 
 }  // namespace
+
+QString MotivoEnUso() { return QStringLiteral("Está En Uso Por Otro Programa"); }
 
 QString MotivoDeFalla(const storage::Error& e) {
   using storage::ErrorCode;
@@ -62,7 +64,7 @@ QString MotivoDeFalla(const storage::Error& e) {
     case ErrorCode::kDataType:
       return QStringLiteral("No Tiene la Estructura Esperada");
     case ErrorCode::kExclusive:
-      return QStringLiteral("Está En Uso Por Otro Programa");
+      return MotivoEnUso();
     case ErrorCode::kReadOnly:
       return QStringLiteral("Es de Sólo Lectura");
     default:

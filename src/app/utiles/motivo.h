@@ -17,6 +17,10 @@ namespace app {
 // Permiso Para Usarlo", "El Disco Está Lleno", ...
 QString MotivoDeFalla(const storage::Error& e);
 
+// The reason for a table that another copy of the program (or another
+// program) holds open: "Está En Uso Por Otro Programa".
+QString MotivoEnUso();
+
 // What stands under the name `path` (resolved) when it is no usable table
 // file: a dangling or looping link, a folder, a device or pipe.  Empty when
 // it is a regular file or nothing is there.
