@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -247,6 +248,86 @@ TEST_F(EnvioTest, FileOfFiftySixLinesIsTheMonthByteForByte) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(Enviados("025001234FACMAR200900056.CDX"))));
 }
 
+// Bytes 12 to 31 stay zero when the month's table carries a code-page mark
+// (byte 29); everything after them is the month's, byte for byte.
+TEST_F(EnvioTest, HeaderBytes12To31AreZeroWhateverCodePageMarkTheMonthCarries) {
+  Mes({{3, 500}, {1, 7}});
+  for (const uint8_t marca : {uint8_t{0x02}, uint8_t{0x03}, uint8_t{0xC8}}) {
+    SCOPED_TRACE(static_cast<int>(marca));
+    {
+      std::fstream f(Data("FACMAR2009.dbf"), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(29);
+      f.put(static_cast<char>(marca));
+    }
+    const std::vector<uint8_t> mes = Bytes(Data("FACMAR2009.dbf"));
+    ASSERT_EQ(mes[29], marca);
+    seam_.Clear();
+    Genera({"&Sí", "Enter"});
+    const std::vector<uint8_t> b = Bytes(Enviados("025001234FACMAR200900002.DBF"));
+    ASSERT_EQ(b.size(), 674u + 2 * 108 + 1);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 12, b.begin() + 32), std::vector<uint8_t>(20, 0));
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 32, b.begin() + 674),
+              std::vector<uint8_t>(mes.begin() + 32, mes.begin() + 674));
+    EXPECT_EQ(b[10] | b[11] << 8, 108);
+    EXPECT_TRUE(Enviado().first);
+  }
+}
+
+// What a generation cut short leaves in the outgoing folder goes at the
+// next one; any other file, however close its name, stays.
+TEST_F(EnvioTest, LeftoversOfAnInterruptedGenerationGoAtTheNextOneAndNothingElse) {
+  const std::vector<std::string> restos = {
+      "~025001234FACMAR200900002.TMP", "~025001234FACMAR200900002.TMP.new",
+      "~999000001FACSET202612345.TMP", "~025001234facmar200900002.tmp.NEW"};
+  const std::vector<std::string> ajenos = {
+      "025001234FACFEB200900002.DBF",          "~025001234FACMAR200900002.TMP.bak",
+      "~025001234FACMAR20090002.TMP",          "~025001234FACXYZ200900002.TMP",
+
+      "x~025001234FACMAR200900002.TMP",        "~0250O1234FACMAR200900002.TMP",
+      "~025001234FACMAR200900002.TMP.new.new", "notas.txt"};
+  Mes({{3, 500}, {1, 7}});
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Enviados())));
+  for (const auto& n : restos) std::ofstream(Enviados(n)) << std::string(700, 'x');
+  for (const auto& n : ajenos) std::ofstream(Enviados(n)) << "ajeno";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Enviados("~025001234FACMAR200900003.TMP"))));
+
+  for (const auto& n : restos) EXPECT_TRUE(EsRestoDeEnvio(n)) << n;
+  for (const auto& n : ajenos) EXPECT_FALSE(EsRestoDeEnvio(n)) << n;
+
+  Genera({"&Sí", "Enter"});
+  QStringList quedan;
+  for (const auto& n : ajenos) quedan << QString::fromStdString(n);
+  quedan << QStringLiteral("025001234FACMAR200900002.DBF");
+  quedan.sort();
+  EXPECT_EQ(ArchivosEnviados(), quedan);
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(Enviados("~025001234FACMAR200900003.TMP"))).isDir());
+}
+
+// A month already sent cannot be stored again from "Modifica": the question
+// about altered lines says so instead of advising it.
+TEST_F(EnvioTest, AlteredLinesOfASentMonthAreNotSentBackToModifica) {
+  Mes({{3, 500}, {1, 7}});
+  Genera({"&Sí", "Enter"});
+  ASSERT_TRUE(Enviado().first);
+  {
+    storage::Engine e;
+    ASSERT_TRUE(e.DBUSEAREA(true, "", Mensual(), "F", true));
+    ASSERT_TRUE(e.Current().RLOCK());
+    e.Current().FieldPut("IMPORTE", 999.0);
+    e.Current().DBUNLOCK();
+  }
+  seam_.Clear();
+  Genera({"Enter"});
+  ASSERT_EQ(Cajas().size(), 1u);
+  EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kNoYes);
+  EXPECT_FALSE(Cajas()[0].contains(QStringLiteral("\"Modifica\""))) << Cajas()[0].toStdString();
+  EXPECT_TRUE(Cajas()[0].endsWith(QStringLiteral(
+      "\r\n\r\nEste Mes Ya Fue Enviado y Sus Líneas No Se Pueden Volver a Grabar:\r\n"
+      "Si Genera El Archivo, Estas Líneas Van Con el Código Que Tienen Ahora.\r\n\r\n"
+      "Desea Generar El Archivo de Todos Modos ?")))
+      << Cajas()[0].toStdString();
+}
+
 TEST_F(EnvioTest, NoLeavesEverythingAsItWas) {
   for (bool enter : {true, false}) {
     SCOPED_TRACE(enter);
@@ -310,6 +391,9 @@ TEST_F(EnvioTest, AlteredLinesAreListedAndSentOnlyWhenAccepted) {
       QStringLiteral("\r\nLoc.    3  Bono      500  Fecha 05/03/2009  Código 4-420101\r\n")))
       << Cajas()[0].toStdString();
   EXPECT_FALSE(Cajas()[0].contains(QStringLiteral("Bono        7")));
+  EXPECT_TRUE(Cajas()[0].endsWith(QStringLiteral(
+      "\r\n\r\nVolviendo a Grabarlas Desde \"Modifica\" Reciben Un Código Nuevo.\r\n\r\n"
+      "Desea Generar El Archivo de Todos Modos ?")));
   EXPECT_TRUE(ArchivosEnviados().isEmpty());
 
   seam_.Clear();

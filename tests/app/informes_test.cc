@@ -22,6 +22,7 @@
 #include "ui/get/picture.h"
 #include "ui/report/preview.h"
 #include "ui/report/preview_print.h"
+#include "ui/report/printer.h"
 #include "ui/report/report_font.h"
 #include "ui/report/tprinter.h"
 #include "ui/report_test_device.h"
@@ -146,7 +147,7 @@ TEST_F(Detalle, LiveLinesInStoredOrderThroughTheirPicturesAndTotalsUnderTheirCol
   borrada.importe = 500;
   borrada.borrada = true;
   Linea b;
-  b.codloc = 4321;  // wider than "Loc": keeps its rightmost digits
+  b.codloc = 4321;  // wider than the first line's locality: printed whole
   b.nrobono = 12;
   b.hora = 0;
   b.importe = 10;
@@ -167,9 +168,8 @@ TEST_F(Detalle, LiveLinesInStoredOrderThroughTheirPicturesAndTotalsUnderTheirCol
   const auto* barra = page.Find(QStringLiteral("Barra"));
   const auto* importe = page.Find(QStringLiteral("Importe"));
   ASSERT_TRUE(loc && barra && importe);
-  EXPECT_TRUE(page.Has(QStringLiteral("321")));
-  EXPECT_FALSE(page.Has(QStringLiteral("4321")));
-  EXPECT_NEAR(page.Find(QStringLiteral("321"))->right, loc->right, 2);
+  ASSERT_TRUE(page.Has(QStringLiteral("4321")));
+  EXPECT_NEAR(page.Find(QStringLiteral("4321"))->right, loc->right, 2);
   // Hours through "@R 99:99", blanks kept in front.
   EXPECT_EQ(Drawn(page, QStringLiteral("9:30")), QStringLiteral(" 9:30"));
   EXPECT_EQ(Drawn(page, QStringLiteral(": 0")), QStringLiteral("  : 0"));
@@ -205,6 +205,54 @@ TEST_F(Detalle, LiveLinesInStoredOrderThroughTheirPicturesAndTotalsUnderTheirCol
   EXPECT_FALSE(text.contains(QStringLiteral("Total General")));
 }
 
+TEST_F(Detalle, NoValueOfANumberFieldIsCutWhateverTheFirstLineHolds) {
+  Linea angosta;  // the narrowest values first
+  angosta.codloc = 1;
+  angosta.nrobono = 1;
+  angosta.hora = 0;
+  angosta.codigo = 1;
+  angosta.importe = 0;
+  angosta.porc = 0;
+  Linea ancha;  // then every number field at its widest
+  ancha.codloc = 9876;
+  ancha.nrobono = 87654321;
+  ancha.barra = 98;
+  ancha.hora = 2359;
+  ancha.cant = 9753;
+  ancha.digito = 97;
+  ancha.codigo = 76543210;
+  ancha.importe = 9876543.21;
+  ancha.porc = 100;
+  Mes({angosta, ancha});
+  AcceptPrinter();
+  IMPRIMO(state_);
+  ui::TPreview* preview = Preview();
+  ASSERT_NE(preview, nullptr);
+  const auto page = Pages(preview)[0];
+  for (const char* titulo :
+       {"Loc", "Bono", "Barra", "Hora", "Cant", "Dig", "Practica", "Importe", "Porc"}) {
+    SCOPED_TRACE(titulo);
+    ASSERT_TRUE(page.Has(QString::fromUtf8(titulo)));
+  }
+  struct Caso {
+    const char* valor;
+    const char* titulo;
+  };
+  for (const Caso& c :
+       {Caso{"9876", "Loc"}, Caso{"87654321", "Bono"}, Caso{"98", "Barra"}, Caso{"23:59", "Hora"},
+        Caso{"9753", "Cant"}, Caso{"97", "Dig"}, Caso{"76543210", "Practica"},
+        Caso{"9.876.543,21", "Importe"}, Caso{"100.00", "Porc"}, Caso{"0.00", "Porc"}}) {
+    SCOPED_TRACE(c.valor);
+    const auto* valor = page.Find(QString::fromUtf8(c.valor));
+    ASSERT_NE(valor, nullptr);
+    EXPECT_NEAR(valor->right, page.Find(QString::fromUtf8(c.titulo))->right, 2);
+  }
+  const QString text = PdfTexts(preview)[0];
+  EXPECT_TRUE(text.contains(QRegularExpression(
+      QStringLiteral("9876\\s+87654321\\s+98\\s+05/09/2009\\s+23:59\\s+9753\\s+97\\s+"
+                     "76543210\\s+9.876.543,21\\s+100.00\\s"))));
+}
+
 TEST_F(Detalle, AnEmptyMonthPrintsOnePageWithZeroTotalsRightBelowTheTitles) {
   Linea solo_borrada;
   solo_borrada.borrada = true;
@@ -227,6 +275,22 @@ TEST_F(Detalle, AnEmptyMonthPrintsOnePageWithZeroTotalsRightBelowTheTitles) {
   const int band = 10 * ui::PrinterPenWidth(ui::RptPen{2}, printer);
   EXPECT_EQ(registros->baseline - page.Find(QStringLiteral("Loc"))->baseline,
             font.metrics.height() + band);
+}
+
+// Escape in "Preparando la página" stops the report: back in the register,
+// no preview, the month's table closed.
+TEST_F(Detalle, CancellingThePreparationGivesNoPreview) {
+  Mes({Linea{}, Linea{}});
+  AcceptPrinter();
+  seam_.ActOnNext([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+  IMPRIMO(state_);
+  EXPECT_EQ(seam_.unanswered(), 0);
+  ASSERT_EQ(seam_.shown().size(), 2u);
+  EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kMeter);
+  EXPECT_EQ(seam_.shown()[1].caption, QStringLiteral("Listado De Facturación"));
+  EXPECT_EQ(Preview(), nullptr);
+  EXPECT_FALSE(FactuOpen());
+  EXPECT_NE(state_.engine.Find(kAliasArchivos), nullptr);
 }
 
 TEST_F(Detalle, NothingWithoutAMonthOrWhenThePrinterChoiceIsCancelled) {
@@ -386,6 +450,54 @@ TEST_F(Resumen, PageTotalsRunOverAllPagesAndTheLastPageHasTheGrandTotal) {
     EXPECT_TRUE(pages[p].contains(QRegularExpression(expected))) << pages[p].toStdString();
   }
   EXPECT_EQ(ultima, 150);
+}
+
+// The page totals take their rule's band and their line above the footer,
+// on A4 as on Letter: the two never overlap.
+TEST_F(Resumen, PageTotalsStayClearOfTheFooterOnA4AndLetter) {
+  std::vector<Linea> lineas;
+  for (int i = 1; i <= 150; ++i) lineas.push_back(Resumida(0, 1000 + i, 1, i));
+  Mes(lineas);
+  QPrinter* printer = ui::CurrentPrinter();
+  const QPageLayout antes = printer->pageLayout();
+  for (const QPageSize::PageSizeId papel : {QPageSize::A4, QPageSize::Letter}) {
+    SCOPED_TRACE(static_cast<int>(papel));
+    printer->setPageSize(QPageSize(papel));
+    seam_.PressOnNext(Qt::Key_Return);
+    RESUMEN(state_);
+    ui::TPreview* preview = Preview();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_GE(preview->PageCount(), 2);
+    const ui::PrinterFont font(ui::RptFont::Points(QStringLiteral("Arial"), 11),
+                               preview->device()->printer());
+    const QFontMetrics& fm = font.metrics;
+    const auto pages = Pages(preview);
+    for (size_t p = 0; p < pages.size(); ++p) {
+      SCOPED_TRACE(p + 1);
+      const auto* total =
+          StartingWith(pages[p], p + 1 == pages.size() ? QStringLiteral("Total General")
+                                                       : QStringLiteral("Total Parcial Pagina:"));
+      const auto* pie = StartingWith(pages[p], QStringLiteral("- Confeccionado el "));
+      ASSERT_TRUE(total && pie);
+      EXPECT_LE(total->baseline + fm.descent(), pie->baseline - fm.ascent());
+      // The totals rule lies between the page's last row and its totals.
+      int ultima_fila = 0;
+      for (const auto& t : pages[p].texts) {
+        if (t.text.contains(QStringLiteral("No Existe"))) {
+          ultima_fila = std::max(ultima_fila, t.baseline);
+        }
+      }
+      bool regla = false;
+      for (const auto& l : pages[p].lines) {
+        const double y = l.line.y1();
+        regla = regla || (y > ultima_fila + fm.descent() && y < total->baseline - fm.ascent());
+      }
+      EXPECT_TRUE(regla);
+    }
+    delete preview;
+    seam_.Clear();
+  }
+  printer->setPageLayout(antes);
 }
 
 TEST(PictureQueCabe, WidensByWholeDigitsOnlyWhenTheValueDoesNotFit) {

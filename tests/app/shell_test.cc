@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
@@ -99,12 +100,16 @@ TEST_F(ShellTest, FillBlueBandsFromTopToBottom) {
 TEST_F(ShellTest, MainWindowBarsMenuAndStartUpEffects) {
   EnsureInstallation(state_);
   QDir().mkpath("Enviados");
-  QFile a("Enviados/a");
-  ASSERT_TRUE(a.open(QIODevice::WriteOnly));
-  a.close();
+  // "a", and what a submission cut short left, go; a sent file stays.
+  for (const char* name :
+       {"Enviados/a", "Enviados/~025001234FACMAR200900056.TMP",
+        "Enviados/~025001234FACMAR200900056.TMP.new", "Enviados/025001234FACMAR200900056.DBF"}) {
+    QFile f(QString::fromUtf8(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
   Shell shell(state_, "prestadores_window_test");
   ASSERT_TRUE(shell.Start());
-  EXPECT_FALSE(QFile::exists("Enviados/a"));
+  EXPECT_EQ(QDir("Enviados").entryList(QDir::Files), QStringList{"025001234FACMAR200900056.DBF"});
   ui::Window* w = state_.OWND;
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());

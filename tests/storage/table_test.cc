@@ -421,7 +421,9 @@ TEST_F(TableTest, HeaderCountAboveTheRecordsIsCorrectedFromTheFile) {
           // Nothing is written to a table cut short.
           storage::ScopedErrorHandler throws(db.context(), {});
           t.DBGOTOP();
-          if (shared) ASSERT_TRUE(t.RLOCK());
+          if (shared) {
+            ASSERT_TRUE(t.RLOCK());
+          }
           EXPECT_THROW(t.FieldPut("N", 7.0), StorageError);
           EXPECT_THROW(t.DBAPPEND(), StorageError);
         }

@@ -9,15 +9,18 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include "report_test_device.h"
 #include "ui/dialog/dialog_seam.h"
 #include "ui/report/preview.h"
+#include "ui/report/preview_print.h"
 #include "ui/report/printer.h"
 
 namespace ui {
@@ -85,6 +88,7 @@ TEST_F(PdfFileTest, AsksWhereStartingInTheDocumentsFolderAndNeverReplacesUnasked
 
   AcceptPages();
   SaveAs(QStringLiteral("listado"));  // ".pdf" is added
+  seam_.ActOnNext([](QDialog*) {});   // the progress dialog ends by itself
   seam_.PressOnNext(Qt::Key_Return);
   // From the keyboard: Ctrl+P.
   preview->activateWindow();
@@ -94,12 +98,14 @@ TEST_F(PdfFileTest, AsksWhereStartingInTheDocumentsFolderAndNeverReplacesUnasked
   EXPECT_EQ(printer_shown_, PdfPrinterName());
   EXPECT_EQ(folder_, home_ + QStringLiteral("/Documents"));
   EXPECT_EQ(offered_, QStringLiteral("Prueba SET.pdf"));
-  ASSERT_EQ(seam_.shown().size(), 3u);
+  ASSERT_EQ(seam_.shown().size(), 4u);
   EXPECT_EQ(seam_.shown()[1].caption, QStringLiteral("Guardar Informe Como PDF"));
-  EXPECT_EQ(seam_.shown()[2].kind, BoxKind::kInfo);
-  EXPECT_EQ(seam_.shown()[2].text,
+  EXPECT_EQ(seam_.shown()[2].kind, BoxKind::kMeter);
+  EXPECT_EQ(seam_.shown()[3].kind, BoxKind::kInfo);
+  EXPECT_EQ(seam_.shown()[3].text,
             QStringLiteral("El Informe Fue Guardado en el Archivo:\r\n") + file);
   EXPECT_TRUE(Contents(file).startsWith("%PDF"));
+  EXPECT_FALSE(QFile::exists(PendingPdfName(file)));
 
   // The same name again: the question, No by default, and the dialog again.
   QFile f(file);
@@ -123,10 +129,59 @@ TEST_F(PdfFileTest, AsksWhereStartingInTheDocumentsFolderAndNeverReplacesUnasked
   AcceptPages();
   SaveAs(QStringLiteral("listado.pdf"));
   seam_.ClickOnNext(QStringLiteral("&Sí"));
+  seam_.ActOnNext([](QDialog*) {});
   seam_.PressOnNext(Qt::Key_Return);
   preview->action("print")->trigger();
   EXPECT_EQ(seam_.unanswered(), 0);
   EXPECT_TRUE(Contents(file).startsWith("%PDF"));
+  EXPECT_FALSE(QFile::exists(PendingPdfName(file)));
+}
+
+// The pages are written under the progress dialog, which tells the page
+// being written; its cancel stops the save and leaves no file, neither the
+// chosen one nor the pending one, and an earlier file of the name as it was.
+TEST_F(PdfFileTest, SavingTellsThePageBeingWrittenAndCancelLeavesNoFile) {
+  rows_.Fill(150);
+  auto report = testing::SampleReport(printer_.get(), &rows_);
+  TPreview* preview = report->Activate({}, rows_.More());
+  ASSERT_NE(preview, nullptr);
+  ASSERT_EQ(preview->PageCount(), 3);
+  const QString file = home_ + QStringLiteral("/Documents/largo.pdf");
+  const QString earlier = home_ + QStringLiteral("/Documents/listado.pdf");
+  for (const QString& target : {file, earlier}) {
+    SCOPED_TRACE(target.toStdString());
+    if (target == earlier) {
+      QFile f(earlier);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("anterior");
+    }
+    seam_.Clear();
+    AcceptPages();
+    SaveAs(QFileInfo(target).fileName());
+    if (target == earlier) seam_.ClickOnNext(QStringLiteral("&Sí"));  // replace it
+    QStringList seen;
+    seam_.ActOnNext([&seen](QDialog* d) {
+      auto* line = d->findChild<QLabel*>();
+      auto* poll = new QTimer(d);
+      QObject::connect(poll, &QTimer::timeout, d, [d, line, &seen] {
+        if (seen.isEmpty() || seen.back() != line->text()) seen << line->text();
+        if (line->text() == QStringLiteral("Guardando la Página 2 de 3")) {
+          QTest::mouseClick(FindButton(d, QStringLiteral("&Cancel")), Qt::LeftButton);
+        }
+      });
+      poll->start(0);
+    });
+    preview->action("print")->trigger();
+    EXPECT_EQ(seam_.unanswered(), 0);
+    ASSERT_FALSE(seam_.shown().empty());
+    EXPECT_EQ(seam_.shown().back().kind, BoxKind::kMeter);  // nothing told after it
+    EXPECT_EQ(seam_.shown().back().caption, QStringLiteral("Favor de Esperar"));
+    EXPECT_EQ(seen, QStringList({QStringLiteral("Guardando la Página 1 de 3"),
+                                 QStringLiteral("Guardando la Página 2 de 3")}));
+    EXPECT_FALSE(QFile::exists(PendingPdfName(target)));
+  }
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_EQ(Contents(earlier), QByteArray("anterior"));
 }
 
 TEST_F(PdfFileTest, ThePrinterChoiceOffersAPdfFileWithPaperAndOrientation) {

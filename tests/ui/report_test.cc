@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
@@ -76,7 +77,7 @@ TEST_F(ReportTest, LayoutFollowsThePrinterMetrics) {
   EXPECT_EQ(r->aCols[2], r->aCols[1] + r->aColumns[1]->nWidth + b);
   int h = r->nStdLineHeight;
   EXPECT_EQ(r->nTitleRow, 60 + h + h);
-  EXPECT_EQ(r->nBottomRow, r->nPageHeight - 60 - h - (h + h));
+  EXPECT_EQ(r->nBottomRow, r->nPageHeight - 60 - h - (h + h + 40));
 
   std::vector<PageDrawing> pages = Pages(preview);
   ASSERT_GE(pages.size(), 2u);
@@ -388,32 +389,42 @@ TEST_F(ReportTest, TooWideEvenInLandscapeAsksAndCutsTheColumns) {
   }
 }
 
-TEST_F(ReportTest, CancelEndsTheCurrentPageAsTheLastOne) {
-  FillRows(1000);
-  auto r = Define();
-  bool ended = false;
-  int stop_at = 0;
-  r->bStartRecord = [&](TReport* rep) {
-    if (rep->nPage == 2 && stop_at == 0) {
-      stop_at = rep->nCounter + 1;  // the row about to be printed
+// "&Cancelar", Escape or the close box on page 2: no further row, no end
+// action, no preview, and the pages made are gone with their files.
+TEST_F(ReportTest, CancellingTheProgressWindowStopsTheRunWithoutAPreview) {
+  enum class Como { kBoton, kEscape, kCierre };
+  for (Como como : {Como::kBoton, Como::kEscape, Como::kCierre}) {
+    SCOPED_TRACE(static_cast<int>(como));
+    FillRows(1000);
+    auto r = Define();
+    bool ended = false;
+    int last_row = 0;
+    QStringList files;
+    r->bStartRecord = [&](TReport* rep) {
+      last_row = rep->nCounter + 1;
+      if (rep->nPage != 2 || !files.isEmpty()) return;
+      files = rep->oDevice()->aMeta();
       QWidget* window = QApplication::activeModalWidget();
       ASSERT_NE(window, nullptr);
       EXPECT_EQ(window->windowTitle(), QStringLiteral("Prueba"));
       EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("101"))->text(), QStringLiteral("2"));
       auto* cancel = window->findChild<QPushButton*>(QStringLiteral("2"));
       ASSERT_NE(cancel, nullptr);
-      QTest::mouseClick(cancel, Qt::LeftButton);
+      if (como == Como::kBoton) QTest::mouseClick(cancel, Qt::LeftButton);
+      if (como == Como::kEscape) QTest::keyClick(window, Qt::Key_Escape);
+      if (como == Como::kCierre) window->close();
+    };
+    TPreview* preview = r->Activate({}, rows_.More(), {}, [&](TReport*) { ended = true; });
+    EXPECT_EQ(preview, nullptr);
+    EXPECT_TRUE(r->lBreak);
+    EXPECT_FALSE(ended);
+    EXPECT_LT(last_row, 1000);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& f : files) EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      EXPECT_EQ(qobject_cast<TPreview*>(w), nullptr);
     }
-  };
-  TPreview* preview = r->Activate({}, rows_.More(), {}, [&](TReport*) { ended = true; });
-  ASSERT_NE(preview, nullptr);
-  EXPECT_TRUE(r->lBreak);
-  EXPECT_FALSE(ended);
-  std::vector<PageDrawing> pages = Pages(preview);
-  ASSERT_EQ(pages.size(), 2u);
-  EXPECT_EQ(LastRow(pages[1]), stop_at);
-  EXPECT_TRUE(pages[1].Has(QStringLiteral("Total General")));
-  EXPECT_TRUE(pages[1].Has(Quantity(stop_at)));
+  }
 }
 
 TEST_F(ReportTest, PagesAreFilesInTempRemovedWhenThePreviewCloses) {

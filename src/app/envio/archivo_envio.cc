@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/integridad/integridad.h"
+#include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
 #include "storage/ascii.h"
 #include "storage/dbf_header.h"
@@ -99,6 +100,45 @@ void SincronizaCarpeta(const std::string& folder) {
   ::close(fd);
 }
 
+// Bytes 12 to 31 of the written header are zero, whatever the month's table
+// carries there (its code-page mark, byte 29, among them).
+constexpr long kReservadosDesde = 12;
+constexpr size_t kReservados = 20;
+
+bool BorraReservados(const std::string& path, int* err) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *err = errno;
+    return false;
+  }
+  const uint8_t ceros[kReservados] = {};
+  const bool ok =
+      ::pwrite(fd, ceros, kReservados, kReservadosDesde) == static_cast<ssize_t>(kReservados);
+  if (!ok) *err = errno ? errno : EIO;
+  ::close(fd);
+  return ok;
+}
+
+// True when `n` ends in `fin` in any letter case.
+bool TerminaEn(std::string_view n, std::string_view fin) {
+  return n.size() >= fin.size() && storage::EqualsIgnoreCase(n.substr(n.size() - fin.size()), fin);
+}
+
+// "~" + the 24 characters of a submission file's name before ".DBF" +
+// ".TMP": the digits of provider and registration number, the month's base
+// name, the line count, as NombreEnvio forms them.  Letter case does not
+// count, as it does not when the program opens a file.
+bool EsTemporalDeEnvio(std::string_view n) {
+  if (n.size() != 1 + 24 + 4 || n[0] != '~' || !TerminaEn(n, ".TMP")) return false;
+  auto digitos = [&](size_t desde, size_t cuantos) {
+    for (size_t i = desde; i < desde + cuantos; ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(n[i]))) return false;
+    }
+    return true;
+  };
+  return digitos(1, 9) && IsMonthlyBaseName(n.substr(10, 10)) && digitos(16, 4) && digitos(20, 5);
+}
+
 // The header the copy of `factu` must carry, byte for byte.
 std::vector<uint8_t> CabeceraEsperada(const storage::WorkArea& factu, const DatosEnvio& d) {
   const auto& fields = factu.fields();
@@ -111,7 +151,6 @@ std::vector<uint8_t> CabeceraEsperada(const storage::WorkArea& factu, const Dato
   storage::PutU32(&h[4], static_cast<uint32_t>(d.lineas));
   storage::PutU16(&h[8], static_cast<uint16_t>(h.size()));
   storage::PutU16(&h[10], factu.header().record_length);
-  h[29] = factu.codepage_mark();
   for (size_t i = 0; i < fields.size(); ++i) {
     uint8_t* p = &h[storage::kHeaderFixedSize + storage::kDescriptorSize * i];
     const storage::FieldDef& f = fields[i];
@@ -204,6 +243,28 @@ std::string NombreEnvio(double codigo, double matricula, std::string_view nombre
          ZeroFilled(static_cast<double>(lineas), 5) + ".DBF";
 }
 
+bool EsRestoDeEnvio(std::string_view nombre) {
+  constexpr std::string_view kPendiente = ".new";
+  if (nombre.size() > 1 + 24 + 4 && TerminaEn(nombre, kPendiente)) {
+    nombre.remove_suffix(kPendiente.size());
+  }
+  return EsTemporalDeEnvio(nombre);
+}
+
+int BorraRestosDeEnvio(const std::string& carpeta) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(storage::ResolvePath(carpeta), ec);
+  if (ec) return 0;
+  int borrados = 0;
+  for (const std::filesystem::directory_entry& e : it) {
+    if (!EsRestoDeEnvio(e.path().filename().string())) continue;
+    std::error_code tipo;
+    if (!e.is_regular_file(tipo) || e.is_symlink(tipo)) continue;
+    if (::unlink(e.path().c_str()) == 0) ++borrados;
+  }
+  return borrados;
+}
+
 std::optional<std::string> EscribeEnvio(storage::Context& ctx, storage::WorkArea& factu,
                                         const DatosEnvio& d) {
   if (d.nombre.empty() || d.nombre.find_first_of("/\\") != std::string::npos) {
@@ -216,6 +277,8 @@ std::optional<std::string> EscribeEnvio(storage::Context& ctx, storage::WorkArea
   if (ec || !std::filesystem::is_directory(carpeta, ec)) {
     return "No Se Pudo Crear el Directorio de Envío: " + Motivo(ec ? ec.value() : ENOTDIR);
   }
+  // What an earlier generation cut short left behind goes first.
+  BorraRestosDeEnvio(carpeta);
   const std::string final_path = storage::ResolvePath(carpeta + "/" + d.nombre);
   const std::string temporal =
       carpeta + "/~" + d.nombre.substr(0, d.nombre.find_last_of('.')) + ".TMP";
@@ -231,6 +294,9 @@ std::optional<std::string> EscribeEnvio(storage::Context& ctx, storage::WorkArea
     return falla("No Se Pudo Escribir El Archivo: " + Motivo(e.error().os_error));
   }
   int err = 0;
+  if (!BorraReservados(temporal, &err)) {
+    return falla("No Se Pudo Escribir El Archivo: " + Motivo(err));
+  }
   if (!Sincroniza(temporal, &err)) {
     return falla("No Se Pudo Grabar El Archivo en el Disco: " + Motivo(err));
   }

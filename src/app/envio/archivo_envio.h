@@ -9,7 +9,8 @@
 //
 // The checks of the read-back: the header byte for byte (version 3, the
 // generation date, the record count, header length 32 + 32 per field + 2,
-// record length, zeros, one descriptor per field of the month, 13 and 0),
+// record length, bytes 12 to 31 zero even when the month's table carries a
+// code-page mark, one descriptor per field of the month, 13 and 0),
 // the file length (header, records, the end mark 26), every record byte for
 // byte equal to the month's line at the same place, and every integrity code
 // computed again from the line's values.
@@ -55,6 +56,17 @@ struct DatosEnvio {
 // not called while this runs.
 std::optional<std::string> EscribeEnvio(storage::Context& ctx, storage::WorkArea& factu,
                                         const DatosEnvio& datos);
+
+// True for the leftovers of a generation cut short: "~" + a submission
+// file's name with ".TMP" in place of ".DBF" ("~025001234FACMAR200900056.TMP"),
+// alone or followed by ".new" (the table layer's pending name for it), in
+// any letter case.
+bool EsRestoDeEnvio(std::string_view nombre);
+
+// Removes from the outgoing folder the plain files EsRestoDeEnvio names,
+// and nothing else; returns how many went.  EscribeEnvio calls it before it
+// writes, and the program at start-up.
+int BorraRestosDeEnvio(const std::string& carpeta);
 
 // Where a test may step in: once the temporary file is written and flushed
 // (`etapa` kEscrito, `temporal` its path) and before anything is written

@@ -7,6 +7,7 @@
 
 #include "app/envio/archivo_envio.h"
 #include "app/facturacion/mes_actual.h"
+#include "app/facturacion/registro.h"
 #include "app/integridad/integridad.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
@@ -71,7 +72,9 @@ QString NoEntraEnElNombre(double codigo, double matricula, uint64_t lineas) {
 }
 
 // The question about lines whose integrity code does not match their values.
-bool EnviaAlteradas(const std::vector<LineaAlterada>& alteradas) {
+// The advice differs for a month already sent: its lines can no longer be
+// stored again from "Modifica".
+bool EnviaAlteradas(const std::vector<LineaAlterada>& alteradas, bool enviado) {
   QString text = QStringLiteral(
       "Las Siguientes Líneas Fueron Modificadas Fuera del Sistema\r\n"
       "(Su Código de Integridad No Corresponde a Sus Datos):\r\n");
@@ -87,9 +90,14 @@ bool EnviaAlteradas(const std::vector<LineaAlterada>& alteradas) {
     text += QStringLiteral("\r\n... y ") + QString::number(alteradas.size() - kAlteradasListadas) +
             QStringLiteral(" Líneas Más");
   }
-  text += QStringLiteral(
-      "\r\n\r\nVolviendo a Grabarlas Desde \"Modifica\" Reciben Un Código Nuevo.\r\n\r\n"
-      "Desea Generar El Archivo de Todos Modos ?");
+  text += enviado ? QStringLiteral(
+                        "\r\n\r\nEste Mes Ya Fue Enviado y Sus Líneas No Se Pueden Volver a "
+                        "Grabar:\r\nSi Genera El Archivo, Estas Líneas Van Con el Código Que "
+                        "Tienen Ahora.")
+                  : QStringLiteral(
+                        "\r\n\r\nVolviendo a Grabarlas Desde \"Modifica\" Reciben Un Código "
+                        "Nuevo.");
+  text += QStringLiteral("\r\n\r\nDesea Generar El Archivo de Todos Modos ?");
   return ui::MSGNOYES(text, kAtencion);
 }
 
@@ -159,7 +167,7 @@ void ENVIO(AppState& state) {
     CierraMes(engine);
     return;
   }
-  if (!alteradas.empty() && !EnviaAlteradas(alteradas)) {
+  if (!alteradas.empty() && !EnviaAlteradas(alteradas, MesEnviado(archivos, nombre))) {
     CierraMes(engine);
     return;
   }

@@ -1,7 +1,9 @@
 #include "app/informes/detalle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "app/informes/encabezado.h"
 #include "app/tablas/catalogo.h"
@@ -21,6 +23,20 @@ constexpr int kColImporte = 9;
 // A numeric field of the line with the decimals it is stored with.
 ui::RptValue Numero(storage::WorkArea& factu, const char* campo, int decimales = 0) {
   return [&factu, campo, decimales] { return ui::RValue(factu.GetNumber(campo), decimales); };
+}
+
+// Characters the widest value of the numeric field `campo` takes as printed
+// (through `picture` when there is one), so that no value of the field is
+// cut by its column; 0 when the table has no such field.
+int AnchoDelCampo(const storage::WorkArea& factu, const char* campo, const char* picture) {
+  for (const storage::FieldDef& f : factu.fields()) {
+    if (f.name != campo) continue;
+    if (picture[0] == '\0') return f.width;
+    const int enteros = f.width - (f.decimals > 0 ? f.decimals + 1 : 0);
+    const double mayor = std::pow(10.0, enteros) - std::pow(10.0, -f.decimals);
+    return static_cast<int>(ui::TRANSFORM(mayor, picture).size());
+  }
+  return 0;
 }
 
 }  // namespace
@@ -69,16 +85,24 @@ void IMPRIMO(AppState& state) {
     ui::RPTADDCOLUMN({QString::fromUtf8(title)}, 0, {std::move(value)}, size,
                      {QString::fromUtf8(picture)});
   };
-  col("Loc", Numero(factu, "CODLOC"));
+  // A number column is as wide as its title or its field's widest value,
+  // whichever is longer: a wider value further down the month is never cut.
+  auto numero = [&](const char* title, const char* campo, int decimales = 0,
+                    const char* picture = "") {
+    const int ancho =
+        std::max(static_cast<int>(std::strlen(title)), AnchoDelCampo(factu, campo, picture));
+    col(title, Numero(factu, campo, decimales), ancho, picture);
+  };
+  numero("Loc", "CODLOC");
   col("Bono", Numero(factu, "NROBONO"), 8);
-  col("Barra", Numero(factu, "BARRA"));
+  numero("Barra", "BARRA");
   col("Fecha", [&factu] { return ui::RValue(factu.GetDate("FECHA")); });
-  col("Hora", Numero(factu, "HORA"), 0, "@R 99:99");
-  col("Cant", Numero(factu, "CANT"));
-  col("Dig", Numero(factu, "DIGITO"));
-  col("Practica", Numero(factu, "CODIGO"));
-  col("Importe", Numero(factu, "IMPORTE", 2), 0, "@E 9,999,999.99");
-  col("Porc", Numero(factu, "PORCENTAJE", 2));
+  numero("Hora", "HORA", 0, "@R 99:99");
+  numero("Cant", "CANT");
+  numero("Dig", "DIGITO");
+  numero("Practica", "CODIGO");
+  numero("Importe", "IMPORTE", 2, "@E 9,999,999.99");
+  numero("Porc", "PORCENTAJE", 2);
   col("Prescriptor", [&factu] {
     return ui::RValue(QString::fromStdString(STR(factu.GetNumber("CODPRESCRI"), 4) + "-" +
                                              STR(factu.GetNumber("MATPRESCRI"), 6)));

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "app/envio/archivo_envio.h"
 #include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
 #include "app/personales/personales.h"
@@ -184,6 +185,9 @@ bool Shell::Start() {
   storage::FERASE("Enviados\\a");
   if (!RevisaInstalacion(state_)) return false;
   EnsureInstallation(state_);
+  // A submission cut short in an earlier run left its temporary file in the
+  // folder the clerk sends from; no other copy runs now to be writing it.
+  BorraRestosDeEnvio(state_.CCAMINO_ENVIO);
 
   std::vector<TableDesc> abase = {{state_.CCAMINO + "Personal", kAliasPersonal, false, ""}};
   if (!DBUSE_(state_.engine, abase)) {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -12,8 +13,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "ui/dialog/dialog_seam.h"
+#include "ui/message/meter.h"
 #include "ui/message/msg_box.h"
 #include "ui/report/pdf_file.h"
 #include "ui/report/printer.h"
@@ -94,7 +97,7 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
   return PageRange{1, count, chosen};
 }
 
-bool PrintPages(TPrinter* device, int from, int to) {
+bool PrintPages(TPrinter* device, int from, int to, const std::function<bool(int)>& on_page) {
   QPrinter* printer = device->printer();
   QPageLayout::Orientation before = printer->pageLayout().orientation();
   printer->setPageOrientation(device->RecordedOrientation());
@@ -103,14 +106,21 @@ bool PrintPages(TPrinter* device, int from, int to) {
   bool ok = painter.begin(printer);
   if (ok) {
     for (int i = from; i <= to; ++i) {
+      if (on_page && !on_page(i)) {
+        ok = false;
+        break;
+      }
       if (i > from) printer->newPage();
       if (auto page = device->Page(i - 1)) page->play(&painter);
     }
+    if (!ok && printer->outputFormat() != QPrinter::PdfFormat) printer->abort();
     painter.end();
   }
   printer->setPageOrientation(before);
   return ok;
 }
+
+QString PendingPdfName(const QString& file) { return file + QStringLiteral(".tmp"); }
 
 void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
   QPrinter* printer = device->printer();
@@ -120,12 +130,45 @@ void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
     std::optional<QString> chosen = AskPdfFile(parent, device->cFile());
     if (!chosen) return;
     file = *chosen;
-    printer->setOutputFileName(file);
+    // Written under a pending name and renamed once complete, so that a
+    // cancelled or failed save leaves no partial file under the name chosen.
+    printer->setOutputFileName(PendingPdfName(file));
   }
-  const bool printed = PrintPages(device, range.from, range.to);
+  const int count = range.to - range.from + 1;
+  const QString doing =
+      file.isEmpty() ? QStringLiteral("Imprimiendo") : QStringLiteral("Guardando");
+  auto said = [&](int page) {
+    return doing + QStringLiteral(" la Página ") + QString::number(page - range.from + 1) +
+           QStringLiteral(" de ") + QString::number(count);
+  };
+  bool printed = false;
+  // A single page goes at once; more go under the progress dialog.
+  const bool cancelled =
+      count > 1 && MSGMETER(
+                       [&](Meter* meter, QLabel* text, QDialog*, bool* cancel, QPushButton*) {
+                         meter->nTotal = count;
+                         printed = PrintPages(device, range.from, range.to, [&](int page) {
+                           SYSREFRESH();
+                           if (*cancel) return false;
+                           meter->Set(page - range.from);
+                           text->setText(said(page));
+                           return true;
+                         });
+                       },
+                       said(range.from), QStringLiteral("Favor de Esperar"));
+  if (count == 1) printed = PrintPages(device, range.from, range.to);
   if (!file.isEmpty()) {
     // The next print asks again rather than overwrite this file unasked.
     printer->setOutputFileName(QString());
+    const QString pending = PendingPdfName(file);
+    // The rename replaces an earlier file of the name in one step.
+    if (cancelled || !printed ||
+        std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(file).constData()) !=
+            0) {
+      printed = false;
+      QFile::remove(pending);
+    }
+    if (cancelled) return;
     if (printed) {
       MSGINFO(QStringLiteral("El Informe Fue Guardado en el Archivo:\r\n") +
                   QDir::toNativeSeparators(file),
@@ -135,7 +178,7 @@ void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
           QStringLiteral("No Se Pudo Escribir el Archivo:\r\n") + QDir::toNativeSeparators(file),
           QStringLiteral("Atención !!"));
     }
-  } else if (!printed) {
+  } else if (!printed && !cancelled) {
     MSGSTOP(QStringLiteral("No Se Pudo Imprimir en ") + PrinterNameOf(printer),
             QStringLiteral("Atención !!"));
   }

@@ -4,6 +4,7 @@
 #define PRESTADORES_UI_REPORT_PREVIEW_PRINT_H_
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -31,12 +32,24 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
 // the file first (AskPdfFile, offering the device's cFile(); cancelling
 // prints nothing), and is told where the file went.  A printer that cannot
 // be started is reported.
+//
+// More than one page goes out under the progress dialog (MSGMETER, "Favor de
+// Esperar"), whose line tells "Guardando la Página n de m" ("Imprimiendo
+// ..." on a printer) and whose "&Cancel" stops after the page being sent.
+// A PDF file is written under PendingPdfName and renamed onto the chosen
+// name only when complete: a cancelled or failed save leaves neither file,
+// and an earlier file of that name is replaced only by a complete one.
 void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range);
+
+// The name a PDF file is written under until it is complete.
+QString PendingPdfName(const QString& file);
 
 // Replays pages `from` to `to` onto the device's printer as one job named
 // with the document name, in the orientation they were recorded in.
-// Returns false when the printer cannot be started.
-bool PrintPages(TPrinter* device, int from, int to);
+// `on_page`, when given, is called with each page's number before it is
+// sent; false stops the job there (aborted on a printer).  Returns false
+// when the printer cannot be started or the job was stopped.
+bool PrintPages(TPrinter* device, int from, int to, const std::function<bool(int)>& on_page = {});
 
 }  // namespace ui
 

@@ -111,7 +111,12 @@ bool TReport::Layout() {
   nFirstRow =
       nTitleRow + (nTitleUpLine ? nRuleBand : 0) + nTitleHeight + (nTitleDnLine ? nRuleBand : 0);
   nBottomRow = nPageHeight - nBottomMargin - oFooter.Height(fm);
-  if (HasTotals()) nBottomRow -= nStdLineHeight + nDataHeight;
+  // The totals at a page's foot take their rule's band and their line;
+  // both stay clear of the footer.
+  if (HasTotals()) {
+    nBottomRow -=
+        nStdLineHeight + nDataHeight + (nTotalLine == 1 || nTotalLine == 2 ? nRuleBand : 0);
+  }
   clip_right_ = nPageWidth;
   widest_char_ = fm.maxWidth();
   return raw <= nPageWidth;
@@ -145,7 +150,15 @@ TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condi
     }
   }
   if (!cFile.isEmpty()) device_->SetFile(cFile);
+  lBreak = false;
   RunWithProgress(this);
+  if (lBreak) {
+    // Cancelled: the pages made so far go with their files, and nothing
+    // opens.
+    device_.reset();
+    lCreated = false;
+    return nullptr;
+  }
   // From here on the pages belong to the preview window alone.
   auto* preview = new TPreview(std::move(device_));
   lCreated = false;
@@ -154,7 +167,6 @@ TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condi
 }
 
 void TReport::Play() {
-  lBreak = false;
   lFinish = false;
   nPage = 0;
   nCounter = 0;

@@ -17,7 +17,8 @@
 //   aCols              column starts, nMargin first, width + gap apart
 //   nTitleRow          top margin + header height + title height
 //   nBottomRow         page height - bottom margin - footer height, less
-//                      nStdLineHeight + the data line height with totals
+//                      nStdLineHeight + the data line height + the rule
+//                      band of nTotalLine (when it draws one) with totals
 // A report wider than a portrait page is laid out in landscape; one still
 // too wide asks whether to go on (then columns are cut at the page edge).
 //
@@ -27,8 +28,9 @@
 // that would pass nBottomRow starts a new page; a line that reaches it ends
 // the page after it.  Every page ends with the totals (when a column sums):
 // nTotalLine, cPageTotal (cGrandTotal on the last page) and every nTotal so
-// far, then the footer.  Cancelling the progress window ends the current
-// page as the last one and skips the end action.
+// far, then the footer.  Cancelling the progress window ("&Cancelar" or
+// Escape) stops the run: no further row, no end action, the pages made so
+// far are dropped with their files and no preview opens.
 #ifndef PRESTADORES_UI_REPORT_REPORT_H_
 #define PRESTADORES_UI_REPORT_REPORT_H_
 
@@ -107,7 +109,8 @@ class TReport {
 
   // Runs the report: makes every page under the progress window and opens
   // the preview on them.  Returns the preview window (not modal, deleted
-  // when closed), or nullptr when nothing was produced.
+  // when closed), or nullptr when nothing was produced or the user
+  // cancelled (lBreak).
   TPreview* Activate(RptCondition for_condition = {}, RptCondition while_condition = {},
                      RptAction start = {}, RptAction end = {});
 
@@ -134,7 +137,8 @@ class TReport {
   // Computes the layout for the device's current page.  Returns false when
   // the report is wider than the page.
   bool Layout();
-  // Makes every page (called inside the progress window).
+  // Makes every page (called inside the progress window); a run cancelled
+  // before it starts (lBreak already set) makes only an empty last page.
   void Play();
   // Called by the progress window on each new page.
   std::function<void(int)> on_page;

@@ -1,5 +1,6 @@
 #include "ui/report/report_progress.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -30,10 +31,7 @@ class ProgressWindow : public BusyDialog {
     cancel->setAutoDefault(false);
     layout->addWidget(cancel, 0, Qt::AlignHCenter);
     setMinimumWidth(280);
-    connect(cancel, &QPushButton::clicked, this, [this] {
-      report_->lBreak = true;
-      hide();
-    });
+    connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
     report_->on_page = [this](int n) {
       page_->setText(QString::number(n));
       page_->repaint();
@@ -43,8 +41,23 @@ class ProgressWindow : public BusyDialog {
 
  protected:
   void Work() override { report_->Play(); }
+  // Escape and the close box cancel as the button does; the window then
+  // closes as soon as the page being made is done.
+  void reject() override {
+    Cancel();
+    BusyDialog::reject();
+  }
+  void closeEvent(QCloseEvent* e) override {
+    Cancel();
+    BusyDialog::closeEvent(e);
+  }
 
  private:
+  void Cancel() {
+    report_->lBreak = true;
+    hide();
+  }
+
   TReport* report_;
   QLabel* page_;
 };
