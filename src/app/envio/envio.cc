@@ -10,6 +10,7 @@
 #include "app/integridad/integridad.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
+#include "app/utiles/ruta.h"
 #include "app/utiles/texto.h"
 #include "storage/context.h"
 #include "ui/get/picture.h"
@@ -208,8 +209,8 @@ void ENVIO(AppState& state) {
   archivos.FieldPut("FECHA_ENV", hoy);
   archivos.DBUNLOCK();
   ui::MSGALERT(QStringLiteral("Se Generó El Archivo \r\n\r\n") + QString::fromStdString(archivo) +
-                   QStringLiteral("\r\n\r\nEn el Directorio 'Rudizoravudezoreru\\Prestadores\\"
-                                  "Enviados'"),
+                   QStringLiteral("\r\n\r\nEn el Directorio '") + RutaEnDisco(state.CCAMINO_ENVIO) +
+                   QStringLiteral("'"),
                kAtencion);
   CierraMes(engine);
 }

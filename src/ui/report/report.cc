@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "storage/engine.h"
+#include "ui/dialog/dialog_seam.h"
 #include "ui/message/meter.h"
 #include "ui/message/msg_box.h"
 #include "ui/report/preview.h"
@@ -147,7 +148,11 @@ TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condi
   if (!cFile.isEmpty()) device_->SetFile(cFile);
   RunWithProgress(this);
   // From here on the pages belong to the preview window alone.
-  auto* preview = new TPreview(std::move(device_));
+  // The preview belongs to the program's main window, not to the screen
+  // that asked for it: it outlives that screen.
+  QWidget* owner = ModalOwner();
+  while (owner && owner->parentWidget()) owner = owner->parentWidget()->window();
+  auto* preview = new TPreview(std::move(device_), owner);
   lCreated = false;
   preview->Open();
   return preview;
