@@ -208,7 +208,7 @@ TEST_F(EntraEnCarpetaTest, UnusableDataHomeStopsWithOneBoxSayingWhy) {
   for (const Case& c : cases) {
     if (c.needs_non_root && ::geteuid() == 0) continue;  // root may write anywhere
     QDir(root_.path() + "/datos").removeRecursively();
-    QFile::remove(root_.path() + "/datos/prestadores");
+    ASSERT_TRUE(QDir().mkpath(root_.path() + "/datos"));
     c.prepare();
     const Destino d = Propia();
     ui::DialogSeam seam;
