@@ -1,5 +1,6 @@
 #include "ui/report/report.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPrinter>
@@ -7,13 +8,13 @@
 #include <algorithm>
 
 #include "storage/engine.h"
-#include "ui/dialog/dialog_seam.h"
 #include "ui/message/meter.h"
 #include "ui/message/msg_box.h"
 #include "ui/report/preview.h"
 #include "ui/report/printer.h"
 #include "ui/report/report_progress.h"
 #include "ui/report/text_width.h"
+#include "ui/window/window.h"
 
 namespace ui {
 
@@ -150,8 +151,10 @@ TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condi
   // From here on the pages belong to the preview window alone.
   // The preview belongs to the program's main window, not to the screen
   // that asked for it: it outlives that screen.
-  QWidget* owner = ModalOwner();
-  while (owner && owner->parentWidget()) owner = owner->parentWidget()->window();
+  QWidget* owner = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (dynamic_cast<Window*>(w) && w->isVisible()) owner = w;
+  }
   auto* preview = new TPreview(std::move(device_), owner);
   lCreated = false;
   preview->Open();
