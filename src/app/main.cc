@@ -1,32 +1,53 @@
 // Prestadores: billing of vouchers and procedures to the fund Varenta.
 //
-//   prestadores                  runs the program in the working folder
-//   prestadores --setup-demo DIR creates a demo installation under DIR
+//   prestadores [--instalacion DIR]  runs the program in its installation
+//   prestadores --setup-demo DIR     creates a demo installation under DIR
+//   prestadores --help | --version   prints and ends, touching nothing
+// Where the installation is: app/shell/arranque.h.
 #include <QApplication>
 #include <QFileInfo>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/recursos/recursos.h"
 #include "app/setup/install.h"
+#include "app/shell/arranque.h"
 #include "app/shell/menu.h"
 #include "ui/platform/translations.h"
 
 int main(int argc, char** argv) {
+  const app::Linea linea = app::LeeLinea(std::vector<std::string>(argv + 1, argv + argc));
+  switch (linea.pedido) {
+    case app::Pedido::kAyuda:
+      std::fputs(app::TextoDeUso().c_str(), stdout);
+      return 0;
+    case app::Pedido::kVersion:
+      std::printf("prestadores %s\n", PRESTADORES_VERSION);
+      return 0;
+    case app::Pedido::kUsoErroneo:
+      std::fprintf(stderr, "prestadores: %s\n\n%s", linea.error.c_str(), app::TextoDeUso().c_str());
+      return 2;
+    case app::Pedido::kDemo:
+    case app::Pedido::kPrograma:
+      break;
+  }
   app::CargaRecursos();
-  if (argc == 3 && std::strcmp(argv[1], "--setup-demo") == 0) {
+  if (linea.pedido == app::Pedido::kDemo) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY") &&
         !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
       qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication qapp(argc, argv);
-    return app::SetupDemo(argv[2]) ? 0 : 1;
+    return app::SetupDemo(linea.carpeta) ? 0 : 1;
   }
+  // The program's name before QApplication takes the Qt options out of argv.
+  std::string exe = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString();
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Prestadores"));
   ui::InstallQtSpanish();  // without it Qt's own dialogs keep their English texts
+  if (!app::EntraEnCarpeta(app::EligeCarpeta(linea, app::EntornoDelProceso()))) return 1;
   app::AppState state;
-  std::string exe = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString();
   return app::MENU(state, exe);
 }

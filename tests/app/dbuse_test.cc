@@ -123,7 +123,9 @@ TEST_F(DbuseTest, MissingCatalogueSaysWhereToCopyIt) {
   EXPECT_EQ(seam.shown()[0].kind, ui::BoxKind::kStop);
   EXPECT_TRUE(seam.shown()[0].text.startsWith(
       QStringLiteral("No Se Encuentra El Archivo NOMENCLA.DBF\r\n")));
-  EXPECT_TRUE(seam.shown()[0].text.endsWith(QStringLiteral("/Datos")));
+  // The folder as the file manager shows it, not the relative path.
+  EXPECT_TRUE(seam.shown()[0].text.endsWith(QStringLiteral("Carpeta\r\n") + work_ + "/Datos"))
+      << seam.shown()[0].text.toStdString();
   EXPECT_EQ(state_.engine.SELECT(kAliasNomencla), 0);
 }
 

@@ -182,7 +182,8 @@ TEST_F(EnvioTest, WritesTheLiveLinesInVoucherOrderAndMarksTheMonthSent) {
   EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kNoYes);
   EXPECT_EQ(Cajas()[1],
             QStringLiteral("Se Generó El Archivo \r\n\r\n025001234FACMAR200900003.DBF\r\n\r\n"
-                           "En el Directorio 'Rudizoravudezoreru\\Prestadores\\Enviados'"));
+                           "En el Directorio '") +
+                QDir(work_).absoluteFilePath(QStringLiteral("Enviados")) + QStringLiteral("'"));
   EXPECT_EQ(seam_.shown()[2].kind, ui::BoxKind::kAlert);
   EXPECT_EQ(ArchivosEnviados(), QStringList{QString::fromStdString(name)});
   EXPECT_EQ(Enviado(), std::make_pair(true, storage::Date{2009, 11, 20}));

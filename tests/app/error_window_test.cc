@@ -30,9 +30,10 @@ TEST_F(ErrorWindowTest, MissingTableFileWritesErrorLogAndOffersRetryAndDefault) 
 
   ui::DialogSeam seam;
   QStringList stack, buttons;
-  QString description;
+  QString description, log_path;
   seam.ActOnNext([&](QDialog* d) {
     description = d->findChild<QLabel*>("description")->text();
+    log_path = d->findChild<QLabel*>("log")->text();
     auto* list = d->findChild<QListWidget*>("stack");
     for (int i = 0; i < list->count(); ++i) stack << list->item(i)->text();
     for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) buttons << b->text();
@@ -56,6 +57,7 @@ TEST_F(ErrorWindowTest, MissingTableFileWritesErrorLogAndOffersRetryAndDefault) 
   EXPECT_EQ(stack, QStringList({"DBUSEAREA", "BONOS", "FACTURACION"}));
   EXPECT_EQ(buttons, QStringList({"&Quit", "&Retry", "&Default", "See Error.log file"}));
   EXPECT_EQ(seam.shown().size(), 1u);
+  EXPECT_EQ(log_path, work_ + "/Error.log");
 
   QFile log("Error.log");
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -10,8 +10,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "app/setup/install.h"
 #include "app/shell/menu.h"
@@ -296,6 +298,45 @@ TEST_F(ShellTest, SecondCopyIsRefusedBeforeTouchingTables) {
             QStringLiteral("Este Aplicativo Es Para Uso Exclusivo de Un Solo Usuario"));
   EXPECT_EQ(state_.OWND, nullptr);
   EXPECT_FALSE(QDir("../../Rudizoravudezoreru/Prestadores/Datos").exists());
+}
+
+TEST_F(ShellTest, ManualThatCannotBeOpenedIsSaid) {
+  QTemporaryDir empty;  // a PATH without any program: no opener, no viewer
+  const QByteArray old_path = qgetenv("PATH");
+  qputenv("PATH", empty.path().toLocal8Bit());
+  std::unique_ptr<QMenuBar> bar(BUILDMENU(state_));
+  QAction* manual = nullptr;
+  for (QAction* top : bar->actions()) {
+    for (QAction* a : top->menu()->actions()) {
+      if (a->text() == QStringLiteral("&Manual de Uso del Sistema")) manual = a;
+    }
+  }
+  ASSERT_NE(manual, nullptr);
+  const QString file = work_ + "/manual de uso.pdf";
+  struct Case {
+    bool present;
+    QString text;
+  } cases[] = {
+      {false, QStringLiteral("No Se Encuentra el Manual de Uso\r\n") + file},
+      {true, QStringLiteral("No se encontró un programa para ver archivos PDF instalado en el "
+                            "sistema.\r\nEl Manual de Uso Está En\r\n") +
+                 file},
+  };
+  for (const Case& c : cases) {
+    if (c.present) {
+      QFile pdf(file);
+      ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+      pdf.write("%PDF-1.4\n");
+    }
+    ui::DialogSeam seam;
+    seam.PressOnNext(Qt::Key_Return);
+    manual->trigger();
+    ASSERT_EQ(seam.shown().size(), 1u);
+    EXPECT_EQ(seam.shown()[0].kind, ui::BoxKind::kStop);
+    EXPECT_EQ(seam.shown()[0].caption, QStringLiteral("Atención !!"));
+    EXPECT_EQ(seam.shown()[0].text, c.text);
+  }
+  qputenv("PATH", old_path);
 }
 
 TEST_F(ShellTest, RunningProgramHoldsTheLockUntilItEnds) {

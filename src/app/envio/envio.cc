@@ -12,6 +12,7 @@
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/motivo.h"
+#include "app/utiles/ruta.h"
 #include "app/utiles/texto.h"
 #include "storage/ascii.h"
 #include "storage/context.h"
@@ -243,8 +244,8 @@ void ENVIO(AppState& state) {
   archivos.FieldPut("FECHA_ENV", hoy);
   archivos.DBUNLOCK();
   ui::MSGALERT(QStringLiteral("Se Generó El Archivo \r\n\r\n") + QString::fromStdString(archivo) +
-                   QStringLiteral("\r\n\r\nEn el Directorio 'Rudizoravudezoreru\\Prestadores\\"
-                                  "Enviados'"),
+                   QStringLiteral("\r\n\r\nEn el Directorio '") + RutaEnDisco(state.CCAMINO_ENVIO) +
+                   QStringLiteral("'"),
                kAtencion);
   CierraMes(engine);
 }

@@ -3,8 +3,10 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -76,6 +78,30 @@ void RetitleAfterPersonal(AppState& state) {
 
 }  // namespace
 
+QString ManualDeUso() {
+  const QString own = QStringLiteral("manual de uso.pdf");
+  const QString file = QFileInfo::exists(own) ? own
+                                              : QCoreApplication::applicationDirPath() +
+                                                    QStringLiteral("/../share/prestadores/") + own;
+  return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+}
+
+void MANUALDEUSO() {
+  const QString file = ManualDeUso();
+  if (!QFileInfo::exists(file)) {
+    ui::MSGSTOP(QStringLiteral("No Se Encuentra el Manual de Uso\r\n") +
+                    QDir::current().absoluteFilePath(QStringLiteral("manual de uso.pdf")),
+                QStringLiteral("Atención !!"));
+    return;
+  }
+  if (!ui::OpenDocument(file)) {
+    ui::MSGSTOP(QStringLiteral("No se encontró un programa para ver archivos PDF instalado en el "
+                               "sistema.\r\nEl Manual de Uso Está En\r\n") +
+                    file,
+                QStringLiteral("Atención !!"));
+  }
+}
+
 QMenuBar* BUILDMENU(AppState& state) {
   auto* bar = new QMenuBar;
   auto top = [bar](const QString& caption, const char* bitmap) {
@@ -133,10 +159,9 @@ QMenuBar* BUILDMENU(AppState& state) {
                   QStringLiteral("Uso de Calculadora de Windows"), ui::StartCalculator,
                   QStringLiteral("Calculadora"));
   ui::MENUADDITEM(ayuda);
-  ui::MENUADDITEM(
-      ayuda, QStringLiteral("&Manual de Uso del Sistema"),
-      QStringLiteral("Consulta Ultima Versión del Sistema Instalado"),
-      [] { ui::OpenDocument(QStringLiteral("manual de uso.pdf")); }, QStringLiteral("Manual"));
+  ui::MENUADDITEM(ayuda, QStringLiteral("&Manual de Uso del Sistema"),
+                  QStringLiteral("Consulta Ultima Versión del Sistema Instalado"), MANUALDEUSO,
+                  QStringLiteral("Manual"));
   ui::MENUADDITEM(ayuda);
   ui::MENUADDITEM(
       ayuda, QStringLiteral("&Acerca de"),
@@ -199,7 +224,6 @@ bool Shell::Start() {
   state_.cp_prestador = personal.codepage();
   state_.engine.DBCLOSEALL();
 
-  QPointer<QWidget> logo = ui::MSGLOGO(QStringLiteral("Logo.bmp"), 2);
   ui::SETBALLOON(true);
 
   QPixmap brush = ui::LoadBitmap(QStringLiteral("Fondo.bmp"));
@@ -208,6 +232,8 @@ bool Shell::Start() {
                                 ui::LoadIcon(QStringLiteral("Logo.ico")));
   window->setAttribute(Qt::WA_DeleteOnClose, false);
   state_.OWND = window;
+  // The logo belongs to the main window, which it stays in front of.
+  QPointer<QWidget> logo = ui::MSGLOGO(QStringLiteral("Logo.bmp"), 2, window);
 
   ui::ButtonBar* bar = window->CreateButtonBar(75, 75, false, true);
   bar->AddButton(QStringLiteral("QUIT"), QStringLiteral("Salir del Aplicativo"),

@@ -7,6 +7,7 @@
 
 #include "app/tablas/catalogo.h"
 #include "app/utiles/motivo.h"
+#include "app/utiles/ruta.h"
 #include "storage/ascii.h"
 #include "storage/cdx_file.h"
 #include "storage/cdx_tag.h"
@@ -112,12 +113,11 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
          storage::EqualsIgnoreCase(base, "Diagnos")) &&
         !storage::FILE_EXISTS(entry.path + ".dbf")) {
       const std::string upper = storage::AsciiUpper(base);
-      const std::string folder = storage::ResolvePath(storage::DirName(entry.path));
       ui::MSGSTOP(QStringLiteral("No Se Encuentra El Archivo ") +
                       QString::fromLatin1(upper.c_str()) +
                       QStringLiteral(".DBF\r\n\r\nCopie El Catálogo Enviado Por Varenta En La "
                                      "Carpeta\r\n") +
-                      QDir(QString::fromLocal8Bit(folder.c_str())).absolutePath(),
+                      RutaEnDisco(storage::DirName(entry.path)),
                   QStringLiteral("Atención !!"));
       return false;
     }

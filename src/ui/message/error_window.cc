@@ -88,6 +88,11 @@ ErrorChoice ShowErrorWindow(const storage::Error& e, const QString& log_file) {
   for (const std::string& line : StackLines(e)) list->addItem(QString::fromStdString(line));
   layout->addWidget(list_label);
   layout->addWidget(list);
+  // Where the report went, as the file manager shows it.
+  auto* log_path = new QLabel(QDir::cleanPath(QDir::current().absoluteFilePath(log_file)), &dialog);
+  log_path->setObjectName(QStringLiteral("log"));
+  log_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(log_path);
 
   auto* buttons = new QHBoxLayout;
   ErrorChoice choice = ErrorChoice::kQuit;

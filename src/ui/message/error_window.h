@@ -34,7 +34,7 @@ std::string ErrorReport(const storage::Error& e, storage::Engine& engine);
 enum class ErrorChoice { kQuit, kRetry, kDefault };
 
 // Shows the modal error window for `e`: its description, "&Stack List",
-// "&Quit", "&Retry" / "&Default" when `e` allows them, and
+// the absolute path of `log_file`, "&Quit", "&Retry" / "&Default" when `e` allows them, and
 // "See Error.log file", which opens `log_file` in a text editor.
 ErrorChoice ShowErrorWindow(const storage::Error& e, const QString& log_file);
 

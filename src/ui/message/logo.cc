@@ -14,8 +14,8 @@ namespace {
 
 class LogoPopup : public QLabel {
  public:
-  explicit LogoPopup(const QPixmap& pm)
-      : QLabel(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  LogoPopup(const QPixmap& pm, QWidget* parent)
+      : QLabel(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("logo"));
     setPixmap(pm);
@@ -30,10 +30,10 @@ class LogoPopup : public QLabel {
 
 }  // namespace
 
-QWidget* MSGLOGO(const QString& bitmap, int seconds) {
+QWidget* MSGLOGO(const QString& bitmap, int seconds, QWidget* parent) {
   QPixmap pm = LoadBitmap(bitmap);
   if (pm.isNull()) return nullptr;
-  auto* popup = new LogoPopup(pm);
+  auto* popup = new LogoPopup(pm, parent);
   if (QScreen* s = QGuiApplication::primaryScreen()) {
     popup->move(s->geometry().center() - popup->rect().center());
   }

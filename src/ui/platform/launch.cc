@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -30,9 +31,22 @@ void StartCalculator() {
   }
 }
 
-void OpenDocument(const QString& file) {
-  if (!QFileInfo::exists(file)) return;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+bool OpenDocument(const QString& file) {
+  const QString path = QFileInfo(file).absoluteFilePath();
+  if (!QFileInfo::exists(path)) return false;
+  // The desktop's opener starts detached and says nothing when no program
+  // takes the file: ask first which program would.
+  const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (!query.isEmpty()) {
+    QProcess p;
+    p.start(query, {QStringLiteral("query"), QStringLiteral("default"),
+                    QMimeDatabase().mimeTypeForFile(path).name()});
+    if (p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit &&
+        p.readAllStandardOutput().trimmed().isEmpty()) {
+      return false;
+    }
+  }
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void EditText(const QString& file) {

@@ -14,8 +14,9 @@ bool StartFirst(const QStringList& candidates, const QStringList& args = {});
 
 // The calculator; tells the user when there is none.
 void StartCalculator();
-// Opens `file` with the desktop's document opener; silent when it fails.
-void OpenDocument(const QString& file);
+// Opens `file` with the desktop's document opener.  False when the file is
+// not there or no program on this desktop opens its kind of file.
+bool OpenDocument(const QString& file);
 // Opens `file` in a text editor; tells the user when there is none.
 void EditText(const QString& file);
 

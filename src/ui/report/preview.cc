@@ -132,7 +132,8 @@ class Canvas : public QWidget {
 
 }  // namespace
 
-TPreview::TPreview(std::shared_ptr<TPrinter> device) : device_(std::move(device)) {
+TPreview::TPreview(std::shared_ptr<TPrinter> device, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), device_(std::move(device)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(device_->cDocument());
 

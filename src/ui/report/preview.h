@@ -35,7 +35,9 @@ class TPreview : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TPreview(std::shared_ptr<TPrinter> device);
+  // `parent`: the window the preview belongs to (it stays a window of its
+  // own, kept in front of its parent by the desktop).
+  explicit TPreview(std::shared_ptr<TPrinter> device, QWidget* parent = nullptr);
   ~TPreview() override;
 
   TPrinter* device() const { return device_.get(); }

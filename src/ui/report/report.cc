@@ -1,5 +1,6 @@
 #include "ui/report/report.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPrinter>
@@ -13,6 +14,7 @@
 #include "ui/report/printer.h"
 #include "ui/report/report_progress.h"
 #include "ui/report/text_width.h"
+#include "ui/window/window.h"
 
 namespace ui {
 
@@ -160,7 +162,13 @@ TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condi
     return nullptr;
   }
   // From here on the pages belong to the preview window alone.
-  auto* preview = new TPreview(std::move(device_));
+  // The preview belongs to the program's main window, not to the screen
+  // that asked for it: it outlives that screen.
+  QWidget* owner = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (dynamic_cast<Window*>(w) && w->isVisible()) owner = w;
+  }
+  auto* preview = new TPreview(std::move(device_), owner);
   lCreated = false;
   preview->Open();
   return preview;
