@@ -45,6 +45,9 @@ for name in sorted(c):
     print(f"locale check: {name}: the same {len(a)} bytes under C and es_AR.UTF-8")
 PY
 
+# The Debian package, installed and started as an ordinary user from $HOME.
+bash scripts/package-check.sh
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPRESTADORES_SANITIZE=ON \
   -DPRESTADORES_BENCH=OFF
 ninja -C build-asan -j"$jobs"
