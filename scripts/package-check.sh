@@ -9,7 +9,9 @@
 # It checks: the main window opens and no error window does; the data home
 # is created with Datos and Enviados, private to the user; nothing else is
 # created; --version and --help touch nothing; an unusable data home gives
-# one stop box and no error report; dbftool --help runs.  Screenshots go to
+# one stop box and no error report; dbftool --help runs; and, where weston
+# can run headless, the program starts natively in a Wayland session that has
+# no X server at all.  Screenshots go to
 # OUTDIR (a new folder under /tmp when not given), printed first.  Exits
 # non-zero with a message at the first failed check.  Must run as root (to
 # make the user) or as the ordinary user itself.
@@ -29,11 +31,13 @@ fail() {
 step() { echo "package-check: $*"; }
 
 xvfb_pid=""
+weston_pid=""
 app_pid=""
 tmp=""
 cleanup() {
   [ -n "$app_pid" ] && kill_tree "$app_pid"
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null || true
   [ -n "$tmp" ] && rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -190,5 +194,47 @@ xdotool search --onlyvisible --name "Prestadores - Varenta" >/dev/null 2>&1 &&
   fail "the main window opened over an unusable data home"
 stop_app
 [ -z "$(find "$tmp" -name Error.log)" ] || fail "an Error.log was written"
+
+step "a Wayland session without X"
+# A headless compositor of its own, in a runtime folder of its own; the
+# program is given no DISPLAY, so only the Wayland platform can carry it.
+wl_run=$tmp/wlrun
+mkdir -p "$wl_run" "$tmp/datos-wl"
+chown "$user" "$wl_run" "$tmp/datos-wl"
+chmod 700 "$wl_run"
+wl_env=(env -i HOME="$home" PATH=/usr/bin:/bin USER="$user" LANG=es_AR.UTF-8
+  XDG_RUNTIME_DIR="$wl_run" XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-1
+  XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config")
+if ! command -v weston >/dev/null; then
+  step "weston is not installed: the Wayland start is not checked"
+else
+  (cd "$home" && as_user "${wl_env[@]}" weston --backend=headless-backend.so --use-pixman \
+    --socket=wayland-1 --idle-time=0 --width=1280 --height=800 --debug) >"$out/weston.log" 2>&1 &
+  weston_pid=$!
+  for ((i = 0; i < 100; i++)); do
+    [ -S "$wl_run/wayland-1" ] && break
+    sleep 0.1
+  done
+  if [ ! -S "$wl_run/wayland-1" ]; then
+    step "weston could not start headless here (see $out/weston.log): the Wayland start is not checked"
+  else
+    (cd "$home" && as_user "${wl_env[@]}" XDG_DATA_HOME="$tmp/datos-wl" \
+      "$inst/usr/bin/prestadores") >"$out/wayland.log" 2>&1 &
+    app_pid=$!
+    sleep 8
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended under Wayland (see $out/wayland.log)"
+    if command -v weston-screenshooter >/dev/null; then
+      (cd "$wl_run" && as_user "${wl_env[@]}" weston-screenshooter) >/dev/null 2>&1 &&
+        mv "$(ls -t "$wl_run"/wayland-screenshot-*.png 2>/dev/null | head -1)" "$out/03-wayland.png" 2>/dev/null || true
+    fi
+    stop_app
+    ! grep -qi "platform plugin" "$out/wayland.log" || fail "Qt found no platform plugin (see $out/wayland.log)"
+    [ -d "$tmp/datos-wl/prestadores/Rudizoravudezoreru/Prestadores/Datos" ] ||
+      fail "no data home was created under Wayland"
+  fi
+  kill "$weston_pid" 2>/dev/null || true
+  wait "$weston_pid" 2>/dev/null || true
+  weston_pid=""
+fi
 
 step "ok"

@@ -10,7 +10,7 @@ packages=(
   python3 python3-dbfread libdbd-xbase-perl
   clang-format
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6test6 qt6-qpa-plugins libgl-dev
-  qt6-translations-l10n qt6-wayland
+  qt6-translations-l10n qt6-wayland weston
   dpkg-dev lintian appstream librsvg2-bin desktop-file-utils
   fonts-liberation2 xvfb xauth xdg-utils poppler-utils xdotool openbox
   locales

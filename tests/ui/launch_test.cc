@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +12,33 @@
 
 namespace ui {
 namespace {
+
+// Sets an environment variable for the scope, or unsets it for a null value.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
 
 // With no calculator on the search path the user is told so.
 TEST(LaunchTest, NoCalculatorIsReportedInAnAlert) {
@@ -28,6 +57,39 @@ TEST(LaunchTest, NoCalculatorIsReportedInAnAlert) {
   EXPECT_EQ(seam.shown()[0].text,
             QStringLiteral("No se encontró una calculadora instalada en el sistema"));
   EXPECT_EQ(seam.unanswered(), 0);
+}
+
+// An X11-only calculator is started only where an X server is; in a session
+// without one the user is told why nothing opens.
+TEST(LaunchTest, AnX11OnlyCalculatorIsUsedOnlyWithAnXServer) {
+  QTemporaryDir bin;
+  ASSERT_TRUE(bin.isValid());
+  const QString marker = bin.filePath(QStringLiteral("started"));
+  QFile script(bin.filePath(QStringLiteral("xcalc")));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(QStringLiteral("#!/bin/sh\n/usr/bin/touch '%1'\n").arg(marker).toUtf8());
+  script.close();
+  script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  ScopedEnv path("PATH", bin.path().toLocal8Bit().constData());
+  {
+    ScopedEnv display("DISPLAY", nullptr);
+    DialogSeam seam;
+    seam.PressOnNext(Qt::Key_Return);
+    StartCalculator();
+    ASSERT_EQ(seam.shown().size(), 1u);
+    EXPECT_EQ(seam.shown()[0].kind, BoxKind::kAlert);
+    EXPECT_TRUE(seam.shown()[0].text.startsWith(
+        QStringLiteral("La calculadora instalada (xcalc) necesita un servidor X")));
+  }
+  EXPECT_FALSE(QFile::exists(marker));
+  {
+    ScopedEnv display("DISPLAY", ":99");
+    DialogSeam seam;
+    StartCalculator();
+    EXPECT_TRUE(seam.shown().empty());
+  }
+  for (int i = 0; i < 100 && !QFile::exists(marker); ++i) QTest::qWait(20);
+  EXPECT_TRUE(QFile::exists(marker));
 }
 
 }  // namespace

@@ -22,13 +22,22 @@ bool StartFirst(const QStringList& candidates, const QStringList& args) {
 
 void StartCalculator() {
   static const QStringList kCalculators = {
-      QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
-      QStringLiteral("galculator"),       QStringLiteral("mate-calc"),
-      QStringLiteral("qalculate-gtk"),    QStringLiteral("xcalc")};
-  if (!StartFirst(kCalculators)) {
-    MSGALERT(QStringLiteral("No se encontró una calculadora instalada en el sistema"),
+      QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"), QStringLiteral("galculator"),
+      QStringLiteral("mate-calc"), QStringLiteral("qalculate-gtk")};
+  // xcalc speaks only X11: in a Wayland session without an X server it would
+  // start and end at once, unseen.
+  static const QString kX11Calculator = QStringLiteral("xcalc");
+  if (StartFirst(kCalculators)) return;
+  const bool has_x = !qEnvironmentVariableIsEmpty("DISPLAY");
+  if (has_x && StartFirst({kX11Calculator})) return;
+  if (!has_x && !QStandardPaths::findExecutable(kX11Calculator).isEmpty()) {
+    MSGALERT(QStringLiteral("La calculadora instalada (xcalc) necesita un servidor X, que esta "
+                            "sesión no tiene.\nInstale gnome-calculator o kcalc."),
              QStringLiteral("Atención !!"));
+    return;
   }
+  MSGALERT(QStringLiteral("No se encontró una calculadora instalada en el sistema"),
+           QStringLiteral("Atención !!"));
 }
 
 bool OpenDocument(const QString& file) {
