@@ -64,9 +64,9 @@ XDG_RUNTIME_DIR=$work/run-shots "$bin/dialog_shots" "$work/shots" >"$work/dialog
   fail "dialog_shots (see $work/dialog_shots.log)"
 
 # The main window with a menu open, from the running program.
-QT_QPA_PLATFORM=offscreen "$bin/prestadores" --setup-demo "$work/demo" >/dev/null 2>&1 ||
-  fail "prestadores --setup-demo"
-mkdir -p -m 700 "$work/run-app" "$work/home"
+mkdir -p -m 700 "$work/run-demo" "$work/run-app" "$work/home"
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run-demo "$bin/prestadores" --setup-demo "$work/demo" \
+  >/dev/null 2>&1 || fail "prestadores --setup-demo"
 (cd "$work/demo/Rudizoravudezoreru/Prestadores" &&
   HOME=$work/home XDG_RUNTIME_DIR=$work/run-app exec "$bin/prestadores" >"$work/prestadores.log" 2>&1) &
 app_pid=$!
@@ -75,7 +75,7 @@ timeout 30 xdotool search --sync --onlyvisible --name 'Trabajando Con El Prestad
 sleep 2.5 # the logo goes after 2 seconds
 xdotool key --delay 200 alt+c
 sleep 1
-"$bin/xgrab" "$work/shots/principal.png" || fail "xgrab"
+XDG_RUNTIME_DIR=$work/run-app "$bin/xgrab" "$work/shots/principal.png" || fail "xgrab"
 xdotool key Escape
 kill "$app_pid" 2>/dev/null || true
 app_pid=""

@@ -21,9 +21,10 @@ CSS = """
 @page {
   size: A4;
   margin: 22mm 20mm 22mm 20mm;
-  @bottom-center { content: counter(page); font-size: 9pt; color: #555; }
+  @bottom-center { content: counter(page); font-family: "Liberation Sans", sans-serif;
+                   font-size: 9pt; color: #555; }
   @top-right { content: "Prestadores - Varenta · Manual de Uso del Sistema";
-               font-size: 8pt; color: #777; }
+               font-family: "Liberation Sans", sans-serif; font-size: 8pt; color: #777; }
 }
 @page portada { @bottom-center { content: none; } @top-right { content: none; } }
 body { font-family: "Liberation Sans", sans-serif; font-size: 10.5pt; line-height: 1.4; }
@@ -41,7 +42,7 @@ h1 { page-break-before: always; color: #123f7a; font-size: 20pt;
      border-bottom: 1.5pt solid #123f7a; padding-bottom: 3pt; }
 h2 { color: #123f7a; font-size: 14pt; margin-top: 16pt; page-break-after: avoid; }
 h1, h2 { page-break-after: avoid; }
-img { display: block; max-width: 100%; max-height: 120mm; margin: 8pt auto 2pt auto;
+img { display: block; max-width: 100%; max-height: 95mm; margin: 8pt auto 2pt auto;
       border: 0.5pt solid #999; page-break-inside: avoid; }
 p.figura { text-align: center; font-size: 9pt; color: #444; margin-top: 0; }
 table { border-collapse: collapse; width: 100%; margin: 6pt 0; font-size: 9.5pt;
