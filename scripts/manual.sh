@@ -76,7 +76,26 @@ sleep 2.5 # the logo goes after 2 seconds
 xdotool key --delay 200 alt+c
 sleep 1
 XDG_RUNTIME_DIR=$work/run-app "$bin/xgrab" "$work/shots/principal.png" || fail "xgrab"
-xdotool key Escape
+# A check's message over the entry form: the demo month's voucher list, a new
+# line, and a diagnosis that is not in the catalogue.
+xdotool key --delay 200 Return
+timeout 30 xdotool search --sync --onlyvisible --name 'Mantenimiento De Facturaciones' >/dev/null ||
+  fail "no register"
+sleep 1
+xdotool key --delay 300 alt+m
+timeout 30 xdotool search --sync --onlyvisible --name 'Mantenimiento De Facturaci[^o]' >/dev/null ||
+  fail "no voucher list"
+sleep 1
+xdotool key --delay 300 alt+a
+timeout 30 xdotool search --sync --onlyvisible --name 'Carga de Bonos' >/dev/null || fail "no entry form"
+sleep 1
+xdotool type --delay 60 -- 12 # a full field moves on by itself
+xdotool type --delay 60 -- 4711
+xdotool key --delay 100 Tab Tab Tab Tab Tab Tab Tab Tab
+xdotool type --delay 60 -- Z999 # a diagnosis the catalogue lacks
+timeout 30 xdotool search --sync --onlyvisible --name 'Atenci' >/dev/null || fail "no check message"
+sleep 1
+XDG_RUNTIME_DIR=$work/run-app "$bin/xgrab" "$work/shots/control.png" || fail "xgrab"
 kill "$app_pid" 2>/dev/null || true
 app_pid=""
 
