@@ -13,6 +13,7 @@ packages=(
   qt6-translations-l10n qt6-wayland weston
   dpkg-dev lintian appstream librsvg2-bin desktop-file-utils
   fonts-liberation2 xvfb xauth xdg-utils poppler-utils xdotool openbox
+  python3-markdown weasyprint
   locales
 )
 

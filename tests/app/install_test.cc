@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "app/tablas/catalogo.h"
 #include "app_test_util.h"
 #include "storage/cdx_file.h"
@@ -56,6 +58,12 @@ TEST_F(InstallTest, DemoInstallationIsComplete) {
                         "Datos/Diagnos.cdx", "Datos/Personal.dbf", "Datos/Archivos.cdx"}) {
     EXPECT_TRUE(QFile::exists(f)) << f;
   }
+  // The user's manual is the committed one, byte for byte.
+  QFile written(QStringLiteral("manual de uso.pdf"));
+  QFile committed(QStringLiteral(MANUAL_PDF_PATH));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(written.readAll() == committed.readAll());
   storage::Engine e;
   ASSERT_TRUE(e.DBUSEAREA(true, "", "Datos\\NOMENCLA", "N", true));
   e.Current().DBSETINDEX("Datos\\Nomencla");

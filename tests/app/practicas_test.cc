@@ -518,11 +518,15 @@ TEST_F(PracticasTest, SearchPicturesFillTheFieldsAndMoveTheFocus) {
   EXPECT_EQ(RecordsOnDisk(), 0);
 }
 
-// F2 does, from the keyboard, what the search picture beside the field does;
-// elsewhere it opens nothing.
+// F2 does, from the keyboard, what the search picture beside the field does,
+// and every picture says so under the mouse; elsewhere F2 opens nothing.
 TEST_F(PracticasTest, F2InADiagnosisOrTheCodeOpensItsLookUp) {
   OpenMonth();
   OnNext([this](ScreenDriver& s) {
+    for (int id : {practicas::kBuscaDiag[0], practicas::kBuscaDiag[1], practicas::kBuscaDiag[2],
+                   practicas::kBuscaDiag[3], practicas::kBuscaDiag[4], practicas::kBuscaNomencla}) {
+      EXPECT_EQ(s.dialog().WidgetOf(id)->toolTip(), QStringLiteral("Buscar (F2)")) << id;
+    }
     const size_t shown = seam_.shown().size();
     s.Key(Qt::Key_F2);  // in the locality field
     EXPECT_EQ(seam_.shown().size(), shown);

@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -336,6 +338,30 @@ TEST_F(ShellTest, ManualThatCannotBeOpenedIsSaid) {
     EXPECT_EQ(seam.shown()[0].caption, QStringLiteral("Atención !!"));
     EXPECT_EQ(seam.shown()[0].text, c.text);
   }
+  qputenv("PATH", old_path);
+}
+
+// F1 in any window opens the manual, through the same messages as the menu;
+// once per press, and not with a modifier.
+TEST_F(ShellTest, F1OpensTheManualFromAnyWindow) {
+  QTemporaryDir empty;
+  const QByteArray old_path = qgetenv("PATH");
+  qputenv("PATH", empty.path().toLocal8Bit());
+  InstalaAyudaF1();
+  InstalaAyudaF1();  // a second filter would open a second box
+  QDialog window;
+  auto* field = new QLineEdit(&window);
+  window.show();
+  field->setFocus();
+  ui::DialogSeam seam;
+  seam.PressOnNext(Qt::Key_Return);
+  QTest::keyClick(field, Qt::Key_F1);
+  QTest::keyClick(field, Qt::Key_F1, Qt::ShiftModifier);
+  ASSERT_EQ(seam.shown().size(), 1u);
+  EXPECT_EQ(seam.shown()[0].kind, ui::BoxKind::kStop);
+  EXPECT_EQ(seam.shown()[0].text,
+            QStringLiteral("No Se Encuentra el Manual de Uso\r\n") + work_ + "/manual de uso.pdf");
+  EXPECT_TRUE(field->text().isEmpty());
   qputenv("PATH", old_path);
 }
 

@@ -32,6 +32,8 @@ namespace app {
 namespace {
 
 const QString kAtencion = QStringLiteral("Atención !!");
+// What the search pictures tell under the mouse: F2 in the field does the same.
+const QString kBuscarF2 = QStringLiteral("Buscar (F2)");
 
 // The line `Factu` stands on.
 LineaPractica LineaDe(storage::WorkArea& factu) {
@@ -283,7 +285,9 @@ void SIGOBONOS(AppState& state, bool esalta) {
     };
     ui::TBitmap::Define(
         dlg, practicas::kBuscaDiag[n], QStringLiteral("Buscar"),
-        [buscar](int, int, Qt::KeyboardModifiers) { buscar(); }, true, &dedo);
+        [buscar](int, int, Qt::KeyboardModifiers) { buscar(); }, true, &dedo)
+        ->widget()
+        ->setToolTip(kBuscarF2);
     con_f2(practicas::kDiag[n], buscar);
   }
   const auto buscar_nomencla = [&] {
@@ -294,7 +298,9 @@ void SIGOBONOS(AppState& state, bool esalta) {
   };
   ui::TBitmap::Define(
       dlg, practicas::kBuscaNomencla, QStringLiteral("Buscar"),
-      [buscar_nomencla](int, int, Qt::KeyboardModifiers) { buscar_nomencla(); }, true, &dedo);
+      [buscar_nomencla](int, int, Qt::KeyboardModifiers) { buscar_nomencla(); }, true, &dedo)
+      ->widget()
+      ->setToolTip(kBuscarF2);
   con_f2(practicas::kCodigoPractica, buscar_nomencla);
 
   dlg.BindWidget(

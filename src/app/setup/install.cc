@@ -1,10 +1,7 @@
 #include "app/setup/install.h"
 
 #include <QDir>
-#include <QFont>
-#include <QImage>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QFile>
 #include <cstdio>
 
 #include "app/setup/mes_demo.h"
@@ -116,23 +113,12 @@ void CreateCatalogues(storage::Engine& engine, const std::string& data) {
   engine.DBCLOSEAREA();
 }
 
-void WriteManual(const QString& file) {
-  QPdfWriter pdf(file);
-  pdf.setTitle(QStringLiteral("Manual de Uso"));
-  QPainter p(&pdf);
-  QFont f(QStringLiteral("Arial"));
-  f.setPointSize(20);
-  p.setFont(f);
-  p.drawText(QRect(0, 0, pdf.width(), 800), Qt::AlignCenter,
-             QStringLiteral("Prestadores - Varenta\nManual de Uso del Sistema"));
-  f.setPointSize(11);
-  p.setFont(f);
-  p.drawText(QRect(0, 1000, pdf.width(), pdf.height() - 1000), Qt::TextWordWrap,
-             QStringLiteral("1. Cargue sus datos con \"Datos Personales\".\n"
-                            "2. Abra \"Facturacion a Varenta\" y cree el archivo del mes.\n"
-                            "3. Cargue los bonos y practicas del mes.\n"
-                            "4. Imprima el detalle y el resumen.\n"
-                            "5. Genere el archivo de envio y mandelo por correo a Varenta."));
+// The user's manual the program carries, written as a file of its own.
+bool WriteManual(const QString& file) {
+  QFile manual(QStringLiteral(":/manual/manual de uso.pdf"));
+  QFile out(file);
+  if (!manual.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
+  return out.write(manual.readAll()) == manual.size();
 }
 
 }  // namespace
@@ -197,7 +183,11 @@ bool SetupDemo(const std::string& root) {
   ui::ResourceBitmap(QStringLiteral("LOGO.BMP")).save(QStringLiteral("Logo.bmp"), "BMP");
   ui::ResourceBitmap(QStringLiteral("FONDO.BMP")).save(QStringLiteral("Fondo.bmp"), "BMP");
   ui::ResourceBitmap(QStringLiteral("LOGO.ICO")).save(QStringLiteral("Logo.ico"), "ICO");
-  WriteManual(QStringLiteral("manual de uso.pdf"));
+  if (!WriteManual(QStringLiteral("manual de uso.pdf"))) {
+    std::fprintf(stderr, "prestadores: cannot write the manual in %s\n",
+                 work.toLocal8Bit().constData());
+    return false;
+  }
   std::printf("%s\n", work.toLocal8Bit().constData());
   return true;
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -100,6 +101,41 @@ void MANUALDEUSO() {
                     file,
                 QStringLiteral("Atención !!"));
   }
+}
+
+namespace {
+
+// Opens the manual on F1, whichever of the program's windows has the
+// keyboard; F1 held down or pressed again while a box about the manual is
+// open opens nothing more.
+class AyudaF1 : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
+    if (!key->isAutoRepeat() && !abierto_) {
+      abierto_ = true;
+      MANUALDEUSO();
+      abierto_ = false;
+    }
+    return true;
+  }
+
+ private:
+  bool abierto_ = false;
+};
+
+}  // namespace
+
+void InstalaAyudaF1() {
+  static AyudaF1* ayuda = nullptr;
+  if (ayuda != nullptr || qApp == nullptr) return;
+  ayuda = new AyudaF1(qApp);
+  qApp->installEventFilter(ayuda);
 }
 
 QMenuBar* BUILDMENU(AppState& state) {
@@ -225,6 +261,7 @@ bool Shell::Start() {
   state_.engine.DBCLOSEALL();
 
   ui::SETBALLOON(true);
+  InstalaAyudaF1();
 
   QPixmap brush = ui::LoadBitmap(QStringLiteral("Fondo.bmp"));
   if (!QFile::exists(QStringLiteral("Fondo.bmp"))) brush = QPixmap();

@@ -38,6 +38,9 @@ void SALIR(AppState& state);
 QString ManualDeUso();
 // "&Manual de Uso del Sistema": opens the manual, or says why it cannot.
 void MANUALDEUSO();
+// F1 in any window of the program does what "&Manual de Uso del Sistema"
+// does.  Installed once on the application; a second call changes nothing.
+void InstalaAyudaF1();
 
 // The menu bar of the main window.
 QMenuBar* BUILDMENU(AppState& state);
