@@ -95,7 +95,7 @@ Arbol Recorre(const std::string& instalacion) {
 
 std::string MotivoDeArchivo(archive* a) {
   const int err = archive_errno(a);
-  if (err > 0 && err != ARCHIVE_ERRNO_MISC && err != ARCHIVE_ERRNO_FILE_FORMAT) {
+  if (ErrorDelDisco(err)) {
     return MotivoDelSistema(err);
   }
   return "El archivo está dañado o incompleto";
@@ -275,7 +275,7 @@ std::variant<Contenido, Falla> LeeCopia(const std::string& archivo) {
         const uint32_t registros = h[4] | h[5] << 8 | h[6] << 16 | static_cast<uint32_t>(h[7]) << 24;
         const size_t cabecera = h[8] | h[9] << 8;
         const size_t largo = h[10] | h[11] << 8;
-        TablaCopiada t{.nombre = nombre};
+        TablaCopiada t{.nombre = nombre, .lineas = 0, .fecha = {}, .es_mes = false};
         for (uint32_t i = 0; largo > 0 && i < registros; ++i) {
           const size_t at = cabecera + i * largo;
           if (at >= datos.size()) break;

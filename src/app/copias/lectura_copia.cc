@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace copias {
@@ -32,6 +33,26 @@ bool NombreValido(const std::string& nombre) {
 
 }  // namespace
 
+bool ErrorDelDisco(int os_error) {
+  switch (os_error) {
+    case ENOENT:
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ENOTDIR:
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EROFS:
+    case EIO:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::optional<Falla> RecorreCopia(
     const std::string& archivo,
     const std::function<void(const Entrada&, const std::string&)>& cada_archivo,
@@ -42,7 +63,7 @@ std::optional<Falla> RecorreCopia(
   const std::string cabeza = "No Se Puede Usar la Copia\n" + archivo + "\n\n";
   if (archive_read_open_filename(a.get(), archivo.c_str(), 1 << 16) != ARCHIVE_OK) {
     const int err = archive_errno(a.get());
-    if (err > 0 && err != ARCHIVE_ERRNO_FILE_FORMAT && err != ARCHIVE_ERRNO_MISC) {
+    if (ErrorDelDisco(err)) {
       return Falla{cabeza + MotivoDelSistema(err)};
     }
     return Falla{cabeza + "No es un archivo de copia (.tar.gz) o está dañado"};

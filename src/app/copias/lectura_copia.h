@@ -14,6 +14,10 @@
 
 namespace copias {
 
+// True for an error number that tells of the file or the disk (missing, no
+// permission, full, unreadable) rather than of a damaged archive.
+bool ErrorDelDisco(int os_error);
+
 // Calls `cada_archivo` with each file and its whole contents.  `fecha`, when
 // given, receives the time the copy's `Datos` folder entry carries.  Returns
 // the first failure, after which no more files are handed on.

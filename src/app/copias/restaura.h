@@ -27,8 +27,8 @@
 namespace copias {
 
 struct Restaurada {
-  Contenido contenido;      // what the copy held
-  std::string copia_previa;  // the automatic copy of the data it replaced ("" if none)
+  Contenido contenido = {};    // what the copy held
+  std::string copia_previa = {};  // the automatic copy of the data it replaced ("" if none)
 };
 
 // Restores `archivo` over `instalacion` (the `Prestadores` folder).  On any
