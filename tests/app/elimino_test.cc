@@ -115,7 +115,8 @@ TEST_F(EliminoTest, DeletesTheMonthWhichCanThenBeCreatedAgain) {
   const auto copia = copias::LeeCopia((work_ + "/Copias/" + copias[0]).toStdString());
   ASSERT_TRUE(std::holds_alternative<copias::Contenido>(copia));
   bool mes = false;
-  for (const auto& t : std::get<copias::Contenido>(copia).tablas) mes |= t.nombre == "FACENE2009.dbf";
+  for (const auto& t : std::get<copias::Contenido>(copia).tablas)
+    mes |= t.nombre == "FACENE2009.dbf";
   EXPECT_TRUE(mes);
 }
 

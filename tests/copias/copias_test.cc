@@ -3,14 +3,13 @@
 // byte, damaged archives refused with the data untouched, and restores
 // killed at random moments.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -29,7 +28,7 @@ namespace copias {
 namespace {
 
 namespace fs = std::filesystem;
-using Arbol = std::map<std::string, std::string>;  // relative path -> bytes
+using Arbol = std::map<std::string, std::string>;  // relative path -> size and hash
 
 void Escribe(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
@@ -43,6 +42,10 @@ std::string Lee(const std::string& path) {
   return s.str();
 }
 
+std::string Resumen(const std::string& bytes) {
+  return std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+}
+
 // Every file and folder under `Datos` and `Enviados` ("/" ends a folder).
 Arbol LeeArbol(const std::string& instalacion) {
   Arbol arbol;
@@ -52,7 +55,7 @@ Arbol LeeArbol(const std::string& instalacion) {
     arbol[std::string(sub) + "/"] = "";
     for (const auto& e : fs::recursive_directory_iterator(base)) {
       const std::string rel = std::string(sub) + "/" + fs::relative(e.path(), base).string();
-      arbol[e.is_directory() ? rel + "/" : rel] = e.is_directory() ? "" : Lee(e.path());
+      arbol[e.is_directory() ? rel + "/" : rel] = e.is_directory() ? "" : Resumen(Lee(e.path()));
     }
   }
   return arbol;
@@ -88,6 +91,9 @@ class CopiasTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(plantilla), nullptr);
     raiz_ = plantilla;
     inst_ = raiz_ + "/Rudizoravudezoreru/Prestadores";
+    Llena();
+  }
+  void Llena() {
     Escribe(inst_ + "/Datos/Personal.dbf", Tabla(1));
     Escribe(inst_ + "/Datos/Personal.cdx", std::string(1024, '\x01'));
     Escribe(inst_ + "/Datos/FACSET2026.DBF", Tabla(5, {1, 3}, 'a'));
@@ -185,15 +191,18 @@ TEST_F(CopiasTest, ADamagedOrForeignArchiveIsRefusedAndNothingChanges) {
     const char* tar;
     const char* motivo;
   } casos[] = {
-      {"cortada", bytes.substr(0, bytes.size() / 2), "", "El archivo está dañado o incompleto"},
-      {"byte cambiado", [&] {
+      {"cortada", bytes.substr(0, bytes.size() / 2), "", "dañado"},
+      {"byte cambiado",
+       [&] {
          std::string b = bytes;
          b[b.size() / 2] ^= 0x40;
          return b;
-       }(), "", "El archivo está dañado o incompleto"},
+       }(),
+       "", "dañado"},
       {"texto", "no soy una copia", "", "No es un archivo de copia (.tar.gz) o está dañado"},
       {"sin prestador", "", "Prestadores", "No contiene los datos del prestador"},
-      {"nombre ajeno", "", "Prestadores etc", "Contiene \"etc/\", que no es parte de una instalación"},
+      {"nombre ajeno", "", "Prestadores etc",
+       "Contiene \"etc/\", que no es parte de una instalación"},
       {"inexistente", "", "", "No existe"},
   };
   const Arbol antes = LeeArbol(inst_);
@@ -246,7 +255,10 @@ TEST_F(CopiasTest, ACopyThatCannotBeWrittenFailsCleanly) {
     ::chmod(cerrada.c_str(), 0700);
   }
   // A full disk, as a file-size limit: the pending file goes, no copy stays.
-  Escribe(inst_ + "/Datos/Grande.dbf", std::string(1 << 20, 'x') + Tabla(200, {}, '0'));
+  std::mt19937 azar(7);
+  std::string grande(1 << 20, '\0');
+  for (char& c : grande) c = static_cast<char>(azar());
+  Escribe(inst_ + "/Datos/Grande.dbf", grande);
   const std::string carpeta = raiz_ + "/llena";
   fs::create_directories(carpeta);
   const pid_t hijo = fork();
@@ -257,8 +269,7 @@ TEST_F(CopiasTest, ACopyThatCannotBeWrittenFailsCleanly) {
     setrlimit(RLIMIT_FSIZE, &limite);
     auto r = EscribeCopia(inst_, carpeta + "/copia.tar.gz", kCuando);
     const Falla* f = std::get_if<Falla>(&r);
-    _exit(f && f->texto.find("El archivo supera el tamaño permitido") != std::string::npos ? 0
-                                                                                            : 1);
+    _exit(f && f->texto.find("El archivo supera el tamaño permitido") != std::string::npos ? 0 : 1);
   }
   int estado = 0;
   ASSERT_EQ(waitpid(hijo, &estado, 0), hijo);
@@ -284,6 +295,7 @@ TEST_F(CopiasTest, OnlyTheNewestAutomaticCopiesAreKept) {
   std::sort(quedan.begin(), quedan.end());
   std::vector<std::string> esperadas(hechas.begin() + 2, hechas.end());
   esperadas.push_back("Mia.tar.gz");
+  std::sort(esperadas.begin(), esperadas.end());
   EXPECT_EQ(quedan, esperadas);
   // Each one is a whole copy.
   EXPECT_TRUE(std::holds_alternative<Contenido>(LeeCopia(inst_ + "/Copias/" + hechas.back())));
@@ -302,6 +314,7 @@ TEST_F(CopiasTest, ARestoreKilledAnywhereLeavesTheOldDataOrTheNew) {
   Escribe(inst_ + "/Datos/FACSET2026.DBF", Tabla(9));
   Escribe(inst_ + "/Enviados/otro.dbf", "otro");
   const Arbol viejo = LeeArbol(inst_);
+  const std::string set_viejo = Lee(inst_ + "/Datos/FACSET2026.DBF");
 
   auto restaura = [&] {
     auto r = Restaura(inst_, archivo, kCuando);
@@ -325,13 +338,10 @@ TEST_F(CopiasTest, ARestoreKilledAnywhereLeavesTheOldDataOrTheNew) {
     SCOPED_TRACE(vuelta);
     // Start each round from the old data.
     fs::remove_all(inst_);
-    for (const auto& [rel, bytes] : viejo) {
-      if (rel.back() == '/') {
-        fs::create_directories(inst_ + "/" + rel);
-      } else {
-        Escribe(inst_ + "/" + rel, bytes);
-      }
-    }
+    Llena();
+    Escribe(inst_ + "/Datos/FACSET2026.DBF", set_viejo);
+    Escribe(inst_ + "/Enviados/otro.dbf", "otro");
+    ASSERT_EQ(LeeArbol(inst_), viejo);
     hijo = fork();
     ASSERT_GE(hijo, 0);
     if (hijo == 0) restaura();

@@ -211,9 +211,8 @@ std::variant<Contenido, Falla> EscribeCopia(const std::string& instalacion,
     archive_entry_set_size(e.get(), static_cast<la_int64_t>(datos.size()));
     archive_entry_set_mtime(e.get(), st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     if (archive_write_header(a.get(), e.get()) != ARCHIVE_OK ||
-        (!datos.empty() &&
-         archive_write_data(a.get(), datos.data(), datos.size()) !=
-             static_cast<la_ssize_t>(datos.size()))) {
+        (!datos.empty() && archive_write_data(a.get(), datos.data(), datos.size()) !=
+                               static_cast<la_ssize_t>(datos.size()))) {
       return descarta(MotivoDeArchivo(a.get()));
     }
     escritas[nombre] = Entrada{.nombre = nombre,
@@ -259,8 +258,9 @@ std::variant<Contenido, Falla> EscribeCopia(const std::string& instalacion,
 
 std::variant<Contenido, Falla> LeeCopia(const std::string& archivo) {
   Contenido contenido;
-  const std::optional<Falla> falla =
-      RecorreCopia(archivo, [&](const Entrada& entrada, const std::string& datos) {
+  const std::optional<Falla> falla = RecorreCopia(
+      archivo,
+      [&](const Entrada& entrada, const std::string& datos) {
         contenido.archivos.push_back(entrada);
         const std::string datos_dir = std::string(kRaiz) + "Datos/";
         if (entrada.nombre.rfind(std::string(kRaiz) + "Enviados/", 0) == 0) ++contenido.enviados;
@@ -272,7 +272,8 @@ std::variant<Contenido, Falla> LeeCopia(const std::string& archivo) {
           return;
         }
         const auto* h = reinterpret_cast<const unsigned char*>(datos.data());
-        const uint32_t registros = h[4] | h[5] << 8 | h[6] << 16 | static_cast<uint32_t>(h[7]) << 24;
+        const uint32_t registros =
+            h[4] | h[5] << 8 | h[6] << 16 | static_cast<uint32_t>(h[7]) << 24;
         const size_t cabecera = h[8] | h[9] << 8;
         const size_t largo = h[10] | h[11] << 8;
         TablaCopiada t{.nombre = nombre, .lineas = 0, .fecha = {}, .es_mes = false};
@@ -282,12 +283,11 @@ std::variant<Contenido, Falla> LeeCopia(const std::string& archivo) {
           if (datos[at] != '*') ++t.lineas;
         }
         char fecha[16];
-        std::snprintf(fecha, sizeof fecha, "%02d/%02d/%04d", h[3] % 100, h[2] % 100,
-                      1900 + h[1]);
+        std::snprintf(fecha, sizeof fecha, "%02d/%02d/%04d", h[3] % 100, h[2] % 100, 1900 + h[1]);
         t.fecha = fecha;
         const std::string base = menor.substr(0, menor.size() - 4);
-        t.es_mes = base != "personal" && base != "archivos" && base != "nomencla" &&
-                   base != "diagnos";
+        t.es_mes =
+            base != "personal" && base != "archivos" && base != "nomencla" && base != "diagnos";
         contenido.tablas.push_back(t);
       },
       &contenido.fecha);

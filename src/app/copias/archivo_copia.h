@@ -34,10 +34,10 @@ std::string ArchivoDestino(const std::string& destino, std::time_t cuando);
 
 // One table of the copy's `Datos` folder, as its header tells.
 struct TablaCopiada {
-  std::string nombre = {};     // file name without its folder ("FACSET2026.DBF")
-  uint32_t lineas = 0;    // records not marked deleted
-  std::string fecha = {};      // last update, "dd/mm/yyyy", from the table's header
-  bool es_mes = false;    // a month's table, not one of the installation's own
+  std::string nombre = {};  // file name without its folder ("FACSET2026.DBF")
+  uint32_t lineas = 0;      // records not marked deleted
+  std::string fecha = {};   // last update, "dd/mm/yyyy", from the table's header
+  bool es_mes = false;      // a month's table, not one of the installation's own
 };
 
 // One file of the archive.
@@ -48,10 +48,10 @@ struct Entrada {
 };
 
 struct Contenido {
-  std::vector<Entrada> archivos = {};       // every file, in archive order
-  std::vector<TablaCopiada> tablas = {};    // the DBF files of `Datos`
-  int enviados = 0;                    // files in `Enviados`
-  std::time_t fecha = 0;               // when the copy was written
+  std::vector<Entrada> archivos = {};     // every file, in archive order
+  std::vector<TablaCopiada> tablas = {};  // the DBF files of `Datos`
+  int enviados = 0;                       // files in `Enviados`
+  std::time_t fecha = 0;                  // when the copy was written
 };
 
 // A failure, in Spanish, ready to be shown or printed.

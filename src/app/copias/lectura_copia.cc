@@ -13,6 +13,7 @@ namespace {
 // True for a name the program writes: under one of its two folders, with
 // no empty, "." or ".." part (a folder's name ends with "/").
 bool NombreValido(const std::string& nombre) {
+  if (nombre == "Prestadores/" || nombre == "Prestadores") return true;
   std::string resto;
   for (const char* raiz : {"Prestadores/Datos/", "Prestadores/Enviados/"}) {
     const std::string r(raiz);
@@ -55,8 +56,8 @@ bool ErrorDelDisco(int os_error) {
 
 std::optional<Falla> RecorreCopia(
     const std::string& archivo,
-    const std::function<void(const Entrada&, const std::string&)>& cada_archivo,
-    std::time_t* fecha) {
+    const std::function<void(const Entrada&, const std::string&)>& cada_archivo, std::time_t* fecha,
+    const std::function<void(const std::string&)>& cada_carpeta) {
   std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), &archive_read_free);
   archive_read_support_filter_gzip(a.get());
   archive_read_support_format_tar(a.get());
@@ -87,6 +88,7 @@ std::optional<Falla> RecorreCopia(
         datos = true;
         if (fecha) *fecha = archive_entry_mtime(e);
       }
+      if (cada_carpeta) cada_carpeta(nombre.back() == '/' ? nombre : nombre + "/");
       continue;
     }
     if (tipo != AE_IFREG || nombre.back() == '/') {

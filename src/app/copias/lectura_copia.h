@@ -18,13 +18,14 @@ namespace copias {
 // permission, full, unreadable) rather than of a damaged archive.
 bool ErrorDelDisco(int os_error);
 
-// Calls `cada_archivo` with each file and its whole contents.  `fecha`, when
+// Calls `cada_archivo` with each file and its whole contents, and
+// `cada_carpeta`, when given, with each folder's name (ending in "/").  `fecha`, when
 // given, receives the time the copy's `Datos` folder entry carries.  Returns
 // the first failure, after which no more files are handed on.
 std::optional<Falla> RecorreCopia(
     const std::string& archivo,
     const std::function<void(const Entrada&, const std::string&)>& cada_archivo,
-    std::time_t* fecha = nullptr);
+    std::time_t* fecha = nullptr, const std::function<void(const std::string&)>& cada_carpeta = {});
 
 }  // namespace copias
 

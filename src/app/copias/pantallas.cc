@@ -161,13 +161,11 @@ void AgregaMenuCopias(QMenuBar* bar, AppState& state) {
 }
 
 bool CopiaAntesDe(const AppState& state, const std::string& motivo) {
-  const auto hecha =
-      copias::CopiaAutomatica(CarpetaInstalacion(state), motivo, std::time(nullptr));
+  const auto hecha = copias::CopiaAutomatica(CarpetaInstalacion(state), motivo, std::time(nullptr));
   const auto* f = std::get_if<copias::Falla>(&hecha);
   if (!f) return true;
   return ui::MSGNOYES(QStringLiteral("No Se Pudo Hacer la Copia Automática de los Datos\r\n\r\n") +
-                          Texto(f->texto) +
-                          QStringLiteral("\r\n\r\n¿Desea Continuar Sin Copia?"),
+                          Texto(f->texto) + QStringLiteral("\r\n\r\n¿Desea Continuar Sin Copia?"),
                       kAtencion);
 }
 

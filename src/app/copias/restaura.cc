@@ -106,8 +106,8 @@ std::optional<Falla> CompletaRestauracion(const std::string& instalacion) {
   return std::nullopt;
 }
 
-std::variant<Restaurada, Falla> Restaura(const std::string& instalacion,
-                                         const std::string& archivo, std::time_t cuando) {
+std::variant<Restaurada, Falla> Restaura(const std::string& instalacion, const std::string& archivo,
+                                         std::time_t cuando) {
   if (auto f = CompletaRestauracion(instalacion)) return *f;
   const std::string nuevo = instalacion + "/" + kNuevo;
   if (::mkdir(nuevo.c_str(), 0700) != 0) return NoSeRestauro(archivo, MotivoDelSistema(errno));
@@ -130,7 +130,12 @@ std::variant<Restaurada, Falla> Restaura(const std::string& instalacion,
         if (error_disco == 0) error_disco = EscribeNuevo(nuevo + "/" + rel, datos);
         esperado[entrada.nombre] = entrada;
       },
-      nullptr);
+      nullptr,
+      [&](const std::string& carpeta) {
+        if (error_disco == 0) {
+          error_disco = CreaCarpetas(nuevo, carpeta.substr(sizeof "Prestadores/" - 1));
+        }
+      });
   if (leida) {
     fs::remove_all(nuevo, ec);
     return Falla{leida->texto + "\n\nLos Datos Actuales No Fueron Modificados"};

@@ -27,14 +27,14 @@
 namespace copias {
 
 struct Restaurada {
-  Contenido contenido = {};    // what the copy held
+  Contenido contenido = {};       // what the copy held
   std::string copia_previa = {};  // the automatic copy of the data it replaced ("" if none)
 };
 
 // Restores `archivo` over `instalacion` (the `Prestadores` folder).  On any
 // failure before step 3 the installation is left as it was.
-std::variant<Restaurada, Falla> Restaura(const std::string& instalacion,
-                                         const std::string& archivo, std::time_t cuando);
+std::variant<Restaurada, Falla> Restaura(const std::string& instalacion, const std::string& archivo,
+                                         std::time_t cuando);
 
 // Finishes or rolls back a restore a stop interrupted (see above).
 std::optional<Falla> CompletaRestauracion(const std::string& instalacion);

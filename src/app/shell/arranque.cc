@@ -74,7 +74,8 @@ Linea LeeLinea(const std::vector<std::string>& args) {
       linea.carpeta = args[++i];
     } else if (a == "--copia" || a == "--restaurar") {
       if (i + 1 == args.size() || args[i + 1].empty()) {
-        return falla(a + (a == "--copia" ? " lleva una carpeta o un archivo" : " lleva un archivo"));
+        return falla(a +
+                     (a == "--copia" ? " lleva una carpeta o un archivo" : " lleva un archivo"));
       }
       if (linea.pedido != Pedido::kPrograma) return falla("--copia y --restaurar van solas");
       linea.pedido = a == "--copia" ? Pedido::kCopia : Pedido::kRestaurar;

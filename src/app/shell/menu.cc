@@ -214,8 +214,8 @@ bool Shell::Start() {
   // A restore stopped half-way is finished (or, undecided, undone) before
   // any table is opened.
   if (auto falla = copias::CompletaRestauracion(CarpetaInstalacion(state_))) {
-    ui::MSGSTOP(QString::fromUtf8(falla->texto.c_str()).replace(QStringLiteral("\n"),
-                                                                  QStringLiteral("\r\n")),
+    ui::MSGSTOP(QString::fromUtf8(falla->texto.c_str())
+                    .replace(QStringLiteral("\n"), QStringLiteral("\r\n")),
                 QStringLiteral("Atención !!"));
     return false;
   }
