@@ -80,7 +80,8 @@ TEST_F(CopiasPantallaTest, ACopyFromTheMenuRestoresTheSameTables) {
   ASSERT_EQ(seam_.shown().size(), 3u);
   EXPECT_TRUE(seam_.shown()[1].text.contains(
       QStringLiteral("¿Desea Reemplazar los Datos Actuales Por los de Esta Copia?")));
-  EXPECT_TRUE(seam_.shown()[2].text.startsWith(QStringLiteral("La Copia Fue Restaurada")));
+  EXPECT_TRUE(seam_.shown()[2].text.startsWith(QStringLiteral("La Copia Fue Restaurada")))
+      << seam_.shown()[2].text.toStdString();
   EXPECT_EQ(Archivos(Datos()), antes);
   EXPECT_EQ(Copias(work_ + QStringLiteral("/Copias")).size(), 1);  // the data it replaced
 }

@@ -105,6 +105,47 @@ Falla NoSeEscribio(const std::string& archivo, const std::string& motivo) {
   return Falla{"No Se Pudo Escribir la Copia\n" + archivo + "\n\n" + motivo};
 }
 
+// Reads the whole archive; the provider table is not required (a copy taken
+// before a step is made of whatever the installation holds).
+std::variant<Contenido, Falla> LeeContenido(const std::string& archivo) {
+  Contenido contenido;
+  const std::optional<Falla> falla = RecorreCopia(
+      archivo,
+      [&](const Entrada& entrada, const std::string& datos) {
+        contenido.archivos.push_back(entrada);
+        const std::string datos_dir = std::string(kRaiz) + "Datos/";
+        if (entrada.nombre.rfind(std::string(kRaiz) + "Enviados/", 0) == 0) ++contenido.enviados;
+        if (entrada.nombre.rfind(datos_dir, 0) != 0) return;
+        const std::string nombre = entrada.nombre.substr(datos_dir.size());
+        const std::string menor = Minusculas(nombre);
+        if (nombre.find('/') != std::string::npos || menor.size() < 5 ||
+            menor.compare(menor.size() - 4, 4, ".dbf") != 0 || datos.size() < 32) {
+          return;
+        }
+        const auto* h = reinterpret_cast<const unsigned char*>(datos.data());
+        const uint32_t registros =
+            h[4] | h[5] << 8 | h[6] << 16 | static_cast<uint32_t>(h[7]) << 24;
+        const size_t cabecera = h[8] | h[9] << 8;
+        const size_t largo = h[10] | h[11] << 8;
+        TablaCopiada t{.nombre = nombre, .lineas = 0, .fecha = {}, .es_mes = false};
+        for (uint32_t i = 0; largo > 0 && i < registros; ++i) {
+          const size_t at = cabecera + i * largo;
+          if (at >= datos.size()) break;
+          if (datos[at] != '*') ++t.lineas;
+        }
+        char fecha[16];
+        std::snprintf(fecha, sizeof fecha, "%02d/%02d/%04d", h[3] % 100, h[2] % 100, 1900 + h[1]);
+        t.fecha = fecha;
+        const std::string base = menor.substr(0, menor.size() - 4);
+        t.es_mes =
+            base != "personal" && base != "archivos" && base != "nomencla" && base != "diagnos";
+        contenido.tablas.push_back(t);
+      },
+      &contenido.fecha);
+  if (falla) return *falla;
+  return contenido;
+}
+
 }  // namespace
 
 uint64_t Huella(uint64_t h, const void* data, size_t n) {
@@ -228,7 +269,7 @@ std::variant<Contenido, Falla> EscribeCopia(const std::string& instalacion,
   }
 
   // Read back: every file whole, with the bytes that were written.
-  auto leida = LeeCopia(pendiente);
+  auto leida = LeeContenido(pendiente);
   std::string diferencia;
   if (const Falla* f = std::get_if<Falla>(&leida)) {
     diferencia = f->texto;
@@ -257,50 +298,18 @@ std::variant<Contenido, Falla> EscribeCopia(const std::string& instalacion,
 }
 
 std::variant<Contenido, Falla> LeeCopia(const std::string& archivo) {
-  Contenido contenido;
-  const std::optional<Falla> falla = RecorreCopia(
-      archivo,
-      [&](const Entrada& entrada, const std::string& datos) {
-        contenido.archivos.push_back(entrada);
-        const std::string datos_dir = std::string(kRaiz) + "Datos/";
-        if (entrada.nombre.rfind(std::string(kRaiz) + "Enviados/", 0) == 0) ++contenido.enviados;
-        if (entrada.nombre.rfind(datos_dir, 0) != 0) return;
-        const std::string nombre = entrada.nombre.substr(datos_dir.size());
-        const std::string menor = Minusculas(nombre);
-        if (nombre.find('/') != std::string::npos || menor.size() < 5 ||
-            menor.compare(menor.size() - 4, 4, ".dbf") != 0 || datos.size() < 32) {
-          return;
-        }
-        const auto* h = reinterpret_cast<const unsigned char*>(datos.data());
-        const uint32_t registros =
-            h[4] | h[5] << 8 | h[6] << 16 | static_cast<uint32_t>(h[7]) << 24;
-        const size_t cabecera = h[8] | h[9] << 8;
-        const size_t largo = h[10] | h[11] << 8;
-        TablaCopiada t{.nombre = nombre, .lineas = 0, .fecha = {}, .es_mes = false};
-        for (uint32_t i = 0; largo > 0 && i < registros; ++i) {
-          const size_t at = cabecera + i * largo;
-          if (at >= datos.size()) break;
-          if (datos[at] != '*') ++t.lineas;
-        }
-        char fecha[16];
-        std::snprintf(fecha, sizeof fecha, "%02d/%02d/%04d", h[3] % 100, h[2] % 100, 1900 + h[1]);
-        t.fecha = fecha;
-        const std::string base = menor.substr(0, menor.size() - 4);
-        t.es_mes =
-            base != "personal" && base != "archivos" && base != "nomencla" && base != "diagnos";
-        contenido.tablas.push_back(t);
-      },
-      &contenido.fecha);
-  if (falla) return *falla;
+  auto leida = LeeContenido(archivo);
+  const Contenido* contenido = std::get_if<Contenido>(&leida);
+  if (!contenido) return leida;
   bool personal = false;
-  for (const TablaCopiada& t : contenido.tablas) {
-    personal = personal || Minusculas(t.nombre) == "personal.dbf";
+  for (const Entrada& e : contenido->archivos) {
+    personal = personal || Minusculas(e.nombre) == "prestadores/datos/personal.dbf";
   }
   if (!personal) {
     return Falla{"El Archivo No Es una Copia de Prestadores\n" + archivo +
                  "\n\nNo contiene los datos del prestador (Datos/Personal.dbf)"};
   }
-  return contenido;
+  return leida;
 }
 
 std::string DescribeContenido(const Contenido& contenido) {
