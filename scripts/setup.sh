@@ -9,6 +9,7 @@ packages=(
   libshp-dev shapelib libsqlite3-dev
   python3 python3-dbfread libdbd-xbase-perl
   clang-format
+  libarchive-dev
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6test6 qt6-qpa-plugins libgl-dev
   qt6-translations-l10n qt6-wayland weston
   dpkg-dev lintian appstream librsvg2-bin desktop-file-utils

@@ -2,6 +2,8 @@
 //
 //   prestadores [--instalacion DIR]  runs the program in its installation
 //   prestadores --setup-demo DIR     creates a demo installation under DIR
+//   prestadores --copia CARPETA|ARCHIVO, --restaurar ARCHIVO
+//                                    a copy or a restore, without a display
 //   prestadores --help | --version   prints and ends, touching nothing
 // Where the installation is: app/shell/arranque.h.
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/copias/linea_copias.h"
 #include "app/recursos/recursos.h"
 #include "app/setup/install.h"
 #include "app/shell/arranque.h"
@@ -29,6 +32,10 @@ int main(int argc, char** argv) {
     case app::Pedido::kUsoErroneo:
       std::fprintf(stderr, "prestadores: %s\n\n%s", linea.error.c_str(), app::TextoDeUso().c_str());
       return 2;
+    case app::Pedido::kCopia:
+    case app::Pedido::kRestaurar:
+      return app::CopiaDesdeLinea(
+          linea, QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString());
     case app::Pedido::kDemo:
     case app::Pedido::kPrograma:
       break;

@@ -17,7 +17,7 @@ TEST(AcercaDeMenuTest, TheTwoAboutEntriesShowDifferentBoxes) {
   AppState state;
   std::unique_ptr<QMenuBar> bar(BUILDMENU(state));
   QAction* standard = bar->actions()[0]->menu()->actions()[0];
-  QAction* own = bar->actions()[4]->menu()->actions().back();
+  QAction* own = bar->actions().back()->menu()->actions().back();  // Ayuda's last
   ASSERT_EQ(own->text(), QStringLiteral("&Acerca de"));
   ui::DialogSeam seam;
   QStringList labels;

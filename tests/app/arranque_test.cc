@@ -37,6 +37,10 @@ TEST(LeeLineaTest, ReadsWhatTheCommandLineAsks) {
       {{"--setup-demo"}, Pedido::kUsoErroneo, ""},
       {{"--otra"}, Pedido::kUsoErroneo, ""},
       {{"carpeta"}, Pedido::kUsoErroneo, ""},
+      {{"--instalacion", "/x", "--copia", "/c"}, Pedido::kCopia, "/x"},
+      {{"--restaurar", "c.tar.gz"}, Pedido::kRestaurar, ""},
+      {{"--restaurar"}, Pedido::kUsoErroneo, ""},
+      {{"--copia", "a", "--restaurar", "b"}, Pedido::kUsoErroneo, ""},
   };
   for (const Case& c : cases) {
     const std::string shown = c.args.empty() ? "(none)" : c.args[0];

@@ -33,7 +33,7 @@ class ConsultaFechasTest : public FacturacionFixture {
   // Runs the dialog from the main menu's entry; `cuerpo` acts on it.
   void Consulta(std::function<void(ScreenDriver&)> cuerpo) {
     std::unique_ptr<QMenuBar> bar(BUILDMENU(state_));
-    QMenu* ayuda = bar->actions()[4]->menu();
+    QMenu* ayuda = bar->actions().back()->menu();
     ASSERT_EQ(ayuda->actions()[0]->text(),
               QStringLiteral("&Consulta Fechas Ultimas Actualizaciones"));
     if (cuerpo) OnNext(std::move(cuerpo));

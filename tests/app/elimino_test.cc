@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
+#include "app/copias/archivo_copia.h"
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/tablas/controles.h"
@@ -106,6 +108,16 @@ TEST_F(EliminoTest, DeletesTheMonthWhichCanThenBeCreatedAgain) {
   ASSERT_TRUE(e.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "A", true));
   EXPECT_EQ(e.Current().RECCOUNT(), 2u);
   EXPECT_TRUE(e.Current().DELETED());
+  // A copy of the data, month included, was kept before it went.
+  const QStringList copias = QDir(work_ + "/Copias").entryList(QDir::Files);
+  ASSERT_EQ(copias.size(), 1);
+  EXPECT_TRUE(copias[0].endsWith(" Antes de Eliminar FACENE2009.tar.gz"));
+  const auto copia = copias::LeeCopia((work_ + "/Copias/" + copias[0]).toStdString());
+  ASSERT_TRUE(std::holds_alternative<copias::Contenido>(copia));
+  bool mes = false;
+  for (const auto& t : std::get<copias::Contenido>(copia).tablas)
+    mes |= t.nombre == "FACENE2009.dbf";
+  EXPECT_TRUE(mes);
 }
 
 TEST_F(EliminoTest, EitherNoErasesNothing) {
@@ -115,6 +127,7 @@ TEST_F(EliminoTest, EitherNoErasesNothing) {
     Elimina(respuestas,
             [this](ScreenDriver& s) { EXPECT_EQ(Nombres(s), std::vector<QString>{"FACENE2009"}); });
     EXPECT_EQ(Cajas().size(), respuestas.size());
+    EXPECT_FALSE(QDir(work_ + "/Copias").exists());
     EXPECT_TRUE(Existe(".dbf"));
     EXPECT_TRUE(Existe(".cdx"));
   }

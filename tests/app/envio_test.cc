@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/copias/archivo_copia.h"
 #include "app/envio/archivo_envio.h"
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
@@ -188,6 +189,20 @@ TEST_F(EnvioTest, WritesTheLiveLinesInVoucherOrderAndMarksTheMonthSent) {
   EXPECT_EQ(ArchivosEnviados(), QStringList{QString::fromStdString(name)});
   EXPECT_EQ(Enviado(), std::make_pair(true, storage::Date{2009, 11, 20}));
   EXPECT_EQ(RegistrosDelMes(), 3u);  // the deleted line is gone for good
+  // ... but for the copy taken before the pack, which still holds it.
+  const QStringList copias = QDir(work_ + "/Copias").entryList(QDir::Files);
+  ASSERT_EQ(copias.size(), 1);
+  EXPECT_TRUE(copias[0].endsWith(" Antes de Generar FACMAR2009.tar.gz"));
+  const auto copia = copias::LeeCopia((work_ + "/Copias/" + copias[0]).toStdString());
+  ASSERT_TRUE(std::holds_alternative<copias::Contenido>(copia));
+  uint64_t antes = 0;
+  for (const auto& e : std::get<copias::Contenido>(copia).archivos) {
+    if (QString::fromStdString(e.nombre).endsWith("/FACMAR2009.dbf", Qt::CaseInsensitive)) {
+      antes = e.bytes;
+    }
+  }
+  EXPECT_GT(antes,
+            static_cast<uint64_t>(QFileInfo(QString::fromStdString(Mensual() + ".dbf")).size()));
 
   // What an independent reader finds, field by field.
   const std::string script = R"(

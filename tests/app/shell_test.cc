@@ -154,7 +154,8 @@ TEST_F(ShellTest, MainWindowBarsMenuAndStartUpEffects) {
   QStringList tops;
   for (QAction* a : w->menuBar()->actions()) tops << a->text();
   EXPECT_EQ(tops, QStringList({"    &Informacion", "    &Prestador", "    &Carga Practicas",
-                               "&Reorganiza Archivos Enviados Por Varenta", "     &Ayuda"}));
+                               "&Reorganiza Archivos Enviados Por Varenta", "    C&opias",
+                               "     &Ayuda"}));
   QStringList entries;
   for (QAction* top : w->menuBar()->actions()) {
     for (QAction* a : top->menu()->actions()) {
@@ -173,6 +174,9 @@ TEST_F(ShellTest, MainWindowBarsMenuAndStartUpEffects) {
                 "Prácticas |Edit",
                 "&Reorganiza Archivos Enviados Por Varenta|Reorganización de Archivos "
                 "Enviados Por La Varenta|Dbfsmal",
+                "Copia de &Seguridad|Guarda Una Copia de Todos los Datos en la Carpeta Que "
+                "Elija|Dbfsmal",
+                "&Restaurar Copia|Reemplaza los Datos Por los de Una Copia de Seguridad|Veo",
                 "&Consulta Fechas Ultimas Actualizaciones|Consulta Fechas de Ultimas "
                 "Actualizaciones de Archivos Enviados Por La Varenta|Veo",
                 "-",

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/copias/pantallas.h"
 #include "app/envio/archivo_envio.h"
 #include "app/facturacion/mes_actual.h"
 #include "app/facturacion/registro.h"
@@ -192,6 +193,13 @@ void ENVIO(AppState& state) {
                     QStringLiteral(" Está Siendo Usado Por Otro Proceso\r\n\r\n"
                                    "No Se Generó El Archivo"),
                 kAtencion);
+    CierraMes(engine);
+    return;
+  }
+  // The pack drops the deleted lines for good: a copy of the data first.
+  if (!CopiaAntesDe(state, "Antes de Generar " + nombre)) {
+    archivos.DBGOTO(registro);
+    archivos.DBUNLOCK();
     CierraMes(engine);
     return;
   }

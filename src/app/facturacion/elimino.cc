@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "app/copias/pantallas.h"
 #include "app/facturacion/mes_actual.h"
 #include "app/facturacion/registro.h"
 #include "app/tablas/catalogo.h"
@@ -31,6 +32,7 @@ void ELIMINO_FACTURACION(AppState& state) {
                     atencion)) {
     return;
   }
+  if (!CopiaAntesDe(state, "Antes de Eliminar " + nombre)) return;
   // The register entry is locked first: erasing the files of a month that
   // then stays listed would leave an entry without its files.
   if (!archivos.RLOCK()) {

@@ -72,6 +72,14 @@ Linea LeeLinea(const std::vector<std::string>& args) {
         return falla(std::string(kOpcionInstalacion) + " lleva una carpeta");
       }
       linea.carpeta = args[++i];
+    } else if (a == "--copia" || a == "--restaurar") {
+      if (i + 1 == args.size() || args[i + 1].empty()) {
+        return falla(a +
+                     (a == "--copia" ? " lleva una carpeta o un archivo" : " lleva un archivo"));
+      }
+      if (linea.pedido != Pedido::kPrograma) return falla("--copia y --restaurar van solas");
+      linea.pedido = a == "--copia" ? Pedido::kCopia : Pedido::kRestaurar;
+      linea.copia = args[++i];
     } else if (a.rfind(std::string(kOpcionInstalacion) + "=", 0) == 0) {
       linea.carpeta = a.substr(sizeof kOpcionInstalacion);
       if (linea.carpeta.empty())
@@ -85,6 +93,8 @@ Linea LeeLinea(const std::vector<std::string>& args) {
 
 std::string TextoDeUso() {
   return "Uso: prestadores [--instalacion CARPETA]\n"
+         "     prestadores [--instalacion CARPETA] --copia CARPETA|ARCHIVO\n"
+         "     prestadores [--instalacion CARPETA] --restaurar ARCHIVO\n"
          "     prestadores --setup-demo CARPETA\n"
          "     prestadores --help | --version\n"
          "\n"
@@ -105,8 +115,22 @@ std::string TextoDeUso() {
          "Opciones:\n"
          "  --instalacion CARPETA  usa la instalación de CARPETA\n"
          "  --setup-demo CARPETA   crea una instalación de demostración en CARPETA\n"
+         "  --copia CARPETA|ARCHIVO\n"
+         "                         escribe una copia de seguridad (Datos y Enviados)\n"
+         "                         en ARCHIVO, o en CARPETA con la fecha en el nombre\n"
+         "                         (\"Prestadores 2026-12-13 1530.tar.gz\"), la verifica\n"
+         "                         leyéndola otra vez y dice dónde quedó\n"
+         "  --restaurar ARCHIVO    reemplaza Datos y Enviados por los de la copia;\n"
+         "                         antes guarda los datos actuales en la carpeta\n"
+         "                         Copias de la instalación\n"
          "  --help                 muestra este texto\n"
-         "  --version              muestra la versión\n";
+         "  --version              muestra la versión\n"
+         "\n"
+         "--copia y --restaurar no abren ninguna ventana: escriben el resultado y\n"
+         "terminan con 0, o con 1 y el motivo.  Antes de eliminar un mes, de\n"
+         "generar el archivo de envío y de restaurar, el programa guarda sin\n"
+         "preguntar una copia en la carpeta Copias de la instalación (junto a\n"
+         "Datos); se conservan las 10 últimas.\n";
 }
 
 Entorno EntornoDelProceso() {

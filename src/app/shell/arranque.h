@@ -23,12 +23,13 @@
 namespace app {
 
 // What the command line asks for.
-enum class Pedido { kPrograma, kAyuda, kVersion, kDemo, kUsoErroneo };
+enum class Pedido { kPrograma, kAyuda, kVersion, kDemo, kCopia, kRestaurar, kUsoErroneo };
 
 struct Linea {
   Pedido pedido = Pedido::kPrograma;
   std::string carpeta = {};  // --instalacion DIR, or --setup-demo DIR
   std::string error = {};    // what was wrong with the line (kUsoErroneo)
+  std::string copia = {};    // --copia CARPETA|ARCHIVO, --restaurar ARCHIVO
 };
 
 // Reads the arguments after the program's name.

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <csignal>
 
+#include "app/copias/pantallas.h"
+#include "app/copias/restaura.h"
 #include "app/envio/archivo_envio.h"
 #include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
@@ -184,6 +186,8 @@ QMenuBar* BUILDMENU(AppState& state) {
       QStringLiteral("Reorganización de Archivos Enviados Por La Varenta"),
       [&state] { INDEXAPARTICULAR(state); }, QStringLiteral("Dbfsmal"));
 
+  AgregaMenuCopias(bar, state);
+
   QMenu* ayuda = top(QStringLiteral("     &Ayuda"), "Help");
   ui::MENUADDITEM(
       ayuda, QStringLiteral("&Consulta Fechas Ultimas Actualizaciones"),
@@ -242,6 +246,15 @@ bool Shell::Start() {
     return false;
   }
   ui::InstallErrorHandler(state_.engine);
+
+  // A restore stopped half-way is finished (or, undecided, undone) before
+  // any table is opened.
+  if (auto falla = copias::CompletaRestauracion(CarpetaInstalacion(state_))) {
+    ui::MSGSTOP(QString::fromUtf8(falla->texto.c_str())
+                    .replace(QStringLiteral("\n"), QStringLiteral("\r\n")),
+                QStringLiteral("Atención !!"));
+    return false;
+  }
 
   storage::FERASE("Enviados\\a");
   if (!RevisaInstalacion(state_)) return false;
