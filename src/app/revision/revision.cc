@@ -104,6 +104,20 @@ std::string FechaTexto(const storage::Date& fecha) {
 std::vector<Observacion> RevisarMes(storage::WorkArea& mes, storage::WorkArea& nomencla,
                                     storage::WorkArea& diagnos, MesFacturado facturado,
                                     const storage::Date& hoy, uint64_t* leidas) {
+  // The screens keep working on these areas afterwards, in their own order
+  // and on their own record.
+  struct Posicion {
+    storage::WorkArea& area;
+    uint32_t recno;
+    std::string orden;
+    ~Posicion() {
+      area.ORDSETFOCUS(orden);
+      area.DBGOTO(recno);
+    }
+  };
+  const Posicion posiciones[] = {{mes, mes.RECNO(), mes.ORDNAME()},
+                                 {nomencla, nomencla.RECNO(), nomencla.ORDNAME()},
+                                 {diagnos, diagnos.RECNO(), diagnos.ORDNAME()}};
   // The catalogues, once: the first record of a key is the one a seek finds.
   std::unordered_map<int64_t, storage::Date> practicas;
   nomencla.ORDSETFOCUS(0);

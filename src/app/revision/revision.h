@@ -17,8 +17,8 @@
 //
 // The catalogues are read once into hash tables, so the time grows with the
 // lines.  Reasons are Spanish text in UTF-8.  Nothing here depends on Qt;
-// dbftool links it too.  Nothing is written; the record pointers of the
-// three areas move.
+// dbftool links it too.  Nothing is written; the three areas end in the
+// order and on the record they stood on.
 #ifndef PRESTADORES_APP_REVISION_REVISION_H_
 #define PRESTADORES_APP_REVISION_REVISION_H_
 
