@@ -68,8 +68,24 @@ class EnvioTest : public FacturacionFixture {
     bool borrada = false;
     double importe = 150;
   };
+  // The procedure 4-420101 and the diagnosis "A01" the months' lines carry,
+  // added to the demo catalogues so that the pre-check finds nothing in
+  // them but what a test puts there.
+  void CataloguesHoldTheLines() {
+    storage::Engine e;
+    ASSERT_TRUE(e.DBUSEAREA(true, "", state_.CCAMINO + "Nomencla", "N", false));
+    e.Current().DBSETINDEX(state_.CCAMINO + "Nomencla");
+    e.Current().DBAPPEND();
+    e.Current().FieldPut("DIGITO", 4.0);
+    e.Current().FieldPut("CODIGO", 420101.0);
+    ASSERT_TRUE(e.DBUSEAREA(true, "", state_.CCAMINO + "Diagnos", "D", false));
+    e.Current().DBSETINDEX(state_.CCAMINO + "Diagnos");
+    e.Current().DBAPPEND();
+    e.Current().FieldPut("CLAVE", std::string("A01"));
+  }
   // March 2009 with `lineas`, stored in the given order with their codes.
   void Mes(const std::vector<Linea>& lineas) {
+    CataloguesHoldTheLines();
     storage::FixToday(storage::Date{2009, 4, 2});
     std::vector<TableDesc> abase = TablasDelRegistro(state_);
     ASSERT_TRUE(DBUSE_(state_.engine, abase));
