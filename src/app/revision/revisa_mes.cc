@@ -14,6 +14,9 @@
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"
 #include "storage/context.h"
+#include "storage/error.h"
+#include "storage/scoped_error_handler.h"
+#include "storage/work_area.h"
 #include "ui/browse/wbrowse.h"
 #include "ui/dialog/controls.h"
 #include "ui/dialog/dialog.h"
@@ -178,20 +181,33 @@ void REVISO_MES(AppState& state) {
 
 bool OFREZCO_REVISION(AppState& state) {
   ui::Routine routine("OFREZCO_REVISION");
-  std::string nombre;
-  std::optional<std::vector<Observacion>> obs = AbroYReviso(state, &nombre);
-  if (!obs) return true;
-  bool sigue = true;
-  if (!obs->empty() &&
-      ui::MSGYESNO(QStringLiteral("El Mes Tiene ") + QString::number(obs->size()) +
-                       QStringLiteral(" Observaciones. ¿Desea Verlas Antes de Generar el "
-                                      "Archivo?"),
-                   kAtencion)) {
-    MuestroObservaciones(state, nombre, std::move(*obs));
-    sigue = false;
+  storage::Engine& engine = state.engine;
+  const std::string nombre = MesActual(engine);
+  if (nombre.empty() || !IsMonthlyBaseName(nombre)) return true;
+  // Checked without a word: a month that cannot be opened, or is cut
+  // short, is for the submission to say and to handle.
+  size_t observaciones = 0;
+  {
+    storage::ScopedErrorHandler sin_ventana(engine.context(), {});
+    try {
+      if (engine.DBUSEAREA(true, "", state.CCAMINO + nombre, kAliasFactu, true, true) &&
+          engine.Area(kAliasFactu).missing_records() == 0) {
+        observaciones = Revisa(engine, nombre).size();
+      }
+    } catch (const storage::StorageError&) {
+      observaciones = 0;
+    }
   }
-  CierroMes(state.engine);
-  return sigue;
+  CierroMes(engine);
+  if (observaciones == 0) return true;
+  if (!ui::MSGYESNO(QStringLiteral("El Mes Tiene ") + QString::number(observaciones) +
+                        QStringLiteral(" Observaciones. ¿Desea Verlas Antes de Generar el "
+                                       "Archivo?"),
+                    kAtencion)) {
+    return true;
+  }
+  REVISO_MES(state);
+  return false;
 }
 
 }  // namespace app

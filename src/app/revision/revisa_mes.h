@@ -24,10 +24,12 @@ void REVISO_MES(AppState& state);
 
 // Checks the month before it is sent: with findings, asks
 // "El Mes Tiene N Observaciones. ¿Desea Verlas Antes de Generar el
-// Archivo?" (default Sí) and on Sí shows them.  Returns true when the file
-// may be generated now: no findings, a month that could not be checked (the
-// submission says why itself) or No; false after the findings were shown,
-// so that the clerk starts "&Genera Archivo" again once they are looked at.
+// Archivo?" (default Sí) and on Sí shows them as REVISO_MES does.  Returns
+// true when the file may be generated now: no findings, No, or a month that
+// could not be checked (opened read-only and without a word: a missing,
+// held, damaged or cut month is for the submission to say and handle);
+// false after the findings were shown, so that the clerk starts "&Genera
+// Archivo" again once they are looked at.
 bool OFREZCO_REVISION(AppState& state);
 
 }  // namespace app
