@@ -45,6 +45,12 @@ class RevisaMesTest : public FacturacionFixture {
       f.FieldPut("CRC", CodigoIntegridad(bono, 930, importe, 10101));
       f.DBUNLOCK();
     }
+    // The register counts the lines, as closing the voucher list leaves it.
+    storage::Engine r;
+    ASSERT_TRUE(r.DBUSEAREA(true, "", state_.CCAMINO + "Archivos", "A", true));
+    ASSERT_TRUE(r.Current().RLOCK());
+    r.Current().FieldPut("BONOS", static_cast<double>(importes.size()));
+    r.Current().DBUNLOCK();
   }
   double Importe(uint32_t recno) {
     storage::Engine e;
