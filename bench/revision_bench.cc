@@ -82,8 +82,8 @@ std::string Month(int64_t lines) {
     std::snprintf(diag, sizeof diag, "%c%03d", 'A' + int(i % kDiagnoses) / 20 % 26,
                   int(i % kDiagnoses));
     f.FieldPut("DIAG1", std::string(diag));
-    f.FieldPutBytes(f.FieldIndex("CRC"), app::CodigoIntegridad(bono, f.GetNumber("HORA"),
-                                                               importe, codigo));
+    f.FieldPutBytes(f.FieldIndex("CRC"),
+                    app::CodigoIntegridad(bono, f.GetNumber("HORA"), importe, codigo));
   }
   e.DBCLOSEALL();
   return path;
