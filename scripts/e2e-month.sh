@@ -399,7 +399,17 @@ report_preview resumen
 to_pdf resumen
 
 step "submission"
-keys alt+g
+# Early in the month some lines are dated after today: the pre-check then
+# offers its findings first, and No goes on to the submission.
+if "$bin/dbftool" revisar "$datos" "$nombre" >"$out/revisar.txt"; then
+  keys alt+g
+else
+  keys alt+g
+  window 'Atenci' >/dev/null
+  shot revisar-oferta
+  keys n
+  sleep 0.5
+fi
 window 'Atenci' >/dev/null
 shot envio-pregunta
 keys s

@@ -10,6 +10,7 @@
 
 #include "storage/error.h"
 #include "tools/index_commands.h"
+#include "tools/revisar_command.h"
 #include "tools/table_commands.h"
 #include "tools/verify_command.h"
 
@@ -66,6 +67,14 @@ Commands:
                                   cannot be read; a number written with a
                                   decimal comma is read as the number it
                                   means and told in a "note: " line
+  revisar DATOS MES               the month's pre-check: MES (a month's name
+                                  such as FACSET2026 in the data folder
+                                  DATOS, or its path) against the catalogues
+                                  Nomencla and Diagnos in DATOS; one line per
+                                  finding (record, locality, voucher, date,
+                                  digit-code, "error" or "aviso", the reason
+                                  in Spanish, separated by tabs), then the
+                                  counts; exit 1 when there is any finding
   replace TABLE RECNO FIELD=VALUE...  sets fields of one record
   delete TABLE RECNO              marks a record deleted
   pack TABLE                      drops deleted records (exclusive)
@@ -97,7 +106,7 @@ Values (UTF-8 text; character fields use the table's code page):
   L      T or F, empty for unset
   other  types are shown as their stored bytes and cannot be written
 
-info, dump, tags, seek, check and verify open the table and its index
+info, dump, tags, seek, check, verify and revisar open the table and its index
 read-only and change no byte of any file.  When the header counts more
 records than the file holds and the file does not end as a change cut short
 leaves it (the records, then at most the end-of-file byte), info, dump,
@@ -257,6 +266,11 @@ const Command kCommands[] = {
      [](const Args& a) {
        a.Expect(1, 1);
        if (!dbftool::Verify(a.positional[0], std::cout)) throw CheckFailed();
+     }},
+    {"revisar",
+     [](const Args& a) {
+       a.Expect(2, 2);
+       if (!dbftool::Revisar(a.positional[0], a.positional[1], std::cout)) throw CheckFailed();
      }},
     {"replace",
      [](const Args& a) {

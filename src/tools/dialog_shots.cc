@@ -23,6 +23,7 @@
 #include "app/facturacion/veoarchivo.h"
 #include "app/personales/personales.h"
 #include "app/recursos/recursos.h"
+#include "app/revision/revisa_mes.h"
 #include "app/setup/install.h"
 #include "app/setup/mes_demo.h"
 #include "app/shell/acercade.h"
@@ -142,8 +143,10 @@ int main(int argc, char** argv) {
           QTest::keyClicks(d->FocusWidget(), "gl");
         });
         app::BUSCO_NOMENCLA(state, ndigito, ncodigo, storage::Date{});
-        // The demo lines carry no integrity code: the submission lists them
-        // and asks first.
+        // The demo lines carry no integrity code: the month's pre-check
+        // lists them, and the submission lists them and asks first.
+        ShotNext(seam, "REVISION");
+        app::REVISO_MES(state);
         ShotNext(seam, "ENVIO");
         app::ENVIO(state);
       },

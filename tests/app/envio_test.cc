@@ -69,8 +69,24 @@ class EnvioTest : public FacturacionFixture {
     bool borrada = false;
     double importe = 150;
   };
+  // The procedure 4-420101 and the diagnosis "A01" the months' lines carry,
+  // added to the demo catalogues so that the pre-check finds nothing in
+  // them but what a test puts there.
+  void CataloguesHoldTheLines() {
+    storage::Engine e;
+    ASSERT_TRUE(e.DBUSEAREA(true, "", state_.CCAMINO + "Nomencla", "N", false));
+    e.Current().DBSETINDEX(state_.CCAMINO + "Nomencla");
+    e.Current().DBAPPEND();
+    e.Current().FieldPut("DIGITO", 4.0);
+    e.Current().FieldPut("CODIGO", 420101.0);
+    ASSERT_TRUE(e.DBUSEAREA(true, "", state_.CCAMINO + "Diagnos", "D", false));
+    e.Current().DBSETINDEX(state_.CCAMINO + "Diagnos");
+    e.Current().DBAPPEND();
+    e.Current().FieldPut("CLAVE", std::string("A01"));
+  }
   // March 2009 with `lineas`, stored in the given order with their codes.
   void Mes(const std::vector<Linea>& lineas) {
+    CataloguesHoldTheLines();
     storage::FixToday(storage::Date{2009, 4, 2});
     std::vector<TableDesc> abase = TablasDelRegistro(state_);
     ASSERT_TRUE(DBUSE_(state_.engine, abase));
@@ -161,6 +177,11 @@ class EnvioTest : public FacturacionFixture {
     std::vector<QString> texts;
     for (size_t i = 1; i < seam_.shown().size(); ++i) texts.push_back(seam_.shown()[i].text);
     return texts;
+  }
+  // The pre-check's offer before the submission.
+  static QString Oferta(int observaciones) {
+    return QStringLiteral("El Mes Tiene ") + QString::number(observaciones) +
+           QStringLiteral(" Observaciones. ¿Desea Verlas Antes de Generar el Archivo?");
   }
   static QString Pregunta(const char* registros) {
     return QStringLiteral(
@@ -333,15 +354,16 @@ TEST_F(EnvioTest, AlteredLinesOfASentMonthAreNotSentBackToModifica) {
     e.Current().DBUNLOCK();
   }
   seam_.Clear();
-  Genera({"Enter"});
-  ASSERT_EQ(Cajas().size(), 1u);
-  EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kNoYes);
-  EXPECT_FALSE(Cajas()[0].contains(QStringLiteral("\"Modifica\""))) << Cajas()[0].toStdString();
-  EXPECT_TRUE(Cajas()[0].endsWith(QStringLiteral(
+  Genera({"&No", "Enter"});  // the pre-check's offer first
+  ASSERT_EQ(Cajas().size(), 2u);
+  EXPECT_EQ(Cajas()[0], Oferta(1));
+  EXPECT_EQ(seam_.shown()[2].kind, ui::BoxKind::kNoYes);
+  EXPECT_FALSE(Cajas()[1].contains(QStringLiteral("\"Modifica\""))) << Cajas()[1].toStdString();
+  EXPECT_TRUE(Cajas()[1].endsWith(QStringLiteral(
       "\r\n\r\nEste Mes Ya Fue Enviado y Sus Líneas No Se Pueden Volver a Grabar:\r\n"
       "Si Genera El Archivo, Estas Líneas Van Con el Código Que Tienen Ahora.\r\n\r\n"
       "Desea Generar El Archivo de Todos Modos ?")))
-      << Cajas()[0].toStdString();
+      << Cajas()[1].toStdString();
 }
 
 TEST_F(EnvioTest, NoLeavesEverythingAsItWas) {
@@ -400,22 +422,23 @@ TEST_F(EnvioTest, AlteredLinesAreListedAndSentOnlyWhenAccepted) {
     e.Current().FieldPut("IMPORTE", 999.0);
     e.Current().DBUNLOCK();
   }
-  Genera({"Enter"});
-  ASSERT_EQ(Cajas().size(), 1u);
-  EXPECT_EQ(seam_.shown()[1].kind, ui::BoxKind::kNoYes);
-  EXPECT_TRUE(Cajas()[0].contains(
+  Genera({"&No", "Enter"});  // the pre-check's offer first
+  ASSERT_EQ(Cajas().size(), 2u);
+  EXPECT_EQ(Cajas()[0], Oferta(1));
+  EXPECT_EQ(seam_.shown()[2].kind, ui::BoxKind::kNoYes);
+  EXPECT_TRUE(Cajas()[1].contains(
       QStringLiteral("\r\nLoc.    3  Bono      500  Fecha 05/03/2009  Código 4-420101\r\n")))
-      << Cajas()[0].toStdString();
-  EXPECT_FALSE(Cajas()[0].contains(QStringLiteral("Bono        7")));
-  EXPECT_TRUE(Cajas()[0].endsWith(QStringLiteral(
+      << Cajas()[1].toStdString();
+  EXPECT_FALSE(Cajas()[1].contains(QStringLiteral("Bono        7")));
+  EXPECT_TRUE(Cajas()[1].endsWith(QStringLiteral(
       "\r\n\r\nVolviendo a Grabarlas Desde \"Modifica\" Reciben Un Código Nuevo.\r\n\r\n"
       "Desea Generar El Archivo de Todos Modos ?")));
   EXPECT_TRUE(ArchivosEnviados().isEmpty());
 
   seam_.Clear();
-  Genera({"&Sí", "&Sí", "Enter"});
-  ASSERT_EQ(Cajas().size(), 3u);
-  EXPECT_EQ(Cajas()[1], Pregunta("      2"));
+  Genera({"&No", "&Sí", "&Sí", "Enter"});
+  ASSERT_EQ(Cajas().size(), 4u);
+  EXPECT_EQ(Cajas()[2], Pregunta("      2"));
   EXPECT_EQ(ArchivosEnviados(), QStringList{"025001234FACMAR200900002.DBF"});
   EXPECT_TRUE(Enviado().first);
 }

@@ -21,7 +21,7 @@ std::vector<int> Ids(const DialogTemplate& t, bool tab_stops_only) {
   return ids;
 }
 
-TEST(DialogTemplateTest, NineTemplatesWithSizeFontAndCaption) {
+TEST(DialogTemplateTest, TenTemplatesWithSizeFontAndCaption) {
   struct Case {
     const char* asked;
     const char* name;
@@ -71,7 +71,7 @@ TEST(DialogTemplateTest, NineTemplatesWithSizeFontAndCaption) {
        287,
        "Arial",
        "Mantenimiento De Facturaciones",
-       {101, 102, 103, 600, 500, 510, 520, 550, 530, 560, 570, 540}},
+       {101, 102, 103, 600, 500, 510, 520, 550, 530, 560, 580, 570, 540}},
       {"MuestraBusca",
        "MUESTRABUSCA",
        423,
@@ -96,6 +96,13 @@ TEST(DialogTemplateTest, NineTemplatesWithSizeFontAndCaption) {
        {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114,
         115, 116, 117, 118, 119, 120, 122, 123, 124, 125, 126, 127, 128, 301,
         302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 500, 540, 600}},
+      {"Revision",
+       "REVISION",
+       423,
+       262,
+       "Arial",
+       "Revisar el Mes",
+       {101, 102, 103, 600, 510, 530, 540}},
   };
   QStringList names;
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "app/informes/detalle.h"
 #include "app/informes/resumen.h"
 #include "app/reorganiza/reorganiza.h"
+#include "app/revision/revisa_mes.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
@@ -125,6 +126,10 @@ void FACTURACION(AppState& state) {
     browse->Refresh();
   });
   ui::TButton::Define(dlg, muestra::kGeneraArchivo, [&] {
+    if (!OFREZCO_REVISION(state)) {
+      browse->Refresh();
+      return;
+    }
     ENVIO(state);
     browse->GoTop();
   });
@@ -147,6 +152,10 @@ void FACTURACION(AppState& state) {
     REORGANIZA(state);
     engine.DBCLOSEALL();
     dlg.End();
+  });
+  ui::TButton::Define(dlg, muestra::kRevisar, [&] {
+    REVISO_MES(state);
+    browse->Refresh();
   });
   ui::TButton::Define(dlg, muestra::kSalir, [&] { dlg.End(); });
   dlg.Activate();

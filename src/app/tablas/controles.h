@@ -57,6 +57,7 @@ constexpr int kSalir = 540;
 constexpr int kElimina = 550;
 constexpr int kImprimeResumen = 560;
 constexpr int kReorganiza = 570;
+constexpr int kRevisar = 580;
 }  // namespace muestra
 
 // GENERA: the month and year of a new billing file.
@@ -83,6 +84,17 @@ constexpr int kModifica = 510;
 constexpr int kElimina = 530;
 constexpr int kSalir = 540;
 }  // namespace muestrabusca
+
+// REVISION: the findings of the month's pre-check.
+namespace revision {
+using cabecera::kCodigo;
+using cabecera::kMatricula;
+using cabecera::kRazon;
+constexpr int kLista = 600;
+constexpr int kModificar = 510;
+constexpr int kImprimir = 530;
+constexpr int kSalir = 540;
+}  // namespace revision
 
 // PRACTICAS: the entry form of vouchers and procedures.
 namespace practicas {
