@@ -141,9 +141,9 @@ TEST_F(ReorganizaTest, RebuildsTheMonthTheRegisterAndTheCatalogues) {
 TEST_F(ReorganizaTest, RebuiltIndexesKeepTheNamesOfTheFilesTheyReplace) {
   Mes(3);
   const QString datos = QString::fromStdString(Data(""));
-  for (const auto& [de, a] : {std::pair{"Archivos.cdx", "ARCHIVOS.CDX"},
-                              std::pair{"Nomencla.cdx", "NOMENCLA.CDX"},
-                              std::pair{"FACENE2009.cdx", "facene2009.Cdx"}}) {
+  for (const auto& [de, a] :
+       {std::pair{"Archivos.cdx", "ARCHIVOS.CDX"}, std::pair{"Nomencla.cdx", "NOMENCLA.CDX"},
+        std::pair{"FACENE2009.cdx", "facene2009.Cdx"}}) {
     ASSERT_TRUE(QFile::rename(datos + de, datos + a));
   }
   const QStringList antes = QDir(datos).entryList(QDir::Files, QDir::Name);

@@ -5,17 +5,24 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 #include "app/app_state.h"
 #include "app/setup/install.h"
+#include "app/shell/menu.h"
 #include "app/shell/traer_linea.h"
 #include "app/utiles/dbuse.h"
+#include "ui/dialog/dialog_seam.h"
 
 namespace app {
 namespace {
@@ -342,6 +349,43 @@ TEST_F(TraerTest, SayingNoChangesNothing) {
                                .confirma = [](const QString&) { return false; }});
   EXPECT_FALSE(t.hecha);
   EXPECT_EQ(Todo(root_.path() + "/destino"), antes);
+}
+
+// From the main menu: the copy is picked (a table of its data folder), its
+// summary asked about, and the provider's name brought along.
+TEST_F(TraerTest, MenuEntryBringsTheCopyPickedIntoTheInstallationInUse) {
+  DestinoNuevo();
+  const QString origen = Origen("origen");
+  ASSERT_TRUE(QDir::setCurrent(destino_));
+  AppState state;
+  std::unique_ptr<QMenuBar> bar(BUILDMENU(state));
+  QAction* traer = nullptr;
+  for (QAction* top : bar->actions()) {
+    for (QAction* a : top->menu()->actions()) {
+      if (a->text() == QStringLiteral("&Traer Datos de Otra PC")) traer = a;
+    }
+  }
+  ASSERT_NE(traer, nullptr);
+  ui::DialogSeam seam;
+  const QString tabla = origen + "/Rudizoravudezoreru/Prestadores/Datos/Personal.dbf";
+  seam.ActOnNext([tabla](QDialog* d) {
+    auto* chooser = qobject_cast<QFileDialog*>(d);
+    ASSERT_NE(chooser, nullptr);
+    chooser->setDirectory(QFileInfo(tabla).path());
+    chooser->selectFile(QFileInfo(tabla).fileName());
+    d->accept();  // the chooser's own accept, which takes the file
+  });
+  seam.ClickOnNext(QStringLiteral("&Sí"));
+  seam.PressOnNext(Qt::Key_Return);
+  traer->trigger();
+  ASSERT_EQ(seam.shown().size(), 3u);
+  EXPECT_EQ(seam.shown()[1].kind, ui::BoxKind::kNoYes);
+  EXPECT_TRUE(seam.shown()[1].text.startsWith(QStringLiteral("Se Traerán los Datos de ")));
+  EXPECT_TRUE(seam.shown()[2].text.startsWith(QStringLiteral("Datos Traídos a ")))
+      << seam.shown()[2].text.toStdString();
+  EXPECT_TRUE(QFile::exists(destino_ + "/Datos/" + mes_ + ".dbf"));
+  EXPECT_NE(state.CNOMBRE_PRESTADOR, std::string(30, ' '));
+  QDir::setCurrent(old_cwd_);
 }
 
 // The command line brings the data into the user's data home, without a

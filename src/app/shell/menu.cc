@@ -24,6 +24,7 @@
 #include "app/reorganiza/reorganiza.h"
 #include "app/setup/install.h"
 #include "app/setup/revisa.h"
+#include "app/setup/traer_pantalla.h"
 #include "app/shell/acercade.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
@@ -142,6 +143,14 @@ QMenuBar* BUILDMENU(AppState& state) {
       QStringLiteral("Carga de Datos Identificatorios del Prestador"),
       [&state] {
         PERSONALES(state);
+        RetitleAfterPersonal(state);
+      },
+      QStringLiteral("Gente"));
+  ui::MENUADDITEM(
+      prestador, QStringLiteral("&Traer Datos de Otra PC"),
+      QStringLiteral("Trae los Datos de Una Instalación Copiada de Otra Computadora"),
+      [&state] {
+        TRAERDATOS(state);
         RetitleAfterPersonal(state);
       },
       QStringLiteral("Gente"));
