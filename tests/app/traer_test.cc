@@ -341,6 +341,33 @@ TEST_F(TraerTest, NoInstallationOrADamagedTableChangesNothing) {
   }
 }
 
+// A copy dropped in capitals into a new installation's data folder, beside
+// the tables the first start made: the import from the installation itself
+// keeps the copied data and sets the empty tables aside.
+TEST_F(TraerTest, CopyBesideTheFreshTablesIsSettledInPlace) {
+  DestinoNuevo();
+  const QString datos = destino_ + "/Datos/";
+  for (const QString& f : QDir(demo_datos_).entryList(QDir::Files)) {
+    ASSERT_TRUE(QFile::copy(demo_datos_ + "/" + f, datos + f.toUpper()));
+  }
+  QFile personal(demo_datos_ + "/Personal.dbf");
+  ASSERT_TRUE(personal.open(QIODevice::ReadOnly));
+  const QByteArray copiado = personal.readAll();
+  const Traida t =
+      TraerDatos({.origen = destino_.toStdString(), .destino = destino_.toStdString()});
+  ASSERT_TRUE(t.hecha) << t.error.toStdString();
+  EXPECT_TRUE(
+      t.despues.contains(QStringLiteral("Personal.dbf (1 Registros) Se Dejó; Se Trajo "
+                                        "PERSONAL.DBF (1 Registros)")))
+      << t.despues.toStdString();
+  QFile traido(datos + "Personal.dbf");
+  ASSERT_TRUE(traido.open(QIODevice::ReadOnly));
+  EXPECT_EQ(traido.readAll(), copiado);
+  EXPECT_EQ(Registros(datos + "Archivos.dbf"), Registros(demo_datos_ + "/Archivos.dbf"));
+  EXPECT_FALSE(QFile::exists(datos + "PERSONAL.DBF"));
+  EXPECT_TRUE(QFile::exists(t.copia + "/Datos/PERSONAL.DBF"));
+}
+
 TEST_F(TraerTest, SayingNoChangesNothing) {
   DestinoNuevo();
   const QStringList antes = Todo(root_.path() + "/destino");

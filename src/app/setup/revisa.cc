@@ -190,7 +190,8 @@ bool RevisaInstalacion(AppState& state) {
     ui::MSGSTOP(QStringLiteral("En la Carpeta de Datos Hay Archivos Con el Mismo Nombre en "
                                "Mayúsculas y Minúsculas:") +
                     repetidos +
-                    QStringLiteral("\r\n\r\nNo Se Modificó Nada. Deje Uno Solo de Cada Nombre "
+                    QStringLiteral("\r\n\r\nNo Se Modificó Nada. Deje Uno Solo de Cada Nombre, "
+                                   "o Ponga Orden Con prestadores --traer y la Carpeta Datos, "
                                    "y Vuelva a Iniciar el Aplicativo."),
                 kAtencion);
     return false;

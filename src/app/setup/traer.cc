@@ -148,6 +148,7 @@ QString NombreCanonico(const QString& name) {
 // cannot be used.
 struct Revision {
   uint32_t registros = 0;
+  bool con_datos = false;  // records, and for `Personal` a provider code
   QString problema = {};
 };
 
@@ -163,6 +164,13 @@ Revision RevisaTabla(storage::Engine& engine, const std::string& path) {
     }
     storage::WorkArea& wa = engine.Current();
     r.registros = wa.RECCOUNT();
+    r.con_datos = r.registros > 0;
+    if (storage::EqualsIgnoreCase(base, "Personal") && r.con_datos &&
+        wa.FieldIndex("CODIGO") >= 0) {
+      // A first start leaves one record with code 0: no provider yet.
+      wa.DBGOTOP();
+      r.con_datos = !wa.DBEOF() && wa.GetNumber("CODIGO") != 0;
+    }
     if (wa.missing_records() > 0) {
       r.problema = QStringLiteral("Está Incompleto: Le Faltan %1 de los %2 Registros Que Indica")
                        .arg(wa.missing_records())
@@ -197,6 +205,7 @@ struct Archivo {
   QString origen;  // full path
   QString nombre;  // the name it takes
   uint32_t registros = 0;
+  bool con_datos = false;
   QDateTime fecha;
 };
 
@@ -347,6 +356,7 @@ Traida TraerDatos(const OpcionesTraer& opciones) {
         return t;
       }
       a.registros = r.registros;
+      a.con_datos = r.con_datos;
     }
     por_nombre[a.nombre.toUpper()].push_back(a);
   }
@@ -358,7 +368,10 @@ Traida TraerDatos(const OpcionesTraer& opciones) {
       elegidos.push_back(grupo[0]);
       continue;
     }
+    // The table with data over an empty one, then the one with more
+    // records, then the newer.
     std::sort(grupo.begin(), grupo.end(), [](const Archivo& x, const Archivo& y) {
+      if (x.con_datos != y.con_datos) return x.con_datos;
       return x.registros != y.registros ? x.registros > y.registros : x.fecha > y.fecha;
     });
     elegidos.push_back(grupo[0]);
@@ -446,6 +459,19 @@ Traida TraerDatos(const OpcionesTraer& opciones) {
   }
   if (!QDir().rename(nuevos_datos, destino + QStringLiteral("/Datos")) ||
       !QDir().rename(nuevos_enviados, destino + QStringLiteral("/Enviados"))) {
+    // The folders set aside go back where they were.
+    for (const QString& name : {QStringLiteral("Datos"), QStringLiteral("Enviados")}) {
+      const QString puesta = destino + "/" + name;
+      if (QFileInfo::exists(puesta) && QFileInfo::exists(preparando)) {
+        QDir().rename(puesta, preparando + "/" + name);
+      }
+      for (const QString& apartada : QDir(copia).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (apartada.compare(name, Qt::CaseInsensitive) == 0) {
+          QDir().rename(copia + "/" + apartada, destino + "/" + apartada);
+        }
+      }
+    }
+    QDir(copia).rmdir(copia);
     return falla(QStringLiteral("No Se Pudo Poner la Carpeta de Datos Nueva en ") + destino);
   }
   QDir(preparando).removeRecursively();

@@ -8,8 +8,9 @@
 // passed every check:
 //   - every table opens with the table layer and holds every record its
 //     header counts; a damaged table refuses the whole import, naming it;
-//   - a name present in two letter cases keeps the table with more records
-//     (the newer one when they tie), and the summary says which was left;
+//   - a name present in two letter cases keeps the table with data over an
+//     empty one (a provider table with code 0 is empty), then the one with
+//     more records, then the newer; the summary says which was left;
 //   - the program's tables take their usual names (Personal.dbf,
 //     FACNOV2026.cdx, ...); other files keep theirs;
 //   - every index missing, refused by the layer or lacking a tag is built
