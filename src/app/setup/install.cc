@@ -132,7 +132,13 @@ void WriteManual(const QString& file) {
                             "2. Abra \"Facturacion a Varenta\" y cree el archivo del mes.\n"
                             "3. Cargue los bonos y practicas del mes.\n"
                             "4. Imprima el detalle y el resumen.\n"
-                            "5. Genere el archivo de envio y mandelo por correo a Varenta."));
+                            "5. Genere el archivo de envio y mandelo por correo a Varenta.\n\n"
+                            "Cambio de computadora: copie la carpeta Rudizoravudezoreru de la "
+                            "computadora anterior (o un archivo .zip de ella) y use \"Traer "
+                            "Datos de Otra PC\" en el menu Prestador, o el comando "
+                            "prestadores --traer CARPETA. El programa revisa cada tabla, "
+                            "muestra un resumen antes de cambiar nada y guarda los datos que "
+                            "habia en la carpeta Copias."));
 }
 
 }  // namespace
