@@ -167,6 +167,8 @@ TEST_F(ShellTest, MainWindowBarsMenuAndStartUpEffects) {
                 "-",
                 "&Salir...|Fin De La Aplicaciòn|Salida",
                 "&Datos Personales|Carga de Datos Identificatorios del Prestador|Gente",
+                "&Traer Datos de Otra PC|Trae los Datos de Una Instalación Copiada de Otra "
+                "Computadora|Gente",
                 "&Mantenimiento Bonos y/o Prácticas|Mantenimiento de Datos de Bonos y/o "
                 "Prácticas |Edit",
                 "&Reorganiza Archivos Enviados Por Varenta|Reorganización de Archivos "
