@@ -4,11 +4,16 @@
 //   prestadores --setup-demo DIR     creates a demo installation under DIR
 //   prestadores --copia CARPETA|ARCHIVO, --restaurar ARCHIVO
 //                                    a copy or a restore, without a display
+//   prestadores --traer ORIGEN       brings another computer's data, no window
 //   prestadores --help | --version   prints and ends, touching nothing
 // Where the installation is: app/shell/arranque.h.
+#include <unistd.h>
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,7 @@
 #include "app/setup/install.h"
 #include "app/shell/arranque.h"
 #include "app/shell/menu.h"
+#include "app/shell/traer_linea.h"
 #include "ui/platform/translations.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +42,20 @@ int main(int argc, char** argv) {
     case app::Pedido::kRestaurar:
       return app::CopiaDesdeLinea(
           linea, QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString());
+    case app::Pedido::kTraer: {
+      QCoreApplication qapp(argc, argv);
+      app::SalidaTraer salida;
+      if (::isatty(STDIN_FILENO)) {
+        salida.pregunta = [] {
+          std::fputs("¿Desea traerlos? (s/N): ", stdout);
+          std::fflush(stdout);
+          std::string respuesta;
+          std::getline(std::cin, respuesta);
+          return respuesta == "s" || respuesta == "S" || respuesta == "si" || respuesta == "sí";
+        };
+      }
+      return app::TraerPorLinea(linea, app::EntornoDelProceso(), salida);
+    }
     case app::Pedido::kDemo:
     case app::Pedido::kPrograma:
       break;

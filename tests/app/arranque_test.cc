@@ -53,8 +53,28 @@ TEST(LeeLineaTest, ReadsWhatTheCommandLineAsks) {
   EXPECT_NE(TextoDeUso().find("PRESTADORES_INSTALACION"), std::string::npos);
 }
 
+// Every file and folder under `dir`.
+QStringList Everything(const QString& dir) {
+  QStringList all;
+  QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) all << it.next().mid(dir.size());
+  all.sort();
+  return all;
+}
+
 TEST(EligeCarpetaTest, OptionThenCurrentInstallationThenEnvironmentThenDataHome) {
-  const std::string inst = "/srv/a/Rudizoravudezoreru/Prestadores";
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const std::string r = root.path().toStdString();
+  for (const char* folder : {"a/Rudizoravudezoreru/Prestadores", "b/Rudizoravudezoreru/Prestadores",
+                             "o/Rudizoravudezoreru/Prestadores", "m/RUDIZORAVUDEZORERU/prestadores",
+                             "u/copia/Rudizoravudezoreru/Prestadores", "m/Prestadores"}) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(r + "/" + folder)));
+  }
+  const std::string inst = r + "/a/Rudizoravudezoreru/Prestadores";
+  const std::string home = r + "/u";
+  const std::string propia = home + "/.local/share/prestadores/Rudizoravudezoreru/Prestadores";
   struct Case {
     const char* what;
     std::string opcion;
@@ -62,62 +82,117 @@ TEST(EligeCarpetaTest, OptionThenCurrentInstallationThenEnvironmentThenDataHome)
     Origen origen;
     std::string carpeta;
   } cases[] = {
-      {"default",
-       "",
-       {.actual = "/home/u", .home = "/home/u"},
-       Origen::kPropia,
-       "/home/u/.local/share/prestadores/Rudizoravudezoreru/Prestadores"},
+      {"default", "", {.actual = home, .home = home}, Origen::kPropia, propia},
       {"XDG_DATA_HOME",
        "",
-       {.actual = "/home/u", .xdg_data_home = "/d/x", .home = "/home/u"},
+       {.actual = home, .xdg_data_home = "/d/x", .home = home},
        Origen::kPropia,
        "/d/x/prestadores/Rudizoravudezoreru/Prestadores"},
       {"relative XDG_DATA_HOME is ignored",
        "",
-       {.actual = "/home/u", .xdg_data_home = "x", .home = "/home/u"},
+       {.actual = home, .xdg_data_home = "x", .home = home},
        Origen::kPropia,
-       "/home/u/.local/share/prestadores/Rudizoravudezoreru/Prestadores"},
+       propia},
       {"current installation",
        "",
-       {.actual = inst, .instalacion = "/e", .home = "/home/u"},
+       {.actual = inst, .instalacion = "/e", .home = home},
        Origen::kActual,
        inst},
       {"current installation in other case",
        "",
-       {.actual = "/m/RUDIZORAVUDEZORERU/prestadores", .home = "/home/u"},
+       {.actual = r + "/m/RUDIZORAVUDEZORERU/prestadores", .home = home},
        Origen::kActual,
-       "/m/RUDIZORAVUDEZORERU/prestadores"},
+       r + "/m/RUDIZORAVUDEZORERU/prestadores"},
       {"a folder named Prestadores elsewhere is no installation",
        "",
-       {.actual = "/m/Prestadores", .home = "/home/u"},
+       {.actual = r + "/m/Prestadores", .home = home},
        Origen::kPropia,
-       "/home/u/.local/share/prestadores/Rudizoravudezoreru/Prestadores"},
+       propia},
       {"option over current installation",
-       "/srv/b",
-       {.actual = inst, .home = "/home/u"},
+       r + "/b",
+       {.actual = inst, .home = home},
        Origen::kOpcion,
-       "/srv/b/Rudizoravudezoreru/Prestadores"},
+       r + "/b/Rudizoravudezoreru/Prestadores"},
       {"option naming the Prestadores folder",
        "../b/Rudizoravudezoreru/Prestadores/",
-       {.actual = "/srv/a", .home = "/home/u"},
+       {.actual = r + "/a", .home = home},
        Origen::kOpcion,
-       "/srv/b/Rudizoravudezoreru/Prestadores"},
+       r + "/b/Rudizoravudezoreru/Prestadores"},
+      {"option holding an installation in other case",
+       r + "/m",
+       {.actual = "/", .home = home},
+       Origen::kOpcion,
+       r + "/m/RUDIZORAVUDEZORERU/prestadores"},
       {"environment",
        "",
-       {.actual = "/home/u", .instalacion = "copia", .home = "/home/u"},
+       {.actual = home, .instalacion = "copia", .home = home},
        Origen::kEntorno,
-       "/home/u/copia/Rudizoravudezoreru/Prestadores"},
+       home + "/copia/Rudizoravudezoreru/Prestadores"},
       {"option over environment",
-       "/o",
-       {.actual = "/home/u", .instalacion = "/e"},
+       r + "/o",
+       {.actual = home, .instalacion = "/e"},
        Origen::kOpcion,
-       "/o/Rudizoravudezoreru/Prestadores"},
+       r + "/o/Rudizoravudezoreru/Prestadores"},
   };
   for (const Case& c : cases) {
     const Destino d = EligeCarpeta(Linea{.carpeta = c.opcion}, c.entorno);
     EXPECT_EQ(d.origen, c.origen) << c.what;
     EXPECT_EQ(d.carpeta, c.carpeta) << c.what;
+    EXPECT_TRUE(d.buscado.empty()) << c.what;
   }
+}
+
+TEST(EligeCarpetaTest, DataHomeCopiedInAnotherCaseIsUsedNotDuplicated) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString copia = root.path() + "/prestadores/RUDIZORAVUDEZORERU/PRESTADORES";
+  ASSERT_TRUE(QDir().mkpath(copia + "/DATOS"));
+  ASSERT_TRUE(QDir().mkpath(copia + "/ENVIADOS"));
+  const Destino d = EligeCarpeta(
+      {}, Entorno{.actual = "/", .xdg_data_home = root.path().toStdString(), .home = "/"});
+  EXPECT_EQ(d.carpeta, copia.toStdString());
+  const QString old_cwd = QDir::currentPath();
+  const mode_t old_umask = ::umask(022);
+  ASSERT_TRUE(EntraEnCarpeta(d));
+  QDir::setCurrent(old_cwd);
+  ::umask(old_umask);
+  EXPECT_EQ(QDir(root.path() + "/prestadores").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{"RUDIZORAVUDEZORERU"});
+  EXPECT_EQ(QDir(copia).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            (QStringList{"DATOS", "ENVIADOS"}));
+}
+
+TEST(EligeCarpetaTest, NamedFolderWithoutInstallationIsRefusedSayingWhereItLooked) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const std::string r = root.path().toStdString();
+  // A Prestadores folder copied without its parent, an empty folder, a
+  // folder that is not there.
+  ASSERT_TRUE(QDir().mkpath(root.path() + "/suelta/Prestadores/Datos"));
+  ASSERT_TRUE(QDir().mkpath(root.path() + "/vacia"));
+  for (const std::string& dir : {r + "/suelta/Prestadores", r + "/vacia", r + "/no",
+                                 r + "/no/Rudizoravudezoreru/Prestadores"}) {
+    for (const bool por_entorno : {false, true}) {
+      const Destino d =
+          por_entorno ? EligeCarpeta({}, Entorno{.actual = "/", .instalacion = dir, .home = r})
+                      : EligeCarpeta(Linea{.carpeta = dir}, Entorno{.actual = "/", .home = r});
+      ASSERT_FALSE(d.buscado.empty()) << dir;
+      EXPECT_EQ(d.buscado[0], dir) << dir;
+      ui::DialogSeam seam;
+      seam.PressOnNext(Qt::Key_Return);
+      const QString old_cwd = QDir::currentPath();
+      EXPECT_FALSE(EntraEnCarpeta(d)) << dir;
+      EXPECT_EQ(QDir::currentPath(), old_cwd);
+      ASSERT_EQ(seam.shown().size(), 1u);
+      EXPECT_EQ(seam.shown()[0].kind, ui::BoxKind::kStop);
+      EXPECT_TRUE(seam.shown()[0].text.startsWith(
+          QStringLiteral("No Se Encontró Una Instalación de Prestadores. Se Buscó En:\r\n") +
+          QString::fromStdString(dir) + QStringLiteral("\r\n")))
+          << seam.shown()[0].text.toStdString();
+    }
+  }
+  EXPECT_EQ(Everything(root.path()),
+            (QStringList{"/suelta", "/suelta/Prestadores", "/suelta/Prestadores/Datos", "/vacia"}));
 }
 
 // The process-wide state the start-up changes: the current folder and the
@@ -229,16 +304,6 @@ TEST_F(EntraEnCarpetaTest, UnusableDataHomeStopsWithOneBoxSayingWhy) {
     EXPECT_EQ(QDir::currentPath(), old_cwd_) << c.what;
     ::chmod(Path("datos").c_str(), 0700);
   }
-}
-
-// Every file and folder under `dir`.
-QStringList Everything(const QString& dir) {
-  QStringList all;
-  QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) all << it.next().mid(dir.size());
-  all.sort();
-  return all;
 }
 
 class ProgramaTest : public ::testing::Test {

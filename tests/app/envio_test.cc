@@ -26,6 +26,8 @@
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "facturacion_fixture.h"
+#include "sin_privilegio.h"
+#include "storage/path.h"
 
 namespace app {
 namespace {
@@ -38,29 +40,6 @@ std::vector<uint8_t> Bytes(const std::string& path) {
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
-
-// Takes away, for its lifetime, the right of a privileged process to write
-// where the permission bits forbid it, so that a read-only folder is
-// read-only to this test too.
-class SinPrivilegioDeEscritura {
- public:
-  SinPrivilegioDeEscritura() {
-    header_.version = _LINUX_CAPABILITY_VERSION_3;
-    if (syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct reduced[2];
-    std::memcpy(reduced, saved_, sizeof reduced);
-    reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-    active_ = syscall(SYS_capset, &header_, reduced) == 0;
-  }
-  ~SinPrivilegioDeEscritura() {
-    if (active_) syscall(SYS_capset, &header_, saved_);
-  }
-
- private:
-  __user_cap_header_struct header_{};
-  __user_cap_data_struct saved_[2]{};
-  bool active_ = false;
-};
 
 class EnvioTest : public FacturacionFixture {
  protected:
@@ -539,6 +518,21 @@ TEST_F(EnvioFallaTest, ReadOnlyOutgoingFolder) {
     GeneraYFalla("No Hay Permiso de Escritura en el Directorio");
   }
   ::chmod(Enviados().c_str(), 0755);
+}
+
+// A data folder this user may not write (a copied installation): the pack
+// cannot make the month anew; a stop box says so, the program goes on and
+// the month keeps its bytes.
+TEST_F(EnvioFallaTest, ReadOnlyDataFolder) {
+  const std::string datos = storage::ResolvePath(state_.CCAMINO);
+  const std::vector<uint8_t> antes = Bytes(storage::ResolvePath(Mensual(), ".dbf"));
+  ASSERT_EQ(::chmod(datos.c_str(), 0555), 0);
+  {
+    SinPrivilegioDeEscritura sin;
+    GeneraYFalla("No Tiene Permiso Para Usarlo");
+  }
+  ::chmod(datos.c_str(), 0755);
+  EXPECT_EQ(Bytes(storage::ResolvePath(Mensual(), ".dbf")), antes);
 }
 
 TEST_F(EnvioFallaTest, FileSizeLimit) {

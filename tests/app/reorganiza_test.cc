@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -133,6 +134,24 @@ TEST_F(ReorganizaTest, RebuildsTheMonthTheRegisterAndTheCatalogues) {
   EXPECT_EQ(Tags("Nomencla"),
             (std::vector<std::string>{"CODIGO:STR(DIGITO,1)+STR(CODIGO,6)", "DESCRIP:Descrip"}));
   EXPECT_EQ(Tags("Diagnos"), (std::vector<std::string>{"CLAVE:Clave", "DESCRIP:Descrip"}));
+}
+
+// Indexes copied from another computer in another letter case keep their
+// names when they are rebuilt: no second file beside them.
+TEST_F(ReorganizaTest, RebuiltIndexesKeepTheNamesOfTheFilesTheyReplace) {
+  Mes(3);
+  const QString datos = QString::fromStdString(Data(""));
+  for (const auto& [de, a] :
+       {std::pair{"Archivos.cdx", "ARCHIVOS.CDX"}, std::pair{"Nomencla.cdx", "NOMENCLA.CDX"},
+        std::pair{"FACENE2009.cdx", "facene2009.Cdx"}}) {
+    ASSERT_TRUE(QFile::rename(datos + de, datos + a));
+  }
+  const QStringList antes = QDir(datos).entryList(QDir::Files, QDir::Name);
+  Reorganiza({Pulsa("&Sí")});
+  EXPECT_EQ(QDir(datos).entryList(QDir::Files, QDir::Name), antes);
+  EXPECT_TRUE(AbreElMes());
+  EXPECT_EQ(Tags("Archivos"),
+            (std::vector<std::string>{"NOMBRE:NOMBRE", "FECHA:STR(ANO,4)+STR(MES,2)"}));
 }
 
 TEST_F(ReorganizaTest, EmptyRegisterShowsOnlyTheKkjBox) {

@@ -170,6 +170,8 @@ TEST_F(ShellTest, MainWindowBarsMenuAndStartUpEffects) {
                 "-",
                 "&Salir...|Fin De La Aplicaciòn|Salida",
                 "&Datos Personales|Carga de Datos Identificatorios del Prestador|Gente",
+                "&Traer Datos de Otra PC|Trae los Datos de Una Instalación Copiada de Otra "
+                "Computadora|Gente",
                 "&Mantenimiento Bonos y/o Prácticas|Mantenimiento de Datos de Bonos y/o "
                 "Prácticas |Edit",
                 "&Reorganiza Archivos Enviados Por Varenta|Reorganización de Archivos "
@@ -319,18 +321,26 @@ TEST_F(ShellTest, ManualThatCannotBeOpenedIsSaid) {
   }
   ASSERT_NE(manual, nullptr);
   const QString file = work_ + "/manual de uso.pdf";
+  // A copy from another computer may spell it in capitals: it is found all
+  // the same.
+  const QString upper = work_ + "/MANUAL DE USO.PDF";
   struct Case {
-    bool present;
+    QString present;  // the file on disk, if any
     QString text;
   } cases[] = {
-      {false, QStringLiteral("No Se Encuentra el Manual de Uso\r\n") + file},
-      {true, QStringLiteral("No se encontró un programa para ver archivos PDF instalado en el "
+      {QString(), QStringLiteral("No Se Encuentra el Manual de Uso\r\n") + file},
+      {file, QStringLiteral("No se encontró un programa para ver archivos PDF instalado en el "
                             "sistema.\r\nEl Manual de Uso Está En\r\n") +
                  file},
+      {upper, QStringLiteral("No se encontró un programa para ver archivos PDF instalado en el "
+                             "sistema.\r\nEl Manual de Uso Está En\r\n") +
+                  upper},
   };
   for (const Case& c : cases) {
-    if (c.present) {
-      QFile pdf(file);
+    QFile::remove(file);
+    QFile::remove(upper);
+    if (!c.present.isEmpty()) {
+      QFile pdf(c.present);
       ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
       pdf.write("%PDF-1.4\n");
     }

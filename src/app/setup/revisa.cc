@@ -1,5 +1,9 @@
 #include "app/setup/revisa.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +16,7 @@
 #include "app/setup/install.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/motivo.h"
+#include "storage/ascii.h"
 #include "storage/path.h"
 #include "storage/scoped_error_handler.h"
 #include "ui/message/msg_box.h"
@@ -82,6 +87,102 @@ QString NombresRepetidos(const AppState& state) {
   return lista;
 }
 
+// A file or folder of the installation this user may not write.
+struct SinEscritura {
+  std::string ruta;
+  QString motivo;
+  bool habilitable;  // the user owns it on a writable disk: a chmod mends it
+};
+
+bool PuedeEscribir(const std::string& path, bool carpeta) {
+  return ::faccessat(AT_FDCWD, path.c_str(), carpeta ? W_OK | X_OK : W_OK, AT_EACCESS) == 0;
+}
+
+// The folders and files of the installation that the program writes: the
+// working folder, `Datos` and `Enviados`, and the program's own tables and
+// indexes (the fund's catalogues are only read, and may stay read-only).
+std::vector<SinEscritura> NoEscribibles(const AppState& state) {
+  std::vector<std::pair<std::string, bool>> nombres = {
+      {".", true},
+      {storage::ResolvePath(state.CCAMINO), true},
+      {storage::ResolvePath(state.CCAMINO_ENVIO), true}};
+  const QDir datos(QString::fromLocal8Bit(nombres[1].first.c_str()));
+  for (const QFileInfo& f : datos.entryInfoList(QDir::Files, QDir::Name)) {
+    const std::string base = f.completeBaseName().toLocal8Bit().toStdString();
+    const QString suffix = f.suffix().toLower();
+    if (suffix != QStringLiteral("dbf") && suffix != QStringLiteral("cdx")) continue;
+    if (storage::EqualsIgnoreCase(base, "Nomencla") || storage::EqualsIgnoreCase(base, "Diagnos"))
+      continue;
+    nombres.emplace_back(f.filePath().toLocal8Bit().toStdString(), false);
+  }
+  std::vector<SinEscritura> lista;
+  for (const auto& [ruta, carpeta] : nombres) {
+    struct stat st;
+    if (::stat(ruta.c_str(), &st) != 0 || PuedeEscribir(ruta, carpeta)) continue;
+    const bool disco_ro = errno == EROFS;
+    const bool propio = st.st_uid == ::geteuid();
+    QString motivo = disco_ro ? QStringLiteral("El Disco Es de Sólo Lectura")
+                     : (st.st_mode & S_IWUSR) == 0 && propio
+                         ? QStringLiteral("Es de Sólo Lectura")
+                         : QStringLiteral("No Tiene Permiso Para Modificarlo");
+    lista.push_back({ruta, motivo, propio && !disco_ro});
+  }
+  return lista;
+}
+
+// Gives the user the right to write every file of `Datos` and `Enviados`
+// and the folders themselves (catalogues included: the reorganisation
+// rebuilds their indexes).  What is already writable keeps its mode.
+void Habilita(const AppState& state) {
+  for (const std::string& carpeta : {std::string("."), storage::ResolvePath(state.CCAMINO),
+                                     storage::ResolvePath(state.CCAMINO_ENVIO)}) {
+    struct stat st;
+    if (::stat(carpeta.c_str(), &st) != 0) continue;
+    ::chmod(carpeta.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR | S_IXUSR);
+    if (carpeta == ".") continue;
+    const QDir dir(QString::fromLocal8Bit(carpeta.c_str()));
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files)) {
+      const std::string ruta = f.filePath().toLocal8Bit().toStdString();
+      if (::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        ::chmod(ruta.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+      }
+    }
+  }
+}
+
+// Read-only copies: said with each file and its reason; when the user owns
+// them all, made writable if the user agrees.  False: the program must end.
+bool RevisaEscritura(const AppState& state) {
+  const std::vector<SinEscritura> lista = NoEscribibles(state);
+  if (lista.empty()) return true;
+  QString texto = QStringLiteral("Estos Archivos de la Instalación No Pueden Modificarse:");
+  bool habilitables = true;
+  for (const SinEscritura& s : lista) {
+    texto += QStringLiteral("\r\n") + Ruta(s.ruta) + QStringLiteral(": ") + s.motivo;
+    habilitables = habilitables && s.habilitable;
+  }
+  if (!habilitables) {
+    ui::MSGSTOP(texto + QStringLiteral("\r\n\r\nNo Se Modificó Nada. Pida Permiso de Escritura a "
+                                       "Quien Administra el Equipo, o Copie los Datos a Su "
+                                       "Carpeta Con prestadores --traer CARPETA."),
+                kAtencion);
+    return false;
+  }
+  if (!ui::MSGYESNO(texto + QStringLiteral("\r\n\r\nLos Archivos Copiados Son de Sólo Lectura. "
+                                           "¿Desea Habilitarlos?"),
+                    kAtencion)) {
+    return false;
+  }
+  Habilita(state);
+  if (const std::vector<SinEscritura> quedan = NoEscribibles(state); !quedan.empty()) {
+    QString resto;
+    for (const SinEscritura& s : quedan) resto += QStringLiteral("\r\n") + Ruta(s.ruta);
+    ui::MSGSTOP(QStringLiteral("No Se Pudieron Habilitar:") + resto, kAtencion);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RevisaInstalacion(AppState& state) {
@@ -89,11 +190,13 @@ bool RevisaInstalacion(AppState& state) {
     ui::MSGSTOP(QStringLiteral("En la Carpeta de Datos Hay Archivos Con el Mismo Nombre en "
                                "Mayúsculas y Minúsculas:") +
                     repetidos +
-                    QStringLiteral("\r\n\r\nNo Se Modificó Nada. Deje Uno Solo de Cada Nombre "
+                    QStringLiteral("\r\n\r\nNo Se Modificó Nada. Deje Uno Solo de Cada Nombre, "
+                                   "o Ponga Orden Con prestadores --traer y la Carpeta Datos, "
                                    "y Vuelva a Iniciar el Aplicativo."),
                 kAtencion);
     return false;
   }
+  if (!RevisaEscritura(state)) return false;
   const std::string personal = storage::ResolvePath(state.CCAMINO + "Personal", ".dbf");
   const std::string archivos = storage::ResolvePath(state.CCAMINO + "Archivos", ".dbf");
   for (const std::string& path : {personal, archivos}) {

@@ -6,7 +6,9 @@
 // is gone is made anew only when the user says so; a register that is gone
 // is rebuilt from the month tables on disk when the user says so; a name
 // that is a link to nothing, a folder or a device is reported and left as
-// it is.
+// it is.  Folders and own tables this user may not write (a copy from a CD,
+// or made by a tool) are listed with the reason; when the user owns them,
+// the program offers to make them writable.
 #ifndef PRESTADORES_APP_SETUP_REVISA_H_
 #define PRESTADORES_APP_SETUP_REVISA_H_
 

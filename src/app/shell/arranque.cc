@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "storage/ascii.h"
 #include "ui/message/msg_box.h"
 
 namespace app {
@@ -15,8 +16,10 @@ namespace app {
 namespace {
 
 const char kOpcionInstalacion[] = "--instalacion";
+const char kOpcionTraer[] = "--traer";
 const char kVariableInstalacion[] = "PRESTADORES_INSTALACION";
-const char kInterior[] = "Rudizoravudezoreru/Prestadores";
+const char kRaiz[] = "Rudizoravudezoreru";
+const char kPrestadores[] = "Prestadores";
 
 std::string Absoluta(const std::string& dir, const std::string& base) {
   const QString d = QString::fromLocal8Bit(dir.c_str());
@@ -24,11 +27,24 @@ std::string Absoluta(const std::string& dir, const std::string& base) {
   return QDir::cleanPath(QDir(b).absoluteFilePath(d)).toLocal8Bit().toStdString();
 }
 
-// The `Prestadores` folder meant by DIR (see the header).
-std::string CarpetaDe(const std::string& dir, const std::string& base) {
+bool EsCarpeta(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// `dir`/Rudizoravudezoreru/Prestadores, each name as it is on disk.
+std::string Interior(const std::string& dir) {
+  const std::string raiz = dir + "/" + NombreEnCarpeta(dir, kRaiz);
+  return raiz + "/" + NombreEnCarpeta(raiz, kPrestadores);
+}
+
+// The `Prestadores` folder meant by DIR, named by the user (see the header).
+Destino CarpetaDe(Origen origen, const std::string& dir, const std::string& base) {
   const std::string abs = Absoluta(dir, base);
-  if (EsCarpetaDeInstalacion(abs)) return abs;
-  return abs + "/" + kInterior;
+  if (EsCarpetaDeInstalacion(abs) && EsCarpeta(abs)) return {.origen = origen, .carpeta = abs};
+  const std::string interior = Interior(abs);
+  if (EsCarpeta(interior)) return {.origen = origen, .carpeta = interior};
+  return {.origen = origen, .carpeta = abs, .buscado = {abs, interior}};
 }
 
 // Makes `path` and every missing folder above it with `mode`.  Returns 0, or
@@ -54,7 +70,34 @@ void AvisaCarpeta(const std::string& folder, int os_error) {
               QStringLiteral("Atención !!"));
 }
 
+void AvisaSinInstalacion(const Destino& destino) {
+  QString lista;
+  for (const std::string& folder : destino.buscado) {
+    lista += QStringLiteral("\r\n") + QString::fromLocal8Bit(folder.c_str());
+  }
+  ui::MSGSTOP(QStringLiteral("No Se Encontró Una Instalación de Prestadores. Se Buscó En:") +
+                  lista +
+                  QStringLiteral("\r\n\r\nNo Se Creó Nada. Indique la Carpeta Que Contiene "
+                                 "Rudizoravudezoreru\\Prestadores, o Traiga los Datos Con "
+                                 "prestadores --traer CARPETA."),
+              QStringLiteral("Atención !!"));
+}
+
 }  // namespace
+
+std::string NombreEnCarpeta(const std::string& dir, const std::string& name) {
+  const QDir d(QString::fromLocal8Bit(dir.c_str()));
+  const QString wanted = QString::fromLocal8Bit(name.c_str());
+  if (d.exists(wanted)) return name;
+  QStringList found = d.entryList(
+      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QString& entry : found) {
+    if (storage::EqualsIgnoreCase(entry.toLocal8Bit().toStdString(), name)) {
+      return entry.toLocal8Bit().toStdString();
+    }
+  }
+  return name;
+}
 
 Linea LeeLinea(const std::vector<std::string>& args) {
   Linea linea;
@@ -80,6 +123,12 @@ Linea LeeLinea(const std::vector<std::string>& args) {
       if (linea.pedido != Pedido::kPrograma) return falla("--copia y --restaurar van solas");
       linea.pedido = a == "--copia" ? Pedido::kCopia : Pedido::kRestaurar;
       linea.copia = args[++i];
+    } else if (a == kOpcionTraer) {
+      if (i + 1 == args.size() || args[i + 1].empty()) {
+        return falla(std::string(kOpcionTraer) + " lleva una carpeta o un archivo .zip");
+      }
+      linea.traer = args[++i];
+      linea.pedido = Pedido::kTraer;
     } else if (a.rfind(std::string(kOpcionInstalacion) + "=", 0) == 0) {
       linea.carpeta = a.substr(sizeof kOpcionInstalacion);
       if (linea.carpeta.empty())
@@ -95,6 +144,7 @@ std::string TextoDeUso() {
   return "Uso: prestadores [--instalacion CARPETA]\n"
          "     prestadores [--instalacion CARPETA] --copia CARPETA|ARCHIVO\n"
          "     prestadores [--instalacion CARPETA] --restaurar ARCHIVO\n"
+         "     prestadores [--instalacion CARPETA] --traer ORIGEN\n"
          "     prestadores --setup-demo CARPETA\n"
          "     prestadores --help | --version\n"
          "\n"
@@ -110,10 +160,22 @@ std::string TextoDeUso() {
          "    ($XDG_DATA_HOME es ~/.local/share si no está definida).\n"
          "CARPETA puede ser la carpeta Prestadores de una instalación o la que\n"
          "contiene Rudizoravudezoreru/Prestadores; si no tiene ninguna de las dos,\n"
-         "se crea Rudizoravudezoreru/Prestadores dentro de ella.\n"
+         "se rechaza sin crear nada.  Los nombres se reconocen en mayúsculas o\n"
+         "minúsculas.\n"
+         "\n"
+         "--traer ORIGEN trae a esa instalación los datos de otra PC: ORIGEN es la\n"
+         "carpeta copiada (la que contiene Rudizoravudezoreru, su carpeta\n"
+         "Prestadores o su carpeta Datos) o un archivo .zip de ella.  Revisa cada\n"
+         "tabla, resuelve los nombres repetidos en mayúsculas y minúsculas, da a\n"
+         "cada archivo su nombre, los habilita para escritura, rehace los índices\n"
+         "que faltan o están dañados y agrega al registro los meses que no tiene.\n"
+         "Muestra un resumen antes y después; los datos anteriores quedan en\n"
+         "Prestadores/Copias.  No necesita pantalla.  Si ORIGEN no tiene una\n"
+         "instalación o alguna tabla está dañada, lo dice y no cambia nada.\n"
          "\n"
          "Opciones:\n"
          "  --instalacion CARPETA  usa la instalación de CARPETA\n"
+         "  --traer ORIGEN         trae los datos de otra PC (carpeta o .zip)\n"
          "  --setup-demo CARPETA   crea una instalación de demostración en CARPETA\n"
          "  --copia CARPETA|ARCHIVO\n"
          "                         escribe una copia de seguridad (Datos y Enviados)\n"
@@ -155,20 +217,18 @@ bool EsCarpetaDeInstalacion(const std::string& folder) {
 }
 
 Destino EligeCarpeta(const Linea& linea, const Entorno& entorno) {
-  if (!linea.carpeta.empty()) {
-    return {.origen = Origen::kOpcion, .carpeta = CarpetaDe(linea.carpeta, entorno.actual)};
-  }
+  if (!linea.carpeta.empty()) return CarpetaDe(Origen::kOpcion, linea.carpeta, entorno.actual);
   if (EsCarpetaDeInstalacion(entorno.actual)) {
     return {.origen = Origen::kActual, .carpeta = Absoluta(".", entorno.actual)};
   }
   if (!entorno.instalacion.empty()) {
-    return {.origen = Origen::kEntorno, .carpeta = CarpetaDe(entorno.instalacion, entorno.actual)};
+    return CarpetaDe(Origen::kEntorno, entorno.instalacion, entorno.actual);
   }
   // A relative XDG_DATA_HOME is not valid and is ignored.
   std::string base = entorno.xdg_data_home;
   if (base.empty() || base[0] != '/') base = entorno.home + "/.local/share";
-  return {.origen = Origen::kPropia,
-          .carpeta = Absoluta(base + "/prestadores/" + kInterior, entorno.actual)};
+  const std::string home = Absoluta(base + "/prestadores", entorno.actual);
+  return {.origen = Origen::kPropia, .carpeta = Interior(home)};
 }
 
 QString MotivoDeCarpeta(int os_error) {
@@ -198,6 +258,10 @@ QString MotivoDeCarpeta(int os_error) {
 }
 
 bool EntraEnCarpeta(const Destino& destino) {
+  if (!destino.buscado.empty()) {
+    AvisaSinInstalacion(destino);
+    return false;
+  }
   const bool propia = destino.origen == Origen::kPropia;
   // The user's own data home is nobody else's: everything this run makes
   // in it is for the user alone.
@@ -205,8 +269,8 @@ bool EntraEnCarpeta(const Destino& destino) {
   const std::string& work = destino.carpeta;
   std::vector<std::string> folders = {work};
   if (propia) {
-    folders.push_back(work + "/Datos");
-    folders.push_back(work + "/Enviados");
+    folders.push_back(work + "/" + NombreEnCarpeta(work, "Datos"));
+    folders.push_back(work + "/" + NombreEnCarpeta(work, "Enviados"));
   }
   for (const std::string& folder : folders) {
     if (const int err = CreaCamino(folder, 0700); err != 0) {
@@ -216,9 +280,9 @@ bool EntraEnCarpeta(const Destino& destino) {
   }
   if (propia) {
     // Folders made before, under a looser umask, are closed too.
-    const std::string top = Absoluta("../..", work);
-    for (const std::string& folder :
-         {top, top + "/Rudizoravudezoreru", work, work + "/Datos", work + "/Enviados"}) {
+    const std::string raiz = Absoluta("..", work);
+    const std::string top = Absoluta("..", raiz);
+    for (const std::string& folder : {top, raiz, work, folders[1], folders[2]}) {
       ::chmod(folder.c_str(), 0700);
     }
   }

@@ -27,6 +27,7 @@
 #include "app/reorganiza/reorganiza.h"
 #include "app/setup/install.h"
 #include "app/setup/revisa.h"
+#include "app/setup/traer_pantalla.h"
 #include "app/shell/acercade.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
@@ -81,8 +82,18 @@ void RetitleAfterPersonal(AppState& state) {
 
 }  // namespace
 
+namespace {
+
+// A file of the working folder, found in any letter case (an installation
+// copied from another computer may spell it "LOGO.BMP").
+QString EnCarpeta(const char* name) {
+  return QString::fromLocal8Bit(storage::ResolvePath(name).c_str());
+}
+
+}  // namespace
+
 QString ManualDeUso() {
-  const QString own = QStringLiteral("manual de uso.pdf");
+  const QString own = EnCarpeta("manual de uso.pdf");
   const QString file = QFileInfo::exists(own) ? own
                                               : QCoreApplication::applicationDirPath() +
                                                     QStringLiteral("/../share/prestadores/") + own;
@@ -170,6 +181,14 @@ QMenuBar* BUILDMENU(AppState& state) {
       QStringLiteral("Carga de Datos Identificatorios del Prestador"),
       [&state] {
         PERSONALES(state);
+        RetitleAfterPersonal(state);
+      },
+      QStringLiteral("Gente"));
+  ui::MENUADDITEM(
+      prestador, QStringLiteral("&Traer Datos de Otra PC"),
+      QStringLiteral("Trae los Datos de Una Instalación Copiada de Otra Computadora"),
+      [&state] {
+        TRAERDATOS(state);
         RetitleAfterPersonal(state);
       },
       QStringLiteral("Gente"));
@@ -276,14 +295,15 @@ bool Shell::Start() {
   ui::SETBALLOON(true);
   InstalaAyudaF1();
 
-  QPixmap brush = ui::LoadBitmap(QStringLiteral("Fondo.bmp"));
-  if (!QFile::exists(QStringLiteral("Fondo.bmp"))) brush = QPixmap();
+  const QString fondo = EnCarpeta("Fondo.bmp");
+  QPixmap brush = ui::LoadBitmap(fondo);
+  if (!QFile::exists(fondo)) brush = QPixmap();
   auto* window = new ui::Window(TitleText(state_), BUILDMENU(state_), brush,
-                                ui::LoadIcon(QStringLiteral("Logo.ico")));
+                                ui::LoadIcon(EnCarpeta("Logo.ico")));
   window->setAttribute(Qt::WA_DeleteOnClose, false);
   state_.OWND = window;
   // The logo belongs to the main window, which it stays in front of.
-  QPointer<QWidget> logo = ui::MSGLOGO(QStringLiteral("Logo.bmp"), 2, window);
+  QPointer<QWidget> logo = ui::MSGLOGO(EnCarpeta("Logo.bmp"), 2, window);
 
   ui::ButtonBar* bar = window->CreateButtonBar(75, 75, false, true);
   bar->AddButton(QStringLiteral("QUIT"), QStringLiteral("Salir del Aplicativo"),
@@ -321,7 +341,7 @@ void Shell::Run() {
 
 int MENU(AppState& state, const std::string& exe_name) {
   Shell shell(state, exe_name);
-  if (!shell.Start()) return 0;
+  if (!shell.Start()) return 1;  // stopped at start-up, after saying why
   shell.Run();
   return 0;
 }

@@ -33,7 +33,8 @@ void FILLBLUE(QPainter& p, const QRect& client);
 // Closes every table and the main window.
 void SALIR(AppState& state);
 
-// The user's manual: "manual de uso.pdf" of the working folder, else the one
+// The user's manual: "manual de uso.pdf" of the working folder (in any
+// letter case), else the one
 // installed with the program (share/prestadores beside its bin folder).
 QString ManualDeUso();
 // "&Manual de Uso del Sistema": opens the manual, or says why it cannot.

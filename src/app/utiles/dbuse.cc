@@ -1,5 +1,6 @@
 #include "app/utiles/dbuse.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -101,6 +102,14 @@ void CierraAnteriores(storage::Engine& engine, const std::vector<TableDesc>& aba
   }
 }
 
+// True when this user may write the file at `path` (in any letter case), or
+// it is not there.
+bool Escribible(const std::string& path, std::string_view ext) {
+  const std::string resolved = storage::ResolvePath(path, ext);
+  if (::access(resolved.c_str(), F_OK) != 0) return true;
+  return ::faccessat(AT_FDCWD, resolved.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace
 
 bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
@@ -121,13 +130,20 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
                   QStringLiteral("Atención !!"));
       return false;
     }
+    // The catalogues are only read: a copy from a CD, read-only, serves as
+    // well as any.
+    const bool catalogo =
+        storage::EqualsIgnoreCase(base, "Nomencla") || storage::EqualsIgnoreCase(base, "Diagnos");
+    const bool readonly = catalogo && (!Escribible(entry.path, ".dbf") ||
+                                       !Escribible(entry.index.value_or(entry.path), ".cdx"));
     bool opened = false;
     try {
       storage::ScopedErrorHandler here(engine.context(),
                                        OpenErrorsThrown(engine.context().error_handler));
-      opened = engine.DBUSEAREA(
-          entry.path, entry.alias,
-          {.shared = entry.shared.value_or(true), .structural_index = entry.structural_index});
+      opened = engine.DBUSEAREA(entry.path, entry.alias,
+                                {.shared = entry.shared.value_or(true),
+                                 .readonly = readonly,
+                                 .structural_index = entry.structural_index});
     } catch (const storage::StorageError& e) {
       if (IndexRefused(e.error())) {
         Reorganizar(entry.alias.empty() ? entry.path : entry.alias);
@@ -153,7 +169,7 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
     if (!opened) {
       // Refused without an error: held by another copy of the program (two
       // clerks take turns), or not to be written by this user.
-      const bool escribible = ::access(file.c_str(), W_OK) == 0;
+      const bool escribible = Escribible(file, {});
       ui::MSGALERT(QStringLiteral("No Pudo Abrirse ") + QString::fromLatin1(entry.path.c_str()) +
                        (escribible ? QStringLiteral("\r\nEstá En Uso Por Otra Copia del Programa "
                                                     "(Otro Usuario u Otro Puesto).\r\nSe Podrá "
