@@ -24,7 +24,11 @@ int Falla(const std::string& texto) {
 
 int CopiaDesdeLinea(const Linea& linea, const std::string& exe) {
   const Destino destino = EligeCarpeta(linea, EntornoDelProceso());
-  const std::string& instalacion = destino.carpeta;
+  // A folder named on the command line that holds no installation yet gets
+  // one from a restore, in its usual place inside that folder.
+  const std::string instalacion = linea.pedido == Pedido::kRestaurar && !destino.buscado.empty()
+                                      ? destino.buscado.back()
+                                      : destino.carpeta;
   SingleInstance instancia(exe);
   if (!instancia.acquired()) {
     return Falla("El Aplicativo Está Abierto; Ciérrelo y Vuelva a Intentar.");
