@@ -144,9 +144,12 @@ TEST_F(ShellTest, MainWindowBarsMenuAndStartUpEffects) {
   EXPECT_EQ(items.mid(0, 3), QStringList({"Num", "Caps", "Ins"}));
   EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(items[3]).hasMatch());
   EXPECT_EQ(msg->timer()->interval(), 400);
-  int before = msg->refresh_count();
-  QTest::qWait(900);
-  EXPECT_GE(msg->refresh_count() - before, 2);
+  // Each tick of the bar's timer refreshes the bar once.
+  ASSERT_TRUE(msg->timer()->isActive());
+  const int before = msg->refresh_count();
+  ASSERT_TRUE(QMetaObject::invokeMethod(msg->timer(), "timeout"));
+  ASSERT_TRUE(QMetaObject::invokeMethod(msg->timer(), "timeout"));
+  EXPECT_EQ(msg->refresh_count() - before, 2);
 
   // The menu: top-level captions, entries with their texts and bitmaps.
   QStringList tops;
