@@ -325,7 +325,7 @@ auto WorkArea::Guard(const char* op, F&& f) -> decltype(f()) {
       return f();
     } catch (const StorageError& e) {
       Error err = e.error();
-      if (err.operation.empty()) err.operation = op;
+      err.InOperation(op);
       if (ctx_->Raise(err) == ErrorAction::kDefault) {
         if constexpr (std::is_void_v<decltype(f())>) {
           return;

@@ -436,7 +436,7 @@ bool WorkArea::RebuildIndex(std::string_view index_path, const std::vector<CdxFi
       WriteWholeIndex(pending, tags, key_lengths, &attempt, recnos, count_);
       return true;
     } catch (const StorageError& e) {
-      *err = e.error().os_error;
+      *err = e.error().os_error();
       RemoveFile(pending);
       return false;
     }

@@ -33,8 +33,8 @@ void Reorganizar(const std::string& name) {
 // its table with no way to bring it in step.  The user's way out is the
 // reorganisation.
 bool IndexRefused(const storage::Error& e) {
-  const std::string& f = e.filename;
-  return e.code == storage::ErrorCode::kCorruption && f.size() >= 4 &&
+  const std::string& f = e.filename();
+  return e.code() == storage::ErrorCode::kCorruption && f.size() >= 4 &&
          storage::EqualsIgnoreCase(f.substr(f.size() - 4), ".cdx");
 }
 
@@ -42,7 +42,7 @@ bool IndexRefused(const storage::Error& e) {
 // faults of a copied or damaged installation, which the user is told about
 // in a stop box.
 bool TableRefused(const storage::Error& e) {
-  switch (e.code) {
+  switch (e.code()) {
     case storage::ErrorCode::kOpen:
     case storage::ErrorCode::kRead:
     case storage::ErrorCode::kCorruption:
