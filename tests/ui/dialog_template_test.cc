@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <set>
 
 #include "ui/dialog/dialog.h"
@@ -181,7 +183,17 @@ TEST(DialogTemplateTest, ProgrammingErrorsNameTheCulprit) {
   double month = 0;
   TGet::Define(d, 104, Bind(month));
   EXPECT_NE(message([&] { TGet::Define(d, 104, Bind(month)); }).find("104"), std::string::npos);
-  EXPECT_NE(message([&] { d.BindWidget(104, new QWidget); }).find("twice"), std::string::npos);
+  // A widget refused by the dialog is not left behind.
+  for (int id : {104, 999}) {
+    QPointer<QWidget> refused;
+    EXPECT_NE(message([&] {
+                auto w = std::make_unique<QWidget>();
+                refused = w.get();
+                d.BindWidget(id, std::move(w));
+              }).find(id == 104 ? "twice" : "999"),
+              std::string::npos);
+    EXPECT_TRUE(refused.isNull()) << id;
+  }
   EXPECT_NE(message([&] { TGet::Define(d, 999, Bind(month)); }).find("999"), std::string::npos);
 }
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <memory>
 
 #include "dialog_test_util.h"
 #include "ui/dialog/controls.h"
@@ -271,9 +272,10 @@ TEST(DialogTest, CheckBoxesBitmapsAndBoundWidgets) {
         g112->Refresh();
       },
       true, &dedo);
-  auto* list = new QListWidget;
+  auto owned = std::make_unique<QListWidget>();
+  QListWidget* list = owned.get();
   list->addItems({"uno", "dos"});
-  Control* bound = d.BindWidget(600, list, [&] { return list_enabled; });
+  Control* bound = d.BindWidget(600, std::move(owned), [&] { return list_enabled; });
   t.Run(d, [&] {
     EXPECT_FALSE(d.window()->windowFlags() & Qt::WindowContextHelpButtonHint);
     EXPECT_EQ(d.window()->windowTitle(), QStringLiteral("Carga"));

@@ -1,5 +1,7 @@
 #include "app/bonos/bonos.h"
 
+#include <memory>
+
 #include "app/facturacion/cabecera.h"
 #include "app/facturacion/mes_actual.h"
 #include "app/facturacion/registro.h"
@@ -78,19 +80,20 @@ void BONOS(AppState& state) {
   DefineCabecera(dlg, engine, font);
 
   engine.DBSELECTAREA(kAliasFactu);
-  auto* browse = new ui::TWBrowse(
+  std::unique_ptr<ui::TWBrowse> owned(new ui::TWBrowse(
       nullptr, &engine, [&factu, &nomencla] { return VoucherLine(factu, nomencla); },
       {QStringLiteral("Loc"), QStringLiteral("Nro.Bono"), QStringLiteral("Adhe."),
        QStringLiteral("Cod"), QStringLiteral("Practica"), QStringLiteral("Descripción"),
        QStringLiteral("Importe"), QStringLiteral("Fecha")},
-      {30, 60, 40, 30, 60, 250, 60, 80}, {}, &font.font(), 0, 9615501);
+      {30, 60, 40, 30, 60, 250, 60, 80}, {}, &font.font(), 0, 9615501));
+  ui::TWBrowse* browse = owned.get();
   browse->aJustify = {true, true, true, true, true, false, true, true};
   // The entry form on the current line; on a sent month it refuses itself.
   browse->bLDblClick = [&state, browse](int, int, int) {
     SIGOBONOS(state, false);
     browse->Refresh();
   };
-  dlg.BindWidget(muestrabusca::kLista, browse, {}, &font.font());
+  dlg.BindWidget(muestrabusca::kLista, std::move(owned), {}, &font.font());
 
   double ncodloc = 0;
   double nnrobono = 0;

@@ -1,5 +1,7 @@
 #include "app/busquedas/busquedas.h"
 
+#include <memory>
+
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
@@ -104,17 +106,18 @@ void BUSCO_DIAG(AppState& state, std::string& cdiag) {
     cdiag = diagaux.GetText("CLAVE");
     dlg.End(kChosen);
   };
-  ui::TWBrowse* list = new ui::TWBrowse(
+  std::unique_ptr<ui::TWBrowse> owned(new ui::TWBrowse(
       nullptr, &engine,
       [&diagaux] {
         return QStringList{Texto(diagaux, "CLAVE"), Texto(diagaux, "DESCRIP")};
       },
       {QStringLiteral("Clave"), QStringLiteral("Descripción")}, {40, 400},
-      [&elegir](int, int, int) { elegir(); }, &font.font(), 0, kFondo);
+      [&elegir](int, int, int) { elegir(); }, &font.font(), 0, kFondo));
+  ui::TWBrowse* list = owned.get();
   list->nClrText = [&state] { return static_cast<uint32_t>(SELCOLORDIAGAUX(state)); };
   list->aActions = {Ordena(diagaux, "Clave"), Ordena(diagaux, "Descrip")};
   list->lMChange = false;
-  dlg.BindWidget(buscadiag::kLista, list, {}, &font.font());
+  dlg.BindWidget(buscadiag::kLista, std::move(owned), {}, &font.font());
 
   ui::TButton::Define(dlg, buscadiag::kAcepta, elegir);
   ui::TButton::Define(dlg, buscadiag::kImprime, [list] {
@@ -188,7 +191,7 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
       ncodigo = nomenaux.GetNumber("CODIGO");
       dlg.End(kChosen);
     };
-    ui::TWBrowse* list = new ui::TWBrowse(
+    std::unique_ptr<ui::TWBrowse> owned(new ui::TWBrowse(
         nullptr, &engine,
         [&nomenaux] {
           return QStringList{QString::fromStdString(STR(nomenaux.GetNumber("DIGITO"), 1)),
@@ -196,7 +199,8 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
                              Texto(nomenaux, "DESCRIP")};
         },
         {QStringLiteral("Dígito"), QStringLiteral("Código"), QStringLiteral("Descripción")},
-        {40, 60, 400}, [&elegir](int, int, int) { elegir(); }, &font.font(), 0, kFondo);
+        {40, 60, 400}, [&elegir](int, int, int) { elegir(); }, &font.font(), 0, kFondo));
+    ui::TWBrowse* list = owned.get();
     list->nClrText = [&state] { return static_cast<uint32_t>(SELCOLORNOMENAUX(state)); };
     list->aJustify = {true, true, false};
     // The code heading has no action of its own: it beeps.
@@ -241,7 +245,7 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
       list->GoTop();
     });
     ui::TButton::Define(dlg, buscanomencla::kSalir, [&dlg] { dlg.End(); });
-    dlg.BindWidget(buscanomencla::kLista, list, {}, &font.font());
+    dlg.BindWidget(buscanomencla::kLista, std::move(owned), {}, &font.font());
     dlg.Activate();
   }
 

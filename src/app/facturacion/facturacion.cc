@@ -1,5 +1,7 @@
 #include "app/facturacion/facturacion.h"
 
+#include <memory>
+
 #include "app/bonos/bonos.h"
 #include "app/envio/envio.h"
 #include "app/facturacion/cabecera.h"
@@ -108,13 +110,14 @@ void FACTURACION(AppState& state) {
   dlg.lHelpIcon = false;
   DefineCabecera(dlg, engine, font);
 
-  auto* browse = new ui::TWBrowse(
+  std::unique_ptr<ui::TWBrowse> owned(new ui::TWBrowse(
       nullptr, &engine, [&archivos] { return RegisterLine(archivos); },
       {QStringLiteral("Nombre"), QStringLiteral("Descripción"), QStringLiteral("Bonos"),
        QStringLiteral("Fecha"), QStringLiteral("Enviado"), QStringLiteral("Fecha")},
-      {80, 250, 60, 80, 60, 80}, {}, &font.font(), 0, 9615501);
+      {80, 250, 60, 80, 60, 80}, {}, &font.font(), 0, 9615501));
+  ui::TWBrowse* browse = owned.get();
   browse->aJustify = {false, false, true, true, false, true};
-  dlg.BindWidget(muestra::kLista, browse, {}, &font.font());
+  dlg.BindWidget(muestra::kLista, std::move(owned), {}, &font.font());
 
   ui::TButton::Define(dlg, muestra::kNueva, [&] {
     GENERA(state);

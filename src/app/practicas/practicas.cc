@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -214,13 +215,14 @@ void SIGOBONOS(AppState& state, bool esalta) {
 
   ui::TSay::Define(dlg, practicas::kTipo, [&ctipo] { return storage::Value(ctipo); });
 
-  auto* browse = new ui::TWBrowse(
+  std::unique_ptr<ui::TWBrowse> owned(new ui::TWBrowse(
       nullptr, nullptr, [&] { return FilaGrabada(lista[static_cast<size_t>(fila - 1)], codepage); },
       {QStringLiteral("Loc"), QStringLiteral("Nro.Bono"), QStringLiteral("Adh"),
        QStringLiteral("Fecha"), QStringLiteral("Hora"), QStringLiteral("Dig"),
        QStringLiteral("Practica"), QStringLiteral("Importe"), QStringLiteral("Cant"),
        QStringLiteral("Diag1"), QStringLiteral("Diag2")},
-      {30, 80, 30, 80, 40, 30, 80, 80, 30, 40, 40}, {}, &font.font(), 0, 9615501);
+      {30, 80, 30, 80, 40, 30, 80, 80, 30, 40, 40}, {}, &font.font(), 0, 9615501));
+  ui::TWBrowse* browse = owned.get();
   browse->UseArray(&fila, [&lista] { return static_cast<int64_t>(lista.size()); });
   browse->aJustify = {true, true, true, true, true, true, true, true, true, false, false};
 
@@ -297,8 +299,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
       [buscar_nomencla](int, int, Qt::KeyboardModifiers) { buscar_nomencla(); }, true, &dedo);
   con_f2(practicas::kCodigoPractica, buscar_nomencla);
 
-  dlg.BindWidget(
-      practicas::kLista, browse, [esalta] { return esalta; }, &font.font());
+  dlg.BindWidget(practicas::kLista, std::move(owned), [esalta] { return esalta; }, &font.font());
 
   ui::TButton::Define(
       dlg, practicas::kAcepta,
