@@ -9,6 +9,7 @@
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
+#include "app/utiles/estilo.h"
 #include "app/utiles/texto.h"
 #include "ui/browse/wbrowse.h"
 #include "ui/dialog/controls.h"
@@ -73,7 +74,7 @@ void BONOS(AppState& state) {
   const bool enviado = MesEnviado(archivos, nombre);
   auto no_enviado = [enviado] { return !enviado; };
 
-  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TFont font = FuenteNegrita();
   ui::TDialog dlg(QStringLiteral("Mantenimiento De Facturaciónes"), QStringLiteral("MuestraBusca"),
                   QStringLiteral("Write"));
   dlg.lHelpIcon = false;
@@ -85,7 +86,7 @@ void BONOS(AppState& state) {
       {QStringLiteral("Loc"), QStringLiteral("Nro.Bono"), QStringLiteral("Adhe."),
        QStringLiteral("Cod"), QStringLiteral("Practica"), QStringLiteral("Descripción"),
        QStringLiteral("Importe"), QStringLiteral("Fecha")},
-      {30, 60, 40, 30, 60, 250, 60, 80}, {}, &font.font(), 0, 9615501));
+      {30, 60, 40, 30, 60, 250, 60, 80}, {}, &font.font(), 0, kFondoLista));
   ui::TWBrowse* browse = owned.get();
   browse->aJustify = {true, true, true, true, true, false, true, true};
   // The entry form on the current line; on a sent month it refuses itself.

@@ -5,6 +5,7 @@
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
+#include "app/utiles/estilo.h"
 #include "app/utiles/texto.h"
 #include "app/validacion/validacion.h"
 #include "storage/codepage.h"
@@ -19,7 +20,6 @@ namespace app {
 
 namespace {
 
-constexpr uint32_t kFondo = 9615501;  // RGB(141,184,146)
 constexpr int kRojo = 255;
 constexpr int kAnchoDescrip = 25;  // the description search text
 
@@ -92,7 +92,7 @@ void BUSCO_DIAG(AppState& state, std::string& cdiag) {
 
   std::string cclave(4, ' ');
   std::string cdescrip(kAnchoDescrip, ' ');
-  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TFont font = FuenteNegrita();
   ui::TDialog dlg(std::nullopt, QStringLiteral("BUSCADIAG"), QStringLiteral("Busca"));
   dlg.lHelpIcon = false;
   ui::TSay::Define(dlg, buscadiag::kAviso,
@@ -112,7 +112,7 @@ void BUSCO_DIAG(AppState& state, std::string& cdiag) {
         return QStringList{Texto(diagaux, "CLAVE"), Texto(diagaux, "DESCRIP")};
       },
       {QStringLiteral("Clave"), QStringLiteral("Descripción")}, {40, 400},
-      [&elegir](int, int, int) { elegir(); }, &font.font(), 0, kFondo));
+      [&elegir](int, int, int) { elegir(); }, &font.font(), 0, kFondoLista));
   ui::TWBrowse* list = owned.get();
   list->nClrText = [&state] { return static_cast<uint32_t>(SELCOLORDIAGAUX(state)); };
   list->aActions = {Ordena(diagaux, "Clave"), Ordena(diagaux, "Descrip")};
@@ -176,7 +176,7 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
     double ndig = 0;
     double ncod = 0;
     std::string cdescrip(kAnchoDescrip, ' ');
-    ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+    ui::TFont font = FuenteNegrita();
     ui::TDialog dlg(std::nullopt, QStringLiteral("BUSCANOMENCLA"), QStringLiteral("Busca"));
     dlg.lHelpIcon = false;
     ui::TSay::Define(dlg, buscanomencla::kAviso,
@@ -199,7 +199,7 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
                              Texto(nomenaux, "DESCRIP")};
         },
         {QStringLiteral("Dígito"), QStringLiteral("Código"), QStringLiteral("Descripción")},
-        {40, 60, 400}, [&elegir](int, int, int) { elegir(); }, &font.font(), 0, kFondo));
+        {40, 60, 400}, [&elegir](int, int, int) { elegir(); }, &font.font(), 0, kFondoLista));
     ui::TWBrowse* list = owned.get();
     list->nClrText = [&state] { return static_cast<uint32_t>(SELCOLORNOMENAUX(state)); };
     list->aJustify = {true, true, false};

@@ -14,6 +14,7 @@
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
+#include "app/utiles/estilo.h"
 #include "app/utiles/texto.h"
 #include "ui/browse/wbrowse.h"
 #include "ui/dialog/controls.h"
@@ -104,7 +105,7 @@ void FACTURACION(AppState& state) {
   archivos.ORDSETFOCUS("Fecha");
   archivos.DBGOTOP();
 
-  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TFont font = FuenteNegrita();
   ui::TDialog dlg(QStringLiteral("Mantenimiento De Facturaciones"), QStringLiteral("Muestra"),
                   QStringLiteral("Write"));
   dlg.lHelpIcon = false;
@@ -114,7 +115,7 @@ void FACTURACION(AppState& state) {
       nullptr, &engine, [&archivos] { return RegisterLine(archivos); },
       {QStringLiteral("Nombre"), QStringLiteral("Descripción"), QStringLiteral("Bonos"),
        QStringLiteral("Fecha"), QStringLiteral("Enviado"), QStringLiteral("Fecha")},
-      {80, 250, 60, 80, 60, 80}, {}, &font.font(), 0, 9615501));
+      {80, 250, 60, 80, 60, 80}, {}, &font.font(), 0, kFondoLista));
   ui::TWBrowse* browse = owned.get();
   browse->aJustify = {false, false, true, true, false, true};
   dlg.BindWidget(muestra::kLista, std::move(owned), {}, &font.font());
@@ -157,7 +158,7 @@ void FACTURACION(AppState& state) {
 }
 
 void GENERA(AppState& state) {
-  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TFont font = FuenteNegrita();
   ui::TDialog dlg(std::nullopt, QStringLiteral("Genera"));
   double nmes = 0;
   double nano = 0;

@@ -18,6 +18,7 @@
 #include "app/practicas/permanentes.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
+#include "app/utiles/estilo.h"
 #include "app/utiles/texto.h"
 #include "app/validacion/validacion.h"
 #include "ui/browse/wbrowse.h"
@@ -130,7 +131,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
   if (!esalta && linea.codloc == 0) return;
   std::string ctipo = esalta ? std::string() : TipoAlAbrir(linea.digito);
 
-  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TFont font = FuenteNegrita();
   ui::TCursor dedo(QStringLiteral("Dedo"));
   ui::TDialog dlg(QStringLiteral("Carga de Bonos y/o Practicas"), QStringLiteral("Practicas"),
                   QStringLiteral("Write"));
@@ -221,7 +222,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
        QStringLiteral("Fecha"), QStringLiteral("Hora"), QStringLiteral("Dig"),
        QStringLiteral("Practica"), QStringLiteral("Importe"), QStringLiteral("Cant"),
        QStringLiteral("Diag1"), QStringLiteral("Diag2")},
-      {30, 80, 30, 80, 40, 30, 80, 80, 30, 40, 40}, {}, &font.font(), 0, 9615501));
+      {30, 80, 30, 80, 40, 30, 80, 80, 30, 40, 40}, {}, &font.font(), 0, kFondoLista));
   ui::TWBrowse* browse = owned.get();
   browse->UseArray(&fila, [&lista] { return static_cast<int64_t>(lista.size()); });
   browse->aJustify = {true, true, true, true, true, true, true, true, true, false, false};
@@ -299,7 +300,8 @@ void SIGOBONOS(AppState& state, bool esalta) {
       [buscar_nomencla](int, int, Qt::KeyboardModifiers) { buscar_nomencla(); }, true, &dedo);
   con_f2(practicas::kCodigoPractica, buscar_nomencla);
 
-  dlg.BindWidget(practicas::kLista, std::move(owned), [esalta] { return esalta; }, &font.font());
+  dlg.BindWidget(
+      practicas::kLista, std::move(owned), [esalta] { return esalta; }, &font.font());
 
   ui::TButton::Define(
       dlg, practicas::kAcepta,
