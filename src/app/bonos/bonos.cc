@@ -110,7 +110,7 @@ void BONOS(AppState& state) {
              const bool found = factu.DBSEEK(STR(ncodloc, 4) + STR(nnrobono, 8), false);
              if (!found) {
                ui::MSGSTOP(QStringLiteral("Código de Localidad y Número de Bono, NO Existe"),
-                           QStringLiteral("Atención !!"));
+                           ui::kAtencion);
              }
              ncodloc = 0;
              nnrobono = 0;
@@ -172,11 +172,11 @@ void BORRO_FACTU(AppState& state, bool esalta, double ncodloc) {
       QStringLiteral("Elimina Este Registro de la Facturación: \r\n") +
       QString::fromStdString(ZeroFilled(factu.GetNumber("CODLOC"), 2)) + QStringLiteral("-") +
       QString::fromStdString(ui::TRANSFORM(factu.GetNumber("NROBONO"), "@E 999,999,999"));
-  if (!ui::MSGNOYES(text, QStringLiteral("Atención !!"))) return;
+  if (!ui::MSGNOYES(text, ui::kAtencion)) return;
   if (!factu.RLOCK()) {
     ui::MSGSTOP(QStringLiteral("Este Registro Está Siendo Usado Por Otro Programa.\r\n\r\n"
                                "La Práctica NO Fue Eliminada."),
-                QStringLiteral("Atención !!"));
+                ui::kAtencion);
     return;
   }
   factu.DBDELETE();

@@ -127,30 +127,29 @@ void BUSCO_DIAG(AppState& state, std::string& cdiag) {
   ui::TButton::Define(dlg, buscadiag::kSalir, [&dlg] { dlg.End(); });
 
   ui::TGet* clave = nullptr;
-  clave =
-      ui::TGet::Define(dlg, buscadiag::kClave, ui::Bind(cclave),
-                       {.picture = QStringLiteral("!XXXX"),
-                        .valid =
-                            [&](ui::TGet&) {
-                              if (Blank(cclave)) return true;
-                              diagaux.ORDSETFOCUS("Clave");
-                              const uint32_t recno = diagaux.RECNO();
-                              if (!diagaux.DBSEEK(cclave, false)) {
-                                ui::MSGSTOP(QStringLiteral("Este Código de Diagnóstico NO Existe"),
-                                            QStringLiteral("Atención !!"));
-                                // The list stays on the row it showed.
-                                diagaux.DBGOTO(recno);
-                                list->Refresh();
-                                cclave.assign(4, ' ');
-                                clave->Refresh();
-                                return false;
-                              }
-                              list->Refresh();
-                              clave->SetFocus();
-                              return true;
-                            },
-                        .font = &font,
-                        .codepage = diagaux.codepage()});
+  clave = ui::TGet::Define(
+      dlg, buscadiag::kClave, ui::Bind(cclave),
+      {.picture = QStringLiteral("!XXXX"),
+       .valid =
+           [&](ui::TGet&) {
+             if (Blank(cclave)) return true;
+             diagaux.ORDSETFOCUS("Clave");
+             const uint32_t recno = diagaux.RECNO();
+             if (!diagaux.DBSEEK(cclave, false)) {
+               ui::MSGSTOP(QStringLiteral("Este Código de Diagnóstico NO Existe"), ui::kAtencion);
+               // The list stays on the row it showed.
+               diagaux.DBGOTO(recno);
+               list->Refresh();
+               cclave.assign(4, ' ');
+               clave->Refresh();
+               return false;
+             }
+             list->Refresh();
+             clave->SetFocus();
+             return true;
+           },
+       .font = &font,
+       .codepage = diagaux.codepage()});
   ui::TGet::Define(dlg, buscadiag::kDescrip, ui::Bind(cdescrip),
                    {.picture = QStringLiteral("@!"),
                     .font = &font,
@@ -220,7 +219,7 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
                                      if (!nomenaux.DBSEEK(STR(ndig, 1) + STR(ncod, 6), false)) {
                                        ui::MSGSTOP(
                                            QStringLiteral("Este Código de Nomenclador, NO Existe"),
-                                           QStringLiteral("Atención !!"));
+                                           ui::kAtencion);
                                        nomenaux.DBGOTO(recno);
                                        list->Refresh();
                                        ndig = 0;

@@ -66,7 +66,7 @@ void FACTURACION(AppState& state) {
     if (!ui::MSGYESNO(
             QStringLiteral("El Índice Del Registro De Facturaciones\r\n\r\nARCHIVOS\r\n\r\n"
                            "Falta o Está Dañado. Desea Reorganizarlo Ahora ?"),
-            QStringLiteral("Atención !!"))) {
+            ui::kAtencion)) {
       return;
     }
     bool hecho = false;
@@ -85,7 +85,7 @@ void FACTURACION(AppState& state) {
   if (engine.Area(kAliasPersonal).GetNumber("CODIGO") == 0) {
     ui::MSGSTOP(QStringLiteral("Primero, Debe Ingresar Los Datos Personales\r\n"
                                "Para Poder Utilizar Este Aplicativo"),
-                QStringLiteral("Atención !!"));
+                ui::kAtencion);
     engine.DBCLOSEALL();
     return;
   }
@@ -100,7 +100,7 @@ void FACTURACION(AppState& state) {
                      QStringLiteral("\r\n\r\nTodas Se Refieren al Mismo Archivo: Un Mes Enviado "
                                     "No Se Modifica Desde Ninguna, y Al Eliminar Una "
                                     "Entrada el Archivo Se Conserva Mientras Otra Lo Nombre."),
-                 QStringLiteral("Atención !!"));
+                 ui::kAtencion);
   }
   archivos.ORDSETFOCUS("Fecha");
   archivos.DBGOTOP();

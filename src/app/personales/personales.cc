@@ -80,7 +80,7 @@ void PERSONALES(AppState& state) {
   dlg.lHelpIcon = false;
 
   auto refuse = [](const char* text) {
-    ui::MSGSTOP(QString::fromUtf8(text), QStringLiteral("Atención !!"));
+    ui::MSGSTOP(QString::fromUtf8(text), ui::kAtencion);
     return false;
   };
   for (size_t i = 0; i < kCampos.size(); ++i) {

@@ -33,8 +33,6 @@ namespace app {
 
 namespace {
 
-const QString kAtencion = QStringLiteral("Atención !!");
-
 // The line `Factu` stands on.
 LineaPractica LineaDe(storage::WorkArea& factu) {
   LineaPractica l;
@@ -125,7 +123,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
   bool lerror_nomencla = false;
 
   if (Enviado(engine)) {
-    ui::MSGSTOP(QStringLiteral("Esta Facturación Ya Fue Enviada a La Varenta"), kAtencion);
+    ui::MSGSTOP(QStringLiteral("Esta Facturación Ya Fue Enviada a La Varenta"), ui::kAtencion);
     return;
   }
   if (!esalta && linea.codloc == 0) return;
@@ -162,7 +160,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
   campo(practicas::kNroBono, ui::Bind(linea.nrobono), "@Z 99999999", "NNROBONO");
   campo(practicas::kBarra, ui::Bind(linea.barra), "@Z 99", "NBARRA", [&](ui::TGet& g) {
     if (linea.barra > 35) {
-      ui::MSGSTOP(QStringLiteral("Barra de Adherente Inválida"), kAtencion);
+      ui::MSGSTOP(QStringLiteral("Barra de Adherente Inválida"), ui::kAtencion);
       linea.barra = 0;
       g.Refresh();
       return false;
@@ -318,7 +316,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
   const auto puede_salir = [&] {
     return linea == guardada ||
            ui::MSGNOYES(QStringLiteral("La Línea No Fue Grabada. ¿Desea Salir Igualmente?"),
-                        kAtencion);
+                        ui::kAtencion);
   };
   dlg.bCanClose = puede_salir;
   ui::TButton::Define(dlg, practicas::kSalir, [&] {

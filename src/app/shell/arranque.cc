@@ -51,7 +51,7 @@ void AvisaCarpeta(const std::string& folder, int os_error) {
                   QString::fromLocal8Bit(folder.c_str()) + QStringLiteral("\r\n\r\n") +
                   MotivoDeCarpeta(os_error) +
                   QStringLiteral("\r\n\r\nCorríjalo y Vuelva a Iniciar el Aplicativo."),
-              QStringLiteral("Atención !!"));
+              ui::kAtencion);
 }
 
 }  // namespace

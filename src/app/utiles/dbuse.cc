@@ -118,7 +118,7 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
                       QStringLiteral(".DBF\r\n\r\nCopie El Catálogo Enviado Por Varenta En La "
                                      "Carpeta\r\n") +
                       RutaEnDisco(storage::DirName(entry.path)),
-                  QStringLiteral("Atención !!"));
+                  ui::kAtencion);
       return false;
     }
     bool opened = false;
@@ -137,7 +137,7 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
         const std::string name = storage::AsciiUpper(base);
         ui::MSGSTOP(QStringLiteral("No Pudo Abrirse ") + QString::fromLatin1(name.c_str()) +
                         QStringLiteral("\r\n") + MotivoDeFalla(e.error()),
-                    QStringLiteral("Atención !!"));
+                    ui::kAtencion);
       }
       CierraAnteriores(engine, abases, n);
       return false;
@@ -160,7 +160,7 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
                                                     "Abrir Cuando el Otro Deje Esta Pantalla.")
                                    : QStringLiteral("\r\nEs de Sólo Lectura o No Tiene Permiso "
                                                     "Para Modificarlo.")),
-                   QStringLiteral("Atención !!"));
+                   ui::kAtencion);
       CierraAnteriores(engine, abases, n);
       return false;
     }
@@ -172,7 +172,7 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
                       QStringLiteral("\r\nNo Tiene la Estructura Esperada: el Campo ") +
                       QString::fromLatin1(falta.c_str()) +
                       QStringLiteral(" Falta o Es de Otro Tipo"),
-                  QStringLiteral("Atención !!"));
+                  ui::kAtencion);
       engine.DBCLOSEAREA();
       CierraAnteriores(engine, abases, n);
       return false;

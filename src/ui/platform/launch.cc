@@ -27,7 +27,7 @@ void StartCalculator() {
       QStringLiteral("qalculate-gtk"),    QStringLiteral("xcalc")};
   if (!StartFirst(kCalculators)) {
     MSGALERT(QStringLiteral("No se encontró una calculadora instalada en el sistema"),
-             QStringLiteral("Atención !!"));
+             ui::kAtencion);
   }
 }
 
@@ -56,8 +56,7 @@ void EditText(const QString& file) {
       QStringLiteral("mousepad"),          QStringLiteral("pluma"),   QStringLiteral("xed"),
       QStringLiteral("featherpad"),        QStringLiteral("xdg-open")};
   if (!StartFirst(kEditors, {path})) {
-    MSGALERT(QStringLiteral("No se encontró un editor de texto para abrir ") + path,
-             QStringLiteral("Atención !!"));
+    MSGALERT(QStringLiteral("No se encontró un editor de texto para abrir ") + path, ui::kAtencion);
   }
 }
 
