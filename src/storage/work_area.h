@@ -241,6 +241,10 @@ class WorkArea {
 
   // Index support (work_area_index.cc).
   IndexOrder::Index* AttachIndex(const std::string& resolved, bool create);
+  // A tag written to the table's structural index (its own name with .cdx)
+  // sets the header flag that says the table has one; `resolved` is the
+  // index written.
+  void MarkStructuralIndex(const std::string& resolved);
   // Keys of records the index does not cover yet.
   void CatchUp(IndexOrder::Index* index);
   void CatchUp(CdxFile* file, std::vector<IndexOrder::BoundTag>& tags);
