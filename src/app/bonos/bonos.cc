@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/facturacion/cabecera.h"
-#include "app/facturacion/mes_actual.h"
-#include "app/facturacion/registro.h"
+#include "app/mes/cabecera.h"
+#include "app/mes/mes_actual.h"
+#include "app/mes/registro.h"
 #include "app/practicas/practicas.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"

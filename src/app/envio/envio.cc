@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/envio/archivo_envio.h"
-#include "app/facturacion/mes_actual.h"
-#include "app/facturacion/registro.h"
 #include "app/integridad/integridad.h"
+#include "app/mes/mes_actual.h"
+#include "app/mes/registro.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/motivo.h"

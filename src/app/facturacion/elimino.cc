@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "app/facturacion/mes_actual.h"
-#include "app/facturacion/registro.h"
+#include "app/mes/mes_actual.h"
+#include "app/mes/registro.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
 #include "storage/path.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/facturacion/registro.h"
+#include "app/mes/registro.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/motivo.h"

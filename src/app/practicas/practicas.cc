@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/busquedas/busquedas.h"
-#include "app/facturacion/cabecera.h"
-#include "app/facturacion/mes_actual.h"
-#include "app/facturacion/registro.h"
+#include "app/mes/cabecera.h"
+#include "app/mes/mes_actual.h"
+#include "app/mes/registro.h"
 #include "app/practicas/grabo.h"
 #include "app/practicas/linea_practica.h"
 #include "app/practicas/permanentes.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/facturacion/mes_actual.h"
+#include "app/mes/mes_actual.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/motivo.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/facturacion/registro.h"
+#include "app/mes/registro.h"
 #include "app/setup/install.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/motivo.h"

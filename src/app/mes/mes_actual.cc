@@ -1,4 +1,4 @@
-#include "app/facturacion/mes_actual.h"
+#include "app/mes/mes_actual.h"
 
 #include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
