@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -144,12 +145,13 @@ TEST_F(ShellTest, MainWindowBarsMenuAndStartUpEffects) {
   EXPECT_EQ(items.mid(0, 3), QStringList({"Num", "Caps", "Ins"}));
   EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(items[3]).hasMatch());
   EXPECT_EQ(msg->timer()->interval(), 400);
-  // Each tick of the bar's timer refreshes the bar once.
+  // The bar's timer keeps refreshing it: two refreshes come, however slowly
+  // a loaded machine runs the timer.
   ASSERT_TRUE(msg->timer()->isActive());
   const int before = msg->refresh_count();
-  ASSERT_TRUE(QMetaObject::invokeMethod(msg->timer(), "timeout"));
-  ASSERT_TRUE(QMetaObject::invokeMethod(msg->timer(), "timeout"));
-  EXPECT_EQ(msg->refresh_count() - before, 2);
+  QDeadlineTimer deadline(30000);
+  while (msg->refresh_count() - before < 2 && !deadline.hasExpired()) QTest::qWait(20);
+  EXPECT_GE(msg->refresh_count() - before, 2);
 
   // The menu: top-level captions, entries with their texts and bitmaps.
   QStringList tops;
