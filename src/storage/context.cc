@@ -28,8 +28,8 @@ Context::Context() : today(Today) {}
 ErrorAction Context::Raise(const Error& e) {
   if (error_handler) {
     ErrorAction a = error_handler(e);
-    if (a == ErrorAction::kRetry && e.can_retry) return a;
-    if (a == ErrorAction::kDefault && e.can_default) return a;
+    if (a == ErrorAction::kRetry && e.can_retry()) return a;
+    if (a == ErrorAction::kDefault && e.can_default()) return a;
   }
   throw StorageError(e);
 }

@@ -1,5 +1,7 @@
 #include "storage/error.h"
 
+#include <cassert>
+
 namespace storage {
 
 const char* ErrorCodeName(ErrorCode code) {
@@ -42,6 +44,8 @@ const char* ErrorCodeName(ErrorCode code) {
 
 Error Error::Io(ErrorCode code, std::string operation, std::string file, std::string description,
                 int os_error) {
+  assert(code == ErrorCode::kOpen || code == ErrorCode::kCreate || code == ErrorCode::kRead ||
+         code == ErrorCode::kWrite);
   return Error(code, std::move(operation), std::move(file), std::move(description), os_error);
 }
 
@@ -57,26 +61,27 @@ Error Error::Unsupported(std::string operation, std::string file, std::string de
 
 Error Error::Misuse(ErrorCode code, std::string operation, std::string file,
                     std::string description) {
+  assert(code >= ErrorCode::kDataWidth && code <= ErrorCode::kArgument);
   return Error(code, std::move(operation), std::move(file), std::move(description), 0);
 }
 
 std::string Error::ToString() const {
   std::string s = "TABLE/";
-  s += ErrorCodeName(code);
+  s += ErrorCodeName(code_);
   s += "  ";
-  s += description;
-  if (!filename.empty()) {
+  s += description_;
+  if (!filename_.empty()) {
     s += ": ";
-    s += filename;
+    s += filename_;
   }
-  if (!operation.empty()) {
+  if (!operation_.empty()) {
     s += " (";
-    s += operation;
+    s += operation_;
     s += ")";
   }
-  if (os_error != 0) {
+  if (os_error_ != 0) {
     s += " [errno ";
-    s += std::to_string(os_error);
+    s += std::to_string(os_error_);
     s += "]";
   }
   return s;

@@ -57,7 +57,8 @@ enum class ErrorCode {
 // Short upper-case name of the code ("DATAWIDTH"), for error reports.
 const char* ErrorCodeName(ErrorCode code);
 
-struct Error {
+class Error {
+ public:
   // An operating-system failure on `file`: `code` is kOpen, kCreate, kRead
   // or kWrite, `os_error` the errno (0 when the failure has none).
   static Error Io(ErrorCode code, std::string operation, std::string file, std::string description,
@@ -68,42 +69,60 @@ struct Error {
   static Error Unsupported(std::string operation, std::string file, std::string description);
   // The caller asked for something the table or the arguments do not allow
   // (a bad argument, no such field or alias, a write without a lock, a value
-  // that does not fit its field, ...).  `file` may be empty.
+  // that does not fit its field, ...): `code` is one of kDataWidth through
+  // kArgument.  `file` may be empty.
   static Error Misuse(ErrorCode code, std::string operation, std::string file,
                       std::string description);
 
   // The handler may choose kRetry: the failed step is run again.
   Error& Retryable() & {
-    can_retry = true;
+    can_retry_ = true;
     return *this;
   }
   Error&& Retryable() && { return std::move(Retryable()); }
   // The handler may choose kDefault: the operation ends with its documented
   // default (nothing done, a null result).
   Error& WithDefault() & {
-    can_default = true;
+    can_default_ = true;
     return *this;
   }
   Error&& WithDefault() && { return std::move(WithDefault()); }
+  // Names the operation when the building block that failed did not.
+  Error& InOperation(std::string operation) & {
+    if (operation_.empty()) operation_ = std::move(operation);
+    return *this;
+  }
 
-  ErrorCode code = ErrorCode::kArgument;
-  std::string operation;    // the layer's operation, e.g. "DBUSEAREA"
-  std::string filename;     // file involved, may be empty
-  std::string description;  // one line, for the user
-  int os_error = 0;         // errno, 0 when none
-  bool can_retry = false;
-  bool can_default = false;
+  ErrorCode code() const { return code_; }
+  // The layer's operation, e.g. "DBUSEAREA".
+  const std::string& operation() const { return operation_; }
+  // The file involved, may be empty.
+  const std::string& filename() const { return filename_; }
+  // One line, for the user.
+  const std::string& description() const { return description_; }
+  // The errno, 0 when none.
+  int os_error() const { return os_error_; }
+  bool can_retry() const { return can_retry_; }
+  bool can_default() const { return can_default_; }
 
   // "TABLE/OPEN  Open error: <file> (DBUSEAREA)" style one-line text.
   std::string ToString() const;
 
  private:
   Error(ErrorCode c, std::string op, std::string file, std::string what, int os)
-      : code(c),
-        operation(std::move(op)),
-        filename(std::move(file)),
-        description(std::move(what)),
-        os_error(os) {}
+      : code_(c),
+        operation_(std::move(op)),
+        filename_(std::move(file)),
+        description_(std::move(what)),
+        os_error_(os) {}
+
+  ErrorCode code_;
+  std::string operation_;
+  std::string filename_;
+  std::string description_;
+  int os_error_;
+  bool can_retry_ = false;
+  bool can_default_ = false;
 };
 
 enum class ErrorAction { kThrow, kRetry, kDefault };

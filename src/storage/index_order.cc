@@ -60,7 +60,7 @@ void IndexOrder::Bind(Index* index, const std::vector<FieldDef>& fields) {
     } catch (const StorageError& e) {
       throw StorageError(Error::Corruption("DBSETINDEX", index->file->path(),
                                            "Index tag " + t->name() + " does not fit the table (" +
-                                               e.error().description + "); rebuild the index"));
+                                               e.error().description() + "); rebuild the index"));
     }
   }
   index->tags = std::move(tags);

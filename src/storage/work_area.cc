@@ -838,7 +838,7 @@ void WorkArea::DBCOPY(std::string_view target, const std::vector<std::string>& f
   std::string resolved = ResolvePath(target, ".dbf");
   if (resolved == file_.path() || SameFile(resolved, file_.path())) {
     ctx_->Raise(
-        Error::Misuse(ErrorCode::kCreate, "__DBCOPY", resolved, "Cannot copy a table onto itself")
+        Error::Misuse(ErrorCode::kArgument, "__DBCOPY", resolved, "Cannot copy a table onto itself")
             .WithDefault());
     return;
   }

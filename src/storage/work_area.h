@@ -241,6 +241,10 @@ class WorkArea {
 
   // Index support (work_area_index.cc).
   IndexOrder::Index* AttachIndex(const std::string& resolved, bool create);
+  // A tag written to the table's structural index (its own name with .cdx)
+  // sets the header flag that says the table has one; `resolved` is the
+  // index written.
+  void MarkStructuralIndex(const std::string& resolved);
   // Keys of records the index does not cover yet.
   void CatchUp(IndexOrder::Index* index);
   void CatchUp(CdxFile* file, std::vector<IndexOrder::BoundTag>& tags);
@@ -325,7 +329,7 @@ auto WorkArea::Guard(const char* op, F&& f) -> decltype(f()) {
       return f();
     } catch (const StorageError& e) {
       Error err = e.error();
-      if (err.operation.empty()) err.operation = op;
+      err.InOperation(op);
       if (ctx_->Raise(err) == ErrorAction::kDefault) {
         if constexpr (std::is_void_v<decltype(f())>) {
           return;

@@ -361,16 +361,19 @@ void WorkArea::ORDCREATE(std::string_view index_path, std::string_view tag,
   if (built == nullptr) return;
   order_.Focus(built);
 
-  // A tag in the structural index marks the table as having one.
-  std::string structural = ResolvePath(DirName(file_.path()) + BaseName(file_.path()) + ".cdx");
-  if (SameFile(structural, resolved) && (header_.flags & kFlagStructuralIndex) == 0) {
-    header_.flags |= kFlagStructuralIndex;
-    while (!file_.Write(kHeaderFlagsOffset, &header_.flags, 1)) {
-      IoError("ORDCREATE", ErrorCode::kWrite);
-    }
-    changed_ = true;
-  }
+  MarkStructuralIndex(resolved);
   DBGOTOP();
+}
+
+void WorkArea::MarkStructuralIndex(const std::string& resolved) {
+  const std::string structural =
+      ResolvePath(DirName(file_.path()) + BaseName(file_.path()) + ".cdx");
+  if (!SameFile(structural, resolved) || (header_.flags & kFlagStructuralIndex) != 0) return;
+  header_.flags |= kFlagStructuralIndex;
+  while (!file_.Write(kHeaderFlagsOffset, &header_.flags, 1)) {
+    IoError("ORDCREATE", ErrorCode::kWrite);
+  }
+  changed_ = true;
 }
 
 bool WorkArea::RebuildIndex(std::string_view index_path, const std::vector<CdxFile::TagDef>& tags,
@@ -436,7 +439,7 @@ bool WorkArea::RebuildIndex(std::string_view index_path, const std::vector<CdxFi
       WriteWholeIndex(pending, tags, key_lengths, &attempt, recnos, count_);
       return true;
     } catch (const StorageError& e) {
-      *err = e.error().os_error;
+      *err = e.error().os_error();
       RemoveFile(pending);
       return false;
     }
@@ -451,15 +454,7 @@ bool WorkArea::RebuildIndex(std::string_view index_path, const std::vector<CdxFi
     return put_back();
   }
 
-  // A tag in the structural index marks the table as having one.
-  std::string structural = ResolvePath(DirName(file_.path()) + BaseName(file_.path()) + ".cdx");
-  if (SameFile(structural, resolved) && (header_.flags & kFlagStructuralIndex) == 0) {
-    header_.flags |= kFlagStructuralIndex;
-    while (!file_.Write(kHeaderFlagsOffset, &header_.flags, 1)) {
-      IoError("ORDCREATE", ErrorCode::kWrite);
-    }
-    changed_ = true;
-  }
+  MarkStructuralIndex(resolved);
   IndexOrder::Index* index = Guard("ORDCREATE", [&] { return AttachIndex(resolved, false); });
   if (index != nullptr && !index->tags.empty()) order_.Focus(index->tags.front().tag);
   DBGOTOP();

@@ -165,7 +165,7 @@ bool Check(const std::string& table, const std::vector<std::string>& required_ta
           expected.push_back({expr.Evaluate(wa.RecordBytes()), r});
         }
       } catch (const storage::StorageError& e) {
-        problem(name + ": " + e.error().description);
+        problem(name + ": " + e.error().description());
         continue;
       }
       std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
@@ -178,7 +178,7 @@ bool Check(const std::string& table, const std::vector<std::string>& required_ta
           if (e->recno > count || !pending[e->recno]) actual.push_back(*e);
         }
       } catch (const storage::StorageError& e) {
-        problem(name + ": " + e.error().description);
+        problem(name + ": " + e.error().description());
         continue;
       }
       std::vector<bool> keyed(count + 1, false);

@@ -27,23 +27,23 @@ std::string Refusal(const std::string& file, bool readonly) {
 
 std::string Failure(const std::string& file, const storage::Error& e) {
   using storage::ErrorCode;
-  switch (e.code) {
+  switch (e.code()) {
     case ErrorCode::kOpen:
-      if (e.os_error == ENOENT) return "not found";
-      if (e.os_error == ENOTSUP || e.os_error == EISDIR) return "not a regular file";
-      if (Denied(e.os_error)) return "access denied";
+      if (e.os_error() == ENOENT) return "not found";
+      if (e.os_error() == ENOTSUP || e.os_error() == EISDIR) return "not a regular file";
+      if (Denied(e.os_error())) return "access denied";
       break;
     case ErrorCode::kCorruption:
     case ErrorCode::kUnsupported:
-      if (!e.filename.empty() && !storage::SameFile(e.filename, file)) {
-        return "its index " + e.filename + " is damaged: " + e.description;
+      if (!e.filename().empty() && !storage::SameFile(e.filename(), file)) {
+        return "its index " + e.filename() + " is damaged: " + e.description();
       }
-      return "damaged: " + e.description;
+      return "damaged: " + e.description();
     default:
       break;
   }
-  if (e.os_error != 0) return e.description + ": " + std::strerror(e.os_error);
-  return e.description;
+  if (e.os_error() != 0) return e.description() + ": " + std::strerror(e.os_error());
+  return e.description();
 }
 
 storage::WorkArea& OpenTable(storage::Engine* engine, const std::string& table, bool shared,

@@ -221,7 +221,9 @@ for r in t:
   for (size_t n; (n = fread(buf, 1, sizeof buf, r)) > 0;) out.append(buf, n);
   ::pclose(r);
   std::remove(file.c_str());
-  if (out.find("No module named") != std::string::npos) GTEST_SKIP() << out;
+  ASSERT_EQ(out.find("No module named"), std::string::npos)
+      << "python3-dbfread is missing: scripts/setup.sh installs it\n"
+      << out;
   auto crc = [](double nrobono, double importe) {
     std::string hex;
     char b[3];

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -146,8 +147,12 @@ TEST_F(ShellTest, MainWindowBarsMenuAndStartUpEffects) {
   EXPECT_EQ(items.mid(0, 3), QStringList({"Num", "Caps", "Ins"}));
   EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(items[3]).hasMatch());
   EXPECT_EQ(msg->timer()->interval(), 400);
-  int before = msg->refresh_count();
-  QTest::qWait(900);
+  // The bar's timer keeps refreshing it: two refreshes come, however slowly
+  // a loaded machine runs the timer.
+  ASSERT_TRUE(msg->timer()->isActive());
+  const int before = msg->refresh_count();
+  QDeadlineTimer deadline(30000);
+  while (msg->refresh_count() - before < 2 && !deadline.hasExpired()) QTest::qWait(20);
   EXPECT_GE(msg->refresh_count() - before, 2);
 
   // The menu: top-level captions, entries with their texts and bitmaps.

@@ -362,7 +362,7 @@ TEST_F(CdxTest, RejectsBadArguments) {
     try {
       fn();
     } catch (const StorageError& e) {
-      return e.error().code;
+      return e.error().code();
     }
     return std::nullopt;
   };
@@ -536,7 +536,7 @@ TEST_F(CdxTest, ReportsDamagedFiles) {
         }
         ADD_FAILURE() << "no error";
       } catch (const StorageError& e) {
-        EXPECT_EQ(e.error().code, ErrorCode::kCorruption) << e.what();
+        EXPECT_EQ(e.error().code(), ErrorCode::kCorruption) << e.what();
         EXPECT_NE(std::string(e.what()).find("rebuild"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("bad.cdx"), std::string::npos);
       }
@@ -558,8 +558,9 @@ TEST_F(CdxTest, ReportsDamagedFiles) {
 class OracleTest : public CdxTest {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/index_dump", X_OK) != 0) GTEST_SKIP() << "index_dump not installed";
     CdxTest::SetUp();
+    ASSERT_EQ(access("/usr/bin/index_dump", X_OK), 0)
+        << "index_dump (libdbd-xbase-perl) is missing: scripts/setup.sh installs it";
   }
 
   // (key without trailing blanks, recno) lines printed by the oracle.

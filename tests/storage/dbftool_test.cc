@@ -353,11 +353,14 @@ TEST_F(DbftoolTest, CheckTellsCountsFromTheFileAndHoldsStillOnALiveTable) {
     _exit(ok ? 0 : 1);
   }
   int checks = 0;
-  for (int status = 0; waitpid(child, &status, WNOHANG) == 0; ++checks) {
+  int child_status = 0;
+  for (; waitpid(child, &child_status, WNOHANG) == 0; ++checks) {
     Result live = Run({"check", "T"});
     EXPECT_EQ(live.status, 0) << live.out << live.err;
     EXPECT_EQ(live.out, "tags: ID, NAME\nok\n");
   }
+  ASSERT_TRUE(WIFEXITED(child_status)) << "the appending child died: " << child_status;
+  EXPECT_EQ(WEXITSTATUS(child_status), 0) << "the appending child could not open the table";
   EXPECT_GT(checks, 2);
   EXPECT_EQ(Ok({"check", "T"}), "tags: ID, NAME\nok\n");
 

@@ -162,8 +162,8 @@ TEST_F(ForeignTest, DamagedHeadersGiveClearErrors) {
       db.DBUSEAREA(true, "", "BAD");
       ADD_FAILURE() << "opened";
     } catch (const StorageError& e) {
-      EXPECT_EQ(e.error().code, c.code);
-      EXPECT_NE(e.error().filename.find("BAD.DBF"), std::string::npos);
+      EXPECT_EQ(e.error().code(), c.code);
+      EXPECT_NE(e.error().filename().find("BAD.DBF"), std::string::npos);
     }
     EXPECT_EQ(db.SELECT("BAD"), 0);
   }
@@ -201,7 +201,7 @@ TEST_F(ForeignTest, DateIntoANarrowDateFieldIsRefused) {
     t.FieldPut("FECHA", storage::Date{2024, 1, 1});
     ADD_FAILURE() << "stored";
   } catch (const StorageError& e) {
-    EXPECT_EQ(e.error().code, storage::ErrorCode::kDataWidth);
+    EXPECT_EQ(e.error().code(), storage::ErrorCode::kDataWidth);
   }
   EXPECT_EQ(std::string(t.FieldBytes(0)), "20 ");
   db.DBCLOSEALL();

@@ -333,8 +333,8 @@ TEST_F(IndexTest, MissingAndDamagedIndexes) {
     t.DBSEEK("   1");
     FAIL() << "damage not noticed";
   } catch (const StorageError& e) {
-    EXPECT_NE(e.error().filename.find("FACSET2009.cdx"), std::string::npos);
-    EXPECT_NE(e.error().description.find("rebuild"), std::string::npos) << e.what();
+    EXPECT_NE(e.error().filename().find("FACSET2009.cdx"), std::string::npos);
+    EXPECT_NE(e.error().description().find("rebuild"), std::string::npos) << e.what();
   }
 }
 
@@ -450,9 +450,9 @@ TEST_F(IndexTest, DamagedPagesAreRefusedNotTrusted) {
     c.damage(&bad);
     testutil::WriteFile(dir / "T.CDX", bad);
     auto refused = [](const StorageError& e) {
-      EXPECT_EQ(e.error().code, storage::ErrorCode::kCorruption);
-      EXPECT_NE(e.error().filename.find("T.CDX"), std::string::npos);
-      EXPECT_NE(e.error().description.find("rebuild"), std::string::npos);
+      EXPECT_EQ(e.error().code(), storage::ErrorCode::kCorruption);
+      EXPECT_NE(e.error().filename().find("T.CDX"), std::string::npos);
+      EXPECT_NE(e.error().description().find("rebuild"), std::string::npos);
     };
     Engine db;
     ASSERT_TRUE(db.DBUSEAREA(true, "", "T"));

@@ -92,8 +92,8 @@ TEST(KeyExprTest, RejectsBadExpressions) {
       KeyExpr::Parse(c.expr, Fields());
       ADD_FAILURE() << "parsed";
     } catch (const StorageError& e) {
-      EXPECT_EQ(e.error().code, c.code);
-      EXPECT_NE(e.error().description.find(c.expr), std::string::npos);
+      EXPECT_EQ(e.error().code(), c.code);
+      EXPECT_NE(e.error().description().find(c.expr), std::string::npos);
     }
   }
 }

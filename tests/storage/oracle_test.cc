@@ -63,7 +63,7 @@ for r in t:
 TEST_F(DbfOracleTest, DbfreadReadsOurTables) {
   int status = 0;
   Shell("/usr/bin/python3 -c 'import dbfread' 2>/dev/null", &status);
-  if (status != 0) GTEST_SKIP() << "python3-dbfread is not installed";
+  ASSERT_EQ(status, 0) << "python3-dbfread is missing: scripts/setup.sh installs it";
 
   Engine engine;
   engine.DBCREATE(Path("mensual"), app::MonthlyFields());
@@ -163,7 +163,7 @@ TEST_F(DbfOracleTest, DbfreadReadsOurTables) {
 TEST_F(DbfOracleTest, WeReadShapelibTables) {
   int status = 0;
   Shell("command -v dbfcreate && command -v dbfadd", &status);
-  if (status != 0) GTEST_SKIP() << "shapelib's tools are not installed";
+  ASSERT_EQ(status, 0) << "shapelib's tools are missing: scripts/setup.sh installs them";
 
   Shell("dbfcreate sh.dbf -s NOMBRE 20 -n IMPORTE 10 2 -n CODIGO 6 0 -s NOTA 1", &status);
   ASSERT_EQ(status, 0);

@@ -111,7 +111,7 @@ TEST_F(TableTest, NumberTooWideBecomesAsterisksAndRaises) {
     db.Current().FieldPut("N", 12345.0);
     FAIL() << "no error raised";
   } catch (const StorageError& e) {
-    EXPECT_EQ(e.error().code, ErrorCode::kDataWidth);
+    EXPECT_EQ(e.error().code(), ErrorCode::kDataWidth);
   }
   EXPECT_EQ(db.Current().FieldBytes(0), "****");
 
@@ -119,7 +119,7 @@ TEST_F(TableTest, NumberTooWideBecomesAsterisksAndRaises) {
   int calls = 0;
   db.SetErrorHandler([&](const storage::Error& e) {
     ++calls;
-    EXPECT_TRUE(e.can_default);
+    EXPECT_TRUE(e.can_default());
     return ErrorAction::kDefault;
   });
   db.Current().FieldPut("N", 9999.0);
@@ -223,8 +223,8 @@ TEST_F(TableTest, ErrorsGoThroughTheHandler) {
     db.DBUSEAREA(true, "", "NOPE");
     FAIL();
   } catch (const StorageError& e) {
-    EXPECT_EQ(e.error().code, ErrorCode::kOpen);
-    EXPECT_NE(e.error().filename.find("NOPE.dbf"), std::string::npos);
+    EXPECT_EQ(e.error().code(), ErrorCode::kOpen);
+    EXPECT_NE(e.error().filename().find("NOPE.dbf"), std::string::npos);
   }
   // Default: the open reports failure and creates no work area.
   db.SetErrorHandler([](const storage::Error&) { return ErrorAction::kDefault; });
@@ -233,7 +233,7 @@ TEST_F(TableTest, ErrorsGoThroughTheHandler) {
   EXPECT_EQ(db.SELECT("NOPE"), 0);
   // Retry: the handler makes the file appear, and the open succeeds.
   db.SetErrorHandler([&](const storage::Error& e) {
-    EXPECT_TRUE(e.can_retry);
+    EXPECT_TRUE(e.can_retry());
     db.DBCREATE("NOPE", {{"A", 'C', 1, 0}});
     return ErrorAction::kRetry;
   });
@@ -244,6 +244,29 @@ TEST_F(TableTest, ErrorsGoThroughTheHandler) {
   EXPECT_THROW(db.Current().FieldPut("A", 1.0), StorageError);  // wrong type
   EXPECT_THROW(db.Current().DBPACK(), StorageError);            // shared
   EXPECT_THROW(db.Area("OTHER"), StorageError);
+}
+
+// I/O codes come only with Io, the caller's mistakes only with Misuse; a
+// debug build stops at any other pairing.
+TEST_F(TableTest, EachErrorConstructorTakesOnlyItsOwnCodes) {
+  using storage::Error;
+  EXPECT_EQ(Error::Io(ErrorCode::kCreate, "OP", "F", "d", 2).code(), ErrorCode::kCreate);
+  EXPECT_EQ(Error::Misuse(ErrorCode::kNotLocked, "OP", "F", "d").code(), ErrorCode::kNotLocked);
+  EXPECT_DEBUG_DEATH(Error::Io(ErrorCode::kArgument, "OP", "F", "d", 0), "");
+  EXPECT_DEBUG_DEATH(Error::Io(ErrorCode::kCorruption, "OP", "F", "d", 0), "");
+  EXPECT_DEBUG_DEATH(Error::Misuse(ErrorCode::kCreate, "OP", "F", "d"), "");
+  EXPECT_DEBUG_DEATH(Error::Misuse(ErrorCode::kUnsupported, "OP", "F", "d"), "");
+
+  // A copy onto the table itself is the caller's mistake, not a failed create.
+  MakeThree();
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "T"));
+  try {
+    db.Current().DBCOPY("T", {});
+    FAIL() << "no error raised";
+  } catch (const StorageError& e) {
+    EXPECT_EQ(e.error().code(), ErrorCode::kArgument);
+    EXPECT_EQ(e.error().operation(), "__DBCOPY");
+  }
 }
 
 TEST_F(TableTest, AScopedHandlerIsPutBackHoweverItsScopeEnds) {
@@ -263,7 +286,7 @@ TEST_F(TableTest, AScopedHandlerIsPutBackHoweverItsScopeEnds) {
     db.DBUSEAREA(true, "", "MISSING");
     FAIL() << "no error raised";
   } catch (const StorageError& e) {
-    EXPECT_EQ(e.error().code, ErrorCode::kOpen);
+    EXPECT_EQ(e.error().code(), ErrorCode::kOpen);
   }
   EXPECT_TRUE(outer_answers());
   // An exception that is not the table layer's leaves it in place just the same.
@@ -324,16 +347,16 @@ TEST_F(TableTest, OnlyRegularFilesAreOpenedOrReplaced) {
         db.DBUSEAREA(true, "", name, "", shared);
         ADD_FAILURE() << "opened";
       } catch (const StorageError& e) {
-        EXPECT_EQ(e.error().code, ErrorCode::kOpen);
-        EXPECT_FALSE(e.error().can_retry);
+        EXPECT_EQ(e.error().code(), ErrorCode::kOpen);
+        EXPECT_FALSE(e.error().can_retry());
       }
     }
     try {
       db.DBCREATE(std::string(name) + ".dbf", {{"A", 'C', 1, 0}});
       ADD_FAILURE() << "replaced";
     } catch (const StorageError& e) {
-      EXPECT_EQ(e.error().code, ErrorCode::kCreate);
-      EXPECT_NE(e.error().description.find(name[0] == 'F' ? "regular" : "folder"),
+      EXPECT_EQ(e.error().code(), ErrorCode::kCreate);
+      EXPECT_NE(e.error().description().find(name[0] == 'F' ? "regular" : "folder"),
                 std::string::npos);
     }
   }
@@ -354,8 +377,8 @@ TEST_F(TableTest, CreateKeepsAnExistingTableUnlessAskedToReplaceIt) {
       db.DBCREATE(name, {{"A", 'C', 1, 0}});
       ADD_FAILURE() << "replaced";
     } catch (const StorageError& e) {
-      EXPECT_EQ(e.error().code, ErrorCode::kCreate);
-      EXPECT_EQ(e.error().os_error, EEXIST);
+      EXPECT_EQ(e.error().code(), ErrorCode::kCreate);
+      EXPECT_EQ(e.error().os_error(), EEXIST);
     }
   }
   EXPECT_EQ(ReadFile(dir / "T.DBF"), before);

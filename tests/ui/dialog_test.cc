@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <memory>
 
 #include "dialog_test_util.h"
+#include "template_texts.h"
 #include "ui/dialog/controls.h"
 #include "ui/get/get.h"
 #include "ui/message/msg_box.h"
@@ -24,12 +26,12 @@ namespace {
 
 using storage::Date;
 
-// The new-month dialog: month 104, year 105, "&Acepta" 500, "&Salir" 540,
-// and the three read-only provider fields after them.
-class GeneraTest : public DialogTestBase {
+// A two-field form: month 104, year 105, "&Acepta" 500, "&Salir" 540,
+// and the three fields of the group after them.
+class FormaTest : public DialogTestBase {
  protected:
   void SetUp() override {
-    d_ = std::make_unique<TDialog>(std::nullopt, QStringLiteral("genera"));
+    d_ = std::make_unique<TDialog>(std::nullopt, QStringLiteral("forma"));
     month_ = TGet::Define(*d_, 104, Bind(month), {.picture = "99", .valid = [this](TGet& g) {
                                                     log_ << "valid104";
                                                     return valid104_ ? valid104_(g) : true;
@@ -55,11 +57,11 @@ class GeneraTest : public DialogTestBase {
   TGet *month_, *year_;
 };
 
-TEST_F(GeneraTest, OpensCentredModalWithTemplateCaptionAndFirstField) {
+TEST_F(FormaTest, OpensCentredModalWithTemplateCaptionAndFirstField) {
   const int result = Run(*d_, [this] {
     QDialog* w = d_->window();
     EXPECT_TRUE(w->isModal());
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Generación de Nuevo Archivo De Facturación"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Forma de Prueba"));
     EXPECT_EQ(w->size(), d_->units().ToPixels(QSize(387, 151)));
     EXPECT_TRUE(w->windowFlags() & Qt::WindowContextHelpButtonHint);
     EXPECT_EQ(FocusId(), 104);
@@ -78,10 +80,10 @@ TEST_F(GeneraTest, OpensCentredModalWithTemplateCaptionAndFirstField) {
   EXPECT_EQ(result, 2);
   EXPECT_EQ(log_, QStringList({"valid104", "valid105", "salir"}));
   EXPECT_EQ(seam_.shown().back().kind, BoxKind::kDialog);
-  EXPECT_EQ(seam_.shown().back().text, QStringLiteral("GENERA"));
+  EXPECT_EQ(seam_.shown().back().text, QStringLiteral("FORMA"));
 }
 
-TEST_F(GeneraTest, KeysMoveInTemplateOrderAndWrap) {
+TEST_F(FormaTest, KeysMoveInTemplateOrderAndWrap) {
   struct Step {
     int key;
     Qt::KeyboardModifiers mods;
@@ -113,7 +115,7 @@ TEST_F(GeneraTest, KeysMoveInTemplateOrderAndWrap) {
   EXPECT_EQ(log_.count("valid104"), 4);
 }
 
-TEST_F(GeneraTest, RefusedValidationKeepsTheFocusAndStopsTheButton) {
+TEST_F(FormaTest, RefusedValidationKeepsTheFocusAndStopsTheButton) {
   valid105_ = [this](TGet&) { return year >= 2008; };
   Run(*d_, [this] {
     year_->SetFocus();
@@ -141,7 +143,7 @@ TEST_F(GeneraTest, RefusedValidationKeepsTheFocusAndStopsTheButton) {
   });
 }
 
-TEST_F(GeneraTest, MouseAndSetFocusValidateLikeKeys) {
+TEST_F(FormaTest, MouseAndSetFocusValidateLikeKeys) {
   Run(*d_, [this] {
     Click(105);
     EXPECT_EQ(FocusId(), 105);
@@ -155,7 +157,7 @@ TEST_F(GeneraTest, MouseAndSetFocusValidateLikeKeys) {
   });
 }
 
-TEST_F(GeneraTest, JumpGoesOnceToTheGivenControl) {
+TEST_F(FormaTest, JumpGoesOnceToTheGivenControl) {
   valid105_ = [this](TGet& g) {
     if (year == 1) g.oJump = month_;
     return true;
@@ -172,7 +174,7 @@ TEST_F(GeneraTest, JumpGoesOnceToTheGivenControl) {
   });
 }
 
-TEST_F(GeneraTest, MessageBoxAndSetFocusInsideAValidation) {
+TEST_F(FormaTest, MessageBoxAndSetFocusInsideAValidation) {
   // As the new-month dialog does: a refusal message, the fields reset and
   // the focus sent back to the month, while the validation accepts.
   valid105_ = [this](TGet&) {
@@ -198,7 +200,7 @@ TEST_F(GeneraTest, MessageBoxAndSetFocusInsideAValidation) {
   EXPECT_EQ(seam_.shown()[1].text, QStringLiteral("Mes de Facturación Es Invalido"));
 }
 
-TEST_F(GeneraTest, EscapeAndCloseBoxStoreWithoutValidating) {
+TEST_F(FormaTest, EscapeAndCloseBoxStoreWithoutValidating) {
   valid105_ = [](TGet&) { return false; };
   struct Case {
     bool close_box;
@@ -222,7 +224,7 @@ TEST_F(GeneraTest, EscapeAndCloseBoxStoreWithoutValidating) {
   }
 }
 
-TEST_F(GeneraTest, EnablingConditionsFollowValidations) {
+TEST_F(FormaTest, EnablingConditionsFollowValidations) {
   when500_ = [this] { return month != 0; };
   Run(*d_, [this] {
     QWidget* acepta = d_->WidgetOf(500);
@@ -243,7 +245,7 @@ TEST(DialogTest, CheckBoxesBitmapsAndBoundWidgets) {
   struct Runner : DialogTestBase {
     void TestBody() override {}
   } t;
-  TDialog d(QStringLiteral("Carga"), QStringLiteral("PRACTICAS"), QStringLiteral("Write"));
+  TDialog d(QStringLiteral("Carga"), QStringLiteral("CARGA"), QStringLiteral("Write"));
   d.lHelpIcon = false;
   double loc = 0, bono = 0;
   std::string diag = "    ";
@@ -271,9 +273,10 @@ TEST(DialogTest, CheckBoxesBitmapsAndBoundWidgets) {
         g112->Refresh();
       },
       true, &dedo);
-  auto* list = new QListWidget;
+  auto owned = std::make_unique<QListWidget>();
+  QListWidget* list = owned.get();
   list->addItems({"uno", "dos"});
-  Control* bound = d.BindWidget(600, list, [&] { return list_enabled; });
+  Control* bound = d.BindWidget(600, std::move(owned), [&] { return list_enabled; });
   t.Run(d, [&] {
     EXPECT_FALSE(d.window()->windowFlags() & Qt::WindowContextHelpButtonHint);
     EXPECT_EQ(d.window()->windowTitle(), QStringLiteral("Carga"));
@@ -337,13 +340,13 @@ TEST(DialogTest, CheckBoxesBitmapsAndBoundWidgets) {
   });
 }
 
-// The register's two print buttons share the letter I: Alt+I goes from one
+// The list's two print buttons share the letter I: Alt+I goes from one
 // to the other without pressing either; a letter of its own presses.
 TEST(DialogTest, ASharedButtonLetterOnlyMovesTheFocus) {
   struct Runner : DialogTestBase {
     void TestBody() override {}
   } t;
-  TDialog d(std::nullopt, "Muestra");
+  TDialog d(std::nullopt, "Lista");
   QStringList pressed;
   for (int id : {500, 530, 560}) {
     TButton::Define(d, id, [&pressed, id] { pressed << QString::number(id); });
@@ -364,7 +367,7 @@ TEST(DialogTest, NoSecondValidationWhileOneRuns) {
   struct Runner : DialogTestBase {
     void TestBody() override {}
   } t;
-  TDialog d(std::nullopt, "Genera");
+  TDialog d(std::nullopt, "Forma");
   double month = 0, year = 0;
   int v104 = 0, v105 = 0;
   TGet* year_get = nullptr;
@@ -391,7 +394,7 @@ TEST(DialogTest, NoSecondValidationWhileOneRuns) {
 // A group's caption sits on the frame's top line, which goes on to its right.
 TEST(DialogTest, GroupCaptionsSitOnTheFrameLine) {
   DialogSeam seam;
-  TDialog d(std::nullopt, QStringLiteral("genera"));
+  TDialog d(std::nullopt, QStringLiteral("forma"));
   seam.ActOnNext([&](QDialog* w) {
     auto* g = w->findChild<QGroupBox*>();
     EXPECT_NE(g, nullptr);
@@ -419,42 +422,14 @@ TEST(DialogTest, GroupCaptionsSitOnTheFrameLine) {
   d.Activate();
 }
 
-// The program sets an application style sheet (balloon tool tips); the
-// controls must keep the template's font under it, and every caption and
-// fixed text of every template must fit its control.
+// Under an application style sheet (the balloon tool tips) the controls
+// keep the template's font, and every caption and fixed text fits.
 TEST(DialogTest, TemplateTextsKeepTheirFontAndFitUnderAStyleSheet) {
   SETBALLOON(true);
   struct Restore {
     ~Restore() { SETBALLOON(false); }
   } restore;
-  DialogSeam seam;
-  for (const QString& name : TemplateNames()) {
-    SCOPED_TRACE(name.toStdString());
-    TDialog d(std::nullopt, name);
-    if (name == QLatin1String("ACERCADE")) {  // the version text on a bound label
-      TSay::Define(d, 101, [] { return storage::Value(std::string("Version Noviembre/09")); });
-    }
-    seam.ActOnNext([&](QDialog* w) {
-      for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        QString text;
-        int room = c->width();
-        if (auto* b = qobject_cast<QPushButton*>(c)) {
-          QStyleOptionButton opt;
-          opt.initFrom(b);
-          room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width();
-          text = b->text().remove('&');
-        } else if (auto* l = qobject_cast<QLabel*>(c)) {
-          text = l->text();
-        } else {
-          continue;
-        }
-        EXPECT_EQ(c->font().family(), d.font().family()) << text.toStdString();
-        EXPECT_LE(c->fontMetrics().horizontalAdvance(text), room) << text.toStdString();
-      }
-      d.End();
-    });
-    d.Activate();
-  }
+  for (const QString& name : TemplateNames()) testing::ExpectTemplateTextsFit(name);
 }
 
 // A push button or check box with the focus looks different from one
@@ -481,7 +456,7 @@ TEST(DialogTest, FocusedButtonsAndCheckBoxesShowTheirFocus) {
     SETBALLOON(balloon);
     DialogSeam seam;
     {
-      TDialog d(std::nullopt, QStringLiteral("practicas"));
+      TDialog d(std::nullopt, QStringLiteral("carga"));
       bool caja = false;
       TCheckBox::Define(d, 301, Bind(caja));
       TButton::Define(d, 540, [&d] { d.End(); });

@@ -1,4 +1,4 @@
-// Edit fields on the entry form's template: masks, typing rules, storing.
+// Edit fields on an entry form: masks, typing rules, storing.
 #include "ui/get/get.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ using storage::Date;
 class GetTest : public DialogTestBase {
  protected:
   void SetUp() override {
-    d_ = std::make_unique<TDialog>(QStringLiteral("Prueba"), QStringLiteral("Practicas"));
+    d_ = std::make_unique<TDialog>(QStringLiteral("Prueba"), QStringLiteral("Carga"));
     auto count = [this](int id) {
       return [this, id](TGet&) {
         ++valids_[id];
@@ -207,7 +207,7 @@ TEST_F(GetTest, ChangeHookTiming) {
   };
   std::vector<Call> calls;
   bool keep = true;
-  TDialog d(std::nullopt, "BuscaDiag");
+  TDialog d(std::nullopt, "Busqueda");
   std::string code = "    ", descrip(25, ' ');
   TGet::Define(d, 101, Bind(code), {.picture = "!XXXX"});
   TGet* g =
@@ -248,7 +248,7 @@ TEST_F(GetTest, ChangeHookTiming) {
 // A code field with `retype` is entered as a number is: caret on its first
 // position, the first key replacing the whole code.
 TEST_F(GetTest, RetypedTextIsReplacedByTheFirstKey) {
-  TDialog d(QStringLiteral("Prueba"), QStringLiteral("Practicas"));
+  TDialog d(QStringLiteral("Prueba"), QStringLiteral("Carga"));
   std::string code = "A001", other = "    ";
   TGet* g = TGet::Define(d, 112, Bind(code), {.picture = "!XXXX", .retype = true});
   TGet::Define(d, 114, Bind(other), {.picture = "!XXXX"});
@@ -270,7 +270,7 @@ TEST_F(GetTest, RetypedTextIsReplacedByTheFirstKey) {
 // A field that keeps the focus, refused or sent back to itself by its
 // validation, is entered afresh: the next digits replace the value.
 TEST_F(GetTest, AFieldKeepingTheFocusIsEnteredAfresh) {
-  TDialog d(QStringLiteral("Prueba"), QStringLiteral("Practicas"));
+  TDialog d(QStringLiteral("Prueba"), QStringLiteral("Carga"));
   double loc = 0, h = 0, codigo = 0;
   std::string dg = "    ";
   int refusals = 0;

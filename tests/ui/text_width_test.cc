@@ -91,6 +91,7 @@ TEST_P(TextWidthsTest, EstimatesOfWordsStayWithinAWidestCharacterOfTheShapedWidt
     ASSERT_TRUE(estimate.has_value());
     const int shaped = font.metrics.horizontalAdvance(text);
     EXPECT_LE(shaped, *estimate + margin);
+    EXPECT_GE(shaped, *estimate - margin);
   }
   EXPECT_FALSE(widths.Estimate(QStringLiteral("1\u20ac")).has_value());
   EXPECT_FALSE(widths.Estimate(QStringLiteral("a\tb")).has_value());

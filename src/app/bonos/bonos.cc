@@ -1,12 +1,15 @@
 #include "app/bonos/bonos.h"
 
-#include "app/facturacion/cabecera.h"
-#include "app/facturacion/mes_actual.h"
-#include "app/facturacion/registro.h"
+#include <memory>
+
+#include "app/mes/cabecera.h"
+#include "app/mes/mes_actual.h"
+#include "app/mes/registro.h"
 #include "app/practicas/practicas.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
+#include "app/utiles/estilo.h"
 #include "app/utiles/texto.h"
 #include "ui/browse/wbrowse.h"
 #include "ui/dialog/controls.h"
@@ -71,26 +74,27 @@ void BONOS(AppState& state) {
   const bool enviado = MesEnviado(archivos, nombre);
   auto no_enviado = [enviado] { return !enviado; };
 
-  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TFont font = FuenteNegrita();
   ui::TDialog dlg(QStringLiteral("Mantenimiento De Facturaciónes"), QStringLiteral("MuestraBusca"),
                   QStringLiteral("Write"));
   dlg.lHelpIcon = false;
   DefineCabecera(dlg, engine, font);
 
   engine.DBSELECTAREA(kAliasFactu);
-  auto* browse = new ui::TWBrowse(
+  std::unique_ptr<ui::TWBrowse> owned(new ui::TWBrowse(
       nullptr, &engine, [&factu, &nomencla] { return VoucherLine(factu, nomencla); },
       {QStringLiteral("Loc"), QStringLiteral("Nro.Bono"), QStringLiteral("Adhe."),
        QStringLiteral("Cod"), QStringLiteral("Practica"), QStringLiteral("Descripción"),
        QStringLiteral("Importe"), QStringLiteral("Fecha")},
-      {30, 60, 40, 30, 60, 250, 60, 80}, {}, &font.font(), 0, 9615501);
+      {30, 60, 40, 30, 60, 250, 60, 80}, {}, &font.font(), 0, kFondoLista));
+  ui::TWBrowse* browse = owned.get();
   browse->aJustify = {true, true, true, true, true, false, true, true};
   // The entry form on the current line; on a sent month it refuses itself.
   browse->bLDblClick = [&state, browse](int, int, int) {
     SIGOBONOS(state, false);
     browse->Refresh();
   };
-  dlg.BindWidget(muestrabusca::kLista, browse, {}, &font.font());
+  dlg.BindWidget(muestrabusca::kLista, std::move(owned), {}, &font.font());
 
   double ncodloc = 0;
   double nnrobono = 0;
@@ -106,7 +110,7 @@ void BONOS(AppState& state) {
              const bool found = factu.DBSEEK(STR(ncodloc, 4) + STR(nnrobono, 8), false);
              if (!found) {
                ui::MSGSTOP(QStringLiteral("Código de Localidad y Número de Bono, NO Existe"),
-                           QStringLiteral("Atención !!"));
+                           ui::kAtencion);
              }
              ncodloc = 0;
              nnrobono = 0;
@@ -168,11 +172,11 @@ void BORRO_FACTU(AppState& state, bool esalta, double ncodloc) {
       QStringLiteral("Elimina Este Registro de la Facturación: \r\n") +
       QString::fromStdString(ZeroFilled(factu.GetNumber("CODLOC"), 2)) + QStringLiteral("-") +
       QString::fromStdString(ui::TRANSFORM(factu.GetNumber("NROBONO"), "@E 999,999,999"));
-  if (!ui::MSGNOYES(text, QStringLiteral("Atención !!"))) return;
+  if (!ui::MSGNOYES(text, ui::kAtencion)) return;
   if (!factu.RLOCK()) {
     ui::MSGSTOP(QStringLiteral("Este Registro Está Siendo Usado Por Otro Programa.\r\n\r\n"
                                "La Práctica NO Fue Eliminada."),
-                QStringLiteral("Atención !!"));
+                ui::kAtencion);
     return;
   }
   factu.DBDELETE();

@@ -1,8 +1,11 @@
 #include "app/busquedas/busquedas.h"
 
+#include <memory>
+
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
+#include "app/utiles/estilo.h"
 #include "app/utiles/texto.h"
 #include "app/validacion/validacion.h"
 #include "storage/codepage.h"
@@ -17,7 +20,6 @@ namespace app {
 
 namespace {
 
-constexpr uint32_t kFondo = 9615501;  // RGB(141,184,146)
 constexpr int kRojo = 255;
 constexpr int kAnchoDescrip = 25;  // the description search text
 
@@ -90,7 +92,7 @@ void BUSCO_DIAG(AppState& state, std::string& cdiag) {
 
   std::string cclave(4, ' ');
   std::string cdescrip(kAnchoDescrip, ' ');
-  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TFont font = FuenteNegrita();
   ui::TDialog dlg(std::nullopt, QStringLiteral("BUSCADIAG"), QStringLiteral("Busca"));
   dlg.lHelpIcon = false;
   ui::TSay::Define(dlg, buscadiag::kAviso,
@@ -104,17 +106,18 @@ void BUSCO_DIAG(AppState& state, std::string& cdiag) {
     cdiag = diagaux.GetText("CLAVE");
     dlg.End(kChosen);
   };
-  ui::TWBrowse* list = new ui::TWBrowse(
+  std::unique_ptr<ui::TWBrowse> owned(new ui::TWBrowse(
       nullptr, &engine,
       [&diagaux] {
         return QStringList{Texto(diagaux, "CLAVE"), Texto(diagaux, "DESCRIP")};
       },
       {QStringLiteral("Clave"), QStringLiteral("Descripción")}, {40, 400},
-      [&elegir](int, int, int) { elegir(); }, &font.font(), 0, kFondo);
+      [&elegir](int, int, int) { elegir(); }, &font.font(), 0, kFondoLista));
+  ui::TWBrowse* list = owned.get();
   list->nClrText = [&state] { return static_cast<uint32_t>(SELCOLORDIAGAUX(state)); };
   list->aActions = {Ordena(diagaux, "Clave"), Ordena(diagaux, "Descrip")};
   list->lMChange = false;
-  dlg.BindWidget(buscadiag::kLista, list, {}, &font.font());
+  dlg.BindWidget(buscadiag::kLista, std::move(owned), {}, &font.font());
 
   ui::TButton::Define(dlg, buscadiag::kAcepta, elegir);
   ui::TButton::Define(dlg, buscadiag::kImprime, [list] {
@@ -124,30 +127,29 @@ void BUSCO_DIAG(AppState& state, std::string& cdiag) {
   ui::TButton::Define(dlg, buscadiag::kSalir, [&dlg] { dlg.End(); });
 
   ui::TGet* clave = nullptr;
-  clave =
-      ui::TGet::Define(dlg, buscadiag::kClave, ui::Bind(cclave),
-                       {.picture = QStringLiteral("!XXXX"),
-                        .valid =
-                            [&](ui::TGet&) {
-                              if (Blank(cclave)) return true;
-                              diagaux.ORDSETFOCUS("Clave");
-                              const uint32_t recno = diagaux.RECNO();
-                              if (!diagaux.DBSEEK(cclave, false)) {
-                                ui::MSGSTOP(QStringLiteral("Este Código de Diagnóstico NO Existe"),
-                                            QStringLiteral("Atención !!"));
-                                // The list stays on the row it showed.
-                                diagaux.DBGOTO(recno);
-                                list->Refresh();
-                                cclave.assign(4, ' ');
-                                clave->Refresh();
-                                return false;
-                              }
-                              list->Refresh();
-                              clave->SetFocus();
-                              return true;
-                            },
-                        .font = &font,
-                        .codepage = diagaux.codepage()});
+  clave = ui::TGet::Define(
+      dlg, buscadiag::kClave, ui::Bind(cclave),
+      {.picture = QStringLiteral("!XXXX"),
+       .valid =
+           [&](ui::TGet&) {
+             if (Blank(cclave)) return true;
+             diagaux.ORDSETFOCUS("Clave");
+             const uint32_t recno = diagaux.RECNO();
+             if (!diagaux.DBSEEK(cclave, false)) {
+               ui::MSGSTOP(QStringLiteral("Este Código de Diagnóstico NO Existe"), ui::kAtencion);
+               // The list stays on the row it showed.
+               diagaux.DBGOTO(recno);
+               list->Refresh();
+               cclave.assign(4, ' ');
+               clave->Refresh();
+               return false;
+             }
+             list->Refresh();
+             clave->SetFocus();
+             return true;
+           },
+       .font = &font,
+       .codepage = diagaux.codepage()});
   ui::TGet::Define(dlg, buscadiag::kDescrip, ui::Bind(cdescrip),
                    {.picture = QStringLiteral("@!"),
                     .font = &font,
@@ -173,7 +175,7 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
     double ndig = 0;
     double ncod = 0;
     std::string cdescrip(kAnchoDescrip, ' ');
-    ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+    ui::TFont font = FuenteNegrita();
     ui::TDialog dlg(std::nullopt, QStringLiteral("BUSCANOMENCLA"), QStringLiteral("Busca"));
     dlg.lHelpIcon = false;
     ui::TSay::Define(dlg, buscanomencla::kAviso,
@@ -188,7 +190,7 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
       ncodigo = nomenaux.GetNumber("CODIGO");
       dlg.End(kChosen);
     };
-    ui::TWBrowse* list = new ui::TWBrowse(
+    std::unique_ptr<ui::TWBrowse> owned(new ui::TWBrowse(
         nullptr, &engine,
         [&nomenaux] {
           return QStringList{QString::fromStdString(STR(nomenaux.GetNumber("DIGITO"), 1)),
@@ -196,7 +198,8 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
                              Texto(nomenaux, "DESCRIP")};
         },
         {QStringLiteral("Dígito"), QStringLiteral("Código"), QStringLiteral("Descripción")},
-        {40, 60, 400}, [&elegir](int, int, int) { elegir(); }, &font.font(), 0, kFondo);
+        {40, 60, 400}, [&elegir](int, int, int) { elegir(); }, &font.font(), 0, kFondoLista));
+    ui::TWBrowse* list = owned.get();
     list->nClrText = [&state] { return static_cast<uint32_t>(SELCOLORNOMENAUX(state)); };
     list->aJustify = {true, true, false};
     // The code heading has no action of its own: it beeps.
@@ -216,7 +219,7 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
                                      if (!nomenaux.DBSEEK(STR(ndig, 1) + STR(ncod, 6), false)) {
                                        ui::MSGSTOP(
                                            QStringLiteral("Este Código de Nomenclador, NO Existe"),
-                                           QStringLiteral("Atención !!"));
+                                           ui::kAtencion);
                                        nomenaux.DBGOTO(recno);
                                        list->Refresh();
                                        ndig = 0;
@@ -241,7 +244,7 @@ void BUSCO_NOMENCLA(AppState& state, double& ndigito, double& ncodigo,
       list->GoTop();
     });
     ui::TButton::Define(dlg, buscanomencla::kSalir, [&dlg] { dlg.End(); });
-    dlg.BindWidget(buscanomencla::kLista, list, {}, &font.font());
+    dlg.BindWidget(buscanomencla::kLista, std::move(owned), {}, &font.font());
     dlg.Activate();
   }
 

@@ -23,7 +23,7 @@ namespace app {
 
 namespace {
 
-const QString kAtencion = QStringLiteral("Atención !!");
+const QString kAtencion = ui::kAtencion;
 
 // The library's texts break lines with "\n"; the boxes with "\r\n".
 QString Texto(const std::string& texto) {

@@ -291,7 +291,7 @@ std::optional<std::string> EscribeEnvio(storage::Context& ctx, storage::WorkArea
   try {
     factu.DBCOPY(temporal);
   } catch (const storage::StorageError& e) {
-    return falla("No Se Pudo Escribir El Archivo: " + Motivo(e.error().os_error));
+    return falla("No Se Pudo Escribir El Archivo: " + Motivo(e.error().os_error()));
   }
   int err = 0;
   if (!BorraReservados(temporal, &err)) {
@@ -307,7 +307,7 @@ std::optional<std::string> EscribeEnvio(storage::Context& ctx, storage::WorkArea
     try {
       diferencia = RevisaRegistros(ctx, temporal, factu, d);
     } catch (const storage::StorageError& e) {
-      diferencia = "No Se Pudo Leer El Archivo Escrito: " + e.error().description;
+      diferencia = "No Se Pudo Leer El Archivo Escrito: " + e.error().description();
     }
   }
   if (diferencia) return falla("Verificación Fallida. " + *diferencia);

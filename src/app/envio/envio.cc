@@ -7,9 +7,9 @@
 
 #include "app/copias/pantallas.h"
 #include "app/envio/archivo_envio.h"
-#include "app/facturacion/mes_actual.h"
-#include "app/facturacion/registro.h"
 #include "app/integridad/integridad.h"
+#include "app/mes/mes_actual.h"
+#include "app/mes/registro.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/motivo.h"
@@ -25,8 +25,6 @@
 namespace app {
 
 namespace {
-
-const QString kAtencion = QStringLiteral("Atención !!");
 
 // Altered lines listed by name in the question; the rest are counted.
 constexpr size_t kAlteradasListadas = 15;
@@ -100,7 +98,7 @@ bool EnviaAlteradas(const std::vector<LineaAlterada>& alteradas, bool enviado) {
                         "\r\n\r\nVolviendo a Grabarlas Desde \"Modifica\" Reciben Un Código "
                         "Nuevo.");
   text += QStringLiteral("\r\n\r\nDesea Generar El Archivo de Todos Modos ?");
-  return ui::MSGNOYES(text, kAtencion);
+  return ui::MSGNOYES(text, ui::kAtencion);
 }
 
 }  // namespace
@@ -127,7 +125,7 @@ void ENVIO(AppState& state) {
   if (!EstructuraMensual(factu)) {
     ui::MSGSTOP(QStringLiteral("El Archivo ") + descrip +
                     QStringLiteral("\r\n\r\nNo Tiene la Estructura de Un Archivo de Facturación"),
-                kAtencion);
+                ui::kAtencion);
     CierraMes(engine);
     return;
   }
@@ -139,7 +137,7 @@ void ENVIO(AppState& state) {
   if (lineas == 0) {
     ui::MSGSTOP(QStringLiteral("El Archivo ") + descrip +
                     QStringLiteral("\r\n\r\nNo Contiene Registros a Enviar"),
-                kAtencion);
+                ui::kAtencion);
     CierraMes(engine);
     return;
   }
@@ -152,7 +150,7 @@ void ENVIO(AppState& state) {
   if (archivo.empty()) {
     ui::MSGSTOP(QStringLiteral("No Se Puede Generar El Archivo de ") + descrip +
                     QStringLiteral("\r\n\r\n") + NoEntraEnElNombre(codigo, matricula, lineas),
-                kAtencion);
+                ui::kAtencion);
     CierraMes(engine);
     return;
   }
@@ -165,7 +163,7 @@ void ENVIO(AppState& state) {
                         QStringLiteral(", Pero el Archivo Contiene ") + QString::number(lineas) +
                         QStringLiteral(".\r\n\r\n¿Desea Generar el Archivo Con ") +
                         QString::number(lineas) + QStringLiteral(" Líneas?"),
-                    kAtencion)) {
+                    ui::kAtencion)) {
     CierraMes(engine);
     return;
   }
@@ -179,7 +177,7 @@ void ENVIO(AppState& state) {
               QString::fromStdString(ui::TRANSFORM(static_cast<double>(lineas), "@EZ 999,999")) +
               QStringLiteral(" Registros\r\n\r\nLa Cual Debe Enviar Por Correo "
                              "Electronico a la Varenta ?"),
-          kAtencion)) {
+          ui::kAtencion)) {
     CierraMes(engine);
     return;
   }
@@ -192,7 +190,7 @@ void ENVIO(AppState& state) {
     ui::MSGSTOP(QStringLiteral("El Registro de ") + descrip +
                     QStringLiteral(" Está Siendo Usado Por Otro Proceso\r\n\r\n"
                                    "No Se Generó El Archivo"),
-                kAtencion);
+                ui::kAtencion);
     CierraMes(engine);
     return;
   }
@@ -223,7 +221,7 @@ void ENVIO(AppState& state) {
                     QString::fromStdString(archivo) + QStringLiteral("\r\n\r\n") +
                     MotivoDeFalla(*falla_pack) +
                     QStringLiteral("\r\n\r\nEl Mes No Fue Marcado Como Enviado"),
-                kAtencion);
+                ui::kAtencion);
     CierraMes(engine);
     return;
   }
@@ -242,7 +240,7 @@ void ENVIO(AppState& state) {
                     QString::fromStdString(archivo) + QStringLiteral("\r\n\r\n") +
                     QString::fromStdString(*falla) +
                     QStringLiteral("\r\n\r\nEl Mes No Fue Marcado Como Enviado"),
-                kAtencion);
+                ui::kAtencion);
     CierraMes(engine);
     return;
   }
@@ -254,7 +252,7 @@ void ENVIO(AppState& state) {
   ui::MSGALERT(QStringLiteral("Se Generó El Archivo \r\n\r\n") + QString::fromStdString(archivo) +
                    QStringLiteral("\r\n\r\nEn el Directorio '") + RutaEnDisco(state.CCAMINO_ENVIO) +
                    QStringLiteral("'"),
-               kAtencion);
+               ui::kAtencion);
   CierraMes(engine);
 }
 

@@ -50,7 +50,7 @@ void CONSULTAFECHAS(AppState& state) {
   if (engine.Area(kAliasPersonal).GetNumber("CODIGO") == 0) {
     ui::MSGSTOP(QStringLiteral("Primero, Debe Ingresar Los Datos Personales\r\n"
                                "Para Poder Utilizar Este Aplicativo"),
-                QStringLiteral("Atención !!"));
+                ui::kAtencion);
     return;
   }
   storage::WorkArea& nomencla = engine.Area(kAliasNomencla);

@@ -3,8 +3,8 @@
 #include <QString>
 
 #include "app/copias/pantallas.h"
-#include "app/facturacion/mes_actual.h"
-#include "app/facturacion/registro.h"
+#include "app/mes/mes_actual.h"
+#include "app/mes/registro.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
 #include "storage/path.h"
@@ -19,17 +19,16 @@ void ELIMINO_FACTURACION(AppState& state) {
   const std::string nombre = MesActual(state.engine);
   if (nombre.empty() || !NombreDeMesValido(state.engine, nombre)) return;
   const int cp = archivos.codepage();
-  const QString atencion = QStringLiteral("Atención !!");
   const QString descrip = TablaTexto(archivos.GetText("DESCRIP"), cp).trimmed();
   if (!ui::MSGNOYES(
           QStringLiteral("Esta Seguro de Querer ELIMINAR Todos Los Archivos de \r\n\r\n") + descrip,
-          atencion)) {
+          ui::kAtencion)) {
     return;
   }
   if (!ui::MSGNOYES(QStringLiteral(
                         "Ha Decido ELIMINAR En Forma TOTAL y PERMANENTE Los Archivos de \r\n\r\n") +
                         descrip + QStringLiteral("\r\n\r\nEsta Realmente Seguro de Continuar ??"),
-                    atencion)) {
+                    ui::kAtencion)) {
     return;
   }
   if (!CopiaAntesDe(state, "Antes de Eliminar " + nombre)) return;
@@ -39,7 +38,7 @@ void ELIMINO_FACTURACION(AppState& state) {
     ui::MSGSTOP(QStringLiteral("El Registro de ") + descrip +
                     QStringLiteral(" Está Siendo Usado Por Otro Proceso\r\n\r\n"
                                    "No Se Eliminó Ningún Archivo"),
-                atencion);
+                ui::kAtencion);
     return;
   }
   // Another entry of the same month still names its table: only this entry
@@ -51,7 +50,7 @@ void ELIMINO_FACTURACION(AppState& state) {
     ui::MSGINFO(QStringLiteral("El Registro Tenía Otra Entrada Para ") +
                     QString::fromLatin1(nombre.c_str()) +
                     QStringLiteral(": Se Eliminó Esta Entrada y el Archivo Se Conserva."),
-                atencion);
+                ui::kAtencion);
     return;
   }
   // A table open elsewhere (another copy of the program, another program)
@@ -61,7 +60,7 @@ void ELIMINO_FACTURACION(AppState& state) {
     ui::MSGSTOP(QStringLiteral("El Archivo ") + QString::fromLatin1(nombre.c_str()) +
                     QStringLiteral(" Está Siendo Usado Por Otro Programa o No Tiene Permiso "
                                    "Para Borrarlo\r\n\r\nNo Se Eliminó Ningún Archivo"),
-                atencion);
+                ui::kAtencion);
     return;
   }
   storage::FERASE(path + ".CDX");

@@ -1,18 +1,21 @@
 #include "app/facturacion/facturacion.h"
 
+#include <memory>
+
 #include "app/bonos/bonos.h"
 #include "app/envio/envio.h"
-#include "app/facturacion/cabecera.h"
 #include "app/facturacion/elimino.h"
-#include "app/facturacion/registro.h"
 #include "app/facturacion/veoarchivo.h"
 #include "app/informes/detalle.h"
 #include "app/informes/resumen.h"
+#include "app/mes/cabecera.h"
+#include "app/mes/registro.h"
 #include "app/reorganiza/reorganiza.h"
 #include "app/revision/revisa_mes.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
+#include "app/utiles/estilo.h"
 #include "app/utiles/texto.h"
 #include "ui/browse/wbrowse.h"
 #include "ui/dialog/controls.h"
@@ -64,7 +67,7 @@ void FACTURACION(AppState& state) {
     if (!ui::MSGYESNO(
             QStringLiteral("El Índice Del Registro De Facturaciones\r\n\r\nARCHIVOS\r\n\r\n"
                            "Falta o Está Dañado. Desea Reorganizarlo Ahora ?"),
-            QStringLiteral("Atención !!"))) {
+            ui::kAtencion)) {
       return;
     }
     bool hecho = false;
@@ -83,7 +86,7 @@ void FACTURACION(AppState& state) {
   if (engine.Area(kAliasPersonal).GetNumber("CODIGO") == 0) {
     ui::MSGSTOP(QStringLiteral("Primero, Debe Ingresar Los Datos Personales\r\n"
                                "Para Poder Utilizar Este Aplicativo"),
-                QStringLiteral("Atención !!"));
+                ui::kAtencion);
     engine.DBCLOSEALL();
     return;
   }
@@ -98,24 +101,25 @@ void FACTURACION(AppState& state) {
                      QStringLiteral("\r\n\r\nTodas Se Refieren al Mismo Archivo: Un Mes Enviado "
                                     "No Se Modifica Desde Ninguna, y Al Eliminar Una "
                                     "Entrada el Archivo Se Conserva Mientras Otra Lo Nombre."),
-                 QStringLiteral("Atención !!"));
+                 ui::kAtencion);
   }
   archivos.ORDSETFOCUS("Fecha");
   archivos.DBGOTOP();
 
-  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TFont font = FuenteNegrita();
   ui::TDialog dlg(QStringLiteral("Mantenimiento De Facturaciones"), QStringLiteral("Muestra"),
                   QStringLiteral("Write"));
   dlg.lHelpIcon = false;
   DefineCabecera(dlg, engine, font);
 
-  auto* browse = new ui::TWBrowse(
+  std::unique_ptr<ui::TWBrowse> owned(new ui::TWBrowse(
       nullptr, &engine, [&archivos] { return RegisterLine(archivos); },
       {QStringLiteral("Nombre"), QStringLiteral("Descripción"), QStringLiteral("Bonos"),
        QStringLiteral("Fecha"), QStringLiteral("Enviado"), QStringLiteral("Fecha")},
-      {80, 250, 60, 80, 60, 80}, {}, &font.font(), 0, 9615501);
+      {80, 250, 60, 80, 60, 80}, {}, &font.font(), 0, kFondoLista));
+  ui::TWBrowse* browse = owned.get();
   browse->aJustify = {false, false, true, true, false, true};
-  dlg.BindWidget(muestra::kLista, browse, {}, &font.font());
+  dlg.BindWidget(muestra::kLista, std::move(owned), {}, &font.font());
 
   ui::TButton::Define(dlg, muestra::kNueva, [&] {
     GENERA(state);
@@ -163,7 +167,7 @@ void FACTURACION(AppState& state) {
 }
 
 void GENERA(AppState& state) {
-  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TFont font = FuenteNegrita();
   ui::TDialog dlg(std::nullopt, QStringLiteral("Genera"));
   double nmes = 0;
   double nano = 0;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/facturacion/registro.h"
+#include "app/mes/registro.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/motivo.h"
@@ -49,13 +49,13 @@ void IncorporaMes(AppState& state, const std::string& cnombre, bool* lerror) {
            QStringLiteral("Se Encontró el Archivo ") + nombre +
                QStringLiteral(", Pero No Puede Incorporarse al Registro:\r\n") + mes.problema +
                QStringLiteral("\r\n\r\nNo Se Modificó."),
-           QStringLiteral("Atención !!"));
+           ui::kAtencion);
     return;
   }
   if (!ui::MSGYESNO(QStringLiteral("Se Encontró el Archivo ") + nombre + QStringLiteral(" Con ") +
                         QString::number(mes.lineas) +
                         QStringLiteral(" Líneas. ¿Desea Incorporarlo al Registro?"),
-                    QStringLiteral("Atención !!"))) {
+                    ui::kAtencion)) {
     if (lerror != nullptr) *lerror = true;
     return;
   }
@@ -89,7 +89,7 @@ void IncorporaMes(AppState& state, const std::string& cnombre, bool* lerror) {
     Refuse(lerror,
            QStringLiteral("No Se Pudo Incorporar el Archivo ") + nombre +
                QStringLiteral(" al Registro:\r\n") + MotivoDeFalla(*falla),
-           QStringLiteral("Atención !!"));
+           ui::kAtencion);
   }
 }
 
@@ -118,7 +118,7 @@ void VEOARCHIVO(AppState& state, int nmes, int nano, bool* lerror) {
   if (BuscaEnRegistro(engine.Area(kAliasBuscoarch), cnombre) != 0) {
     Refuse(lerror,
            QStringLiteral("Nombre de Archivo YA Existe\r\n") + QString::fromLatin1(cnombre.c_str()),
-           QStringLiteral("Atención !!"));
+           ui::kAtencion);
     return;
   }
   if (MesEnCarpeta(state, cnombre)) {
@@ -185,7 +185,7 @@ void VEOARCHIVO(AppState& state, int nmes, int nano, bool* lerror) {
            QStringLiteral("No Se Pudo Crear El Archivo de Facturación ") +
                QString::fromLatin1(cnombre.c_str()) + QStringLiteral("\r\n\r\n") +
                MotivoDeFalla(*falla),
-           QStringLiteral("Atención !!"));
+           ui::kAtencion);
     return;
   }
   if (selected != 0) engine.DBSELECTAREA(selected);

@@ -3,7 +3,7 @@
 #include <QTime>
 #include <vector>
 
-#include "app/facturacion/mes_actual.h"
+#include "app/mes/mes_actual.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/texto.h"

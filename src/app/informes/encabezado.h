@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/facturacion/mes_actual.h"
+#include "app/mes/mes_actual.h"
 #include "ui/report/report.h"
 
 namespace app {

@@ -67,7 +67,7 @@ void RESUMEN(AppState& state) {
       DescripcionDelMes(engine) + QStringLiteral(" Con ") +
       QString::fromStdString(ui::TRANSFORM(nregistros, "@EZ 99,999")) +
       QStringLiteral(" Registros\r\n\r\nLa Cual Debe Presentar a la Varenta ?");
-  if (ui::MSGYESNO(pregunta, QStringLiteral("Atención !!"))) {
+  if (ui::MSGYESNO(pregunta, ui::kAtencion)) {
     ui::MSGMETER(
         [&](ui::Meter* meter, QLabel* texto, QDialog* dialogo, bool* cancelado, QPushButton*) {
           GENERORESUMEN(state, nregistros, meter, texto, dialogo, cancelado);
@@ -88,7 +88,7 @@ void GENERORESUMEN(AppState& state, int nregistros, ui::Meter* meter, QLabel* /*
         ui::SYSREFRESH();
       });
   if (filas.empty()) {
-    ui::MSGSTOP(QStringLiteral("No Existen Registros a Enviar"), QStringLiteral("Atención !!"));
+    ui::MSGSTOP(QStringLiteral("No Existen Registros a Enviar"), ui::kAtencion);
     return;
   }
 

@@ -7,6 +7,7 @@
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
+#include "app/utiles/estilo.h"
 #include "ui/dialog/controls.h"
 #include "ui/dialog/dialog.h"
 #include "ui/dialog/screen_font.h"
@@ -73,13 +74,13 @@ void PERSONALES(AppState& state) {
   const bool bloqueado = numeros[0] != 0;
   bool grabar = false;
 
-  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TFont font = FuenteNegrita();
   ui::TDialog dlg(QStringLiteral("Registración de Datos Personales del Prestador"),
                   QStringLiteral("Personales"), QStringLiteral("Persona"));
   dlg.lHelpIcon = false;
 
   auto refuse = [](const char* text) {
-    ui::MSGSTOP(QString::fromUtf8(text), QStringLiteral("Atención !!"));
+    ui::MSGSTOP(QString::fromUtf8(text), ui::kAtencion);
     return false;
   };
   for (size_t i = 0; i < kCampos.size(); ++i) {

@@ -95,8 +95,7 @@ bool GRABO(AppState& state, bool esalta, const LineaPractica& linea,
       por = QStringLiteral("Este Registro Ya No Existe en La Facturación.");
       break;
   }
-  ui::MSGSTOP(por + QStringLiteral("\r\n\r\nLa Práctica NO Fue Grabada."),
-              QStringLiteral("Atención !!"));
+  ui::MSGSTOP(por + QStringLiteral("\r\n\r\nLa Práctica NO Fue Grabada."), ui::kAtencion);
   return false;
 }
 

@@ -4,19 +4,21 @@
 #include <QLineEdit>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/busquedas/busquedas.h"
-#include "app/facturacion/cabecera.h"
-#include "app/facturacion/mes_actual.h"
-#include "app/facturacion/registro.h"
+#include "app/mes/cabecera.h"
+#include "app/mes/mes_actual.h"
+#include "app/mes/registro.h"
 #include "app/practicas/grabo.h"
 #include "app/practicas/linea_practica.h"
 #include "app/practicas/permanentes.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
+#include "app/utiles/estilo.h"
 #include "app/utiles/texto.h"
 #include "app/validacion/validacion.h"
 #include "ui/browse/wbrowse.h"
@@ -31,7 +33,6 @@ namespace app {
 
 namespace {
 
-const QString kAtencion = QStringLiteral("Atención !!");
 // What the search pictures tell under the mouse: F2 in the field does the same.
 const QString kBuscarF2 = QStringLiteral("Buscar (F2)");
 
@@ -125,13 +126,13 @@ void SIGOBONOS(AppState& state, bool esalta) {
   bool lerror_nomencla = false;
 
   if (Enviado(engine)) {
-    ui::MSGSTOP(QStringLiteral("Esta Facturación Ya Fue Enviada a La Varenta"), kAtencion);
+    ui::MSGSTOP(QStringLiteral("Esta Facturación Ya Fue Enviada a La Varenta"), ui::kAtencion);
     return;
   }
   if (!esalta && linea.codloc == 0) return;
   std::string ctipo = esalta ? std::string() : TipoAlAbrir(linea.digito);
 
-  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TFont font = FuenteNegrita();
   ui::TCursor dedo(QStringLiteral("Dedo"));
   ui::TDialog dlg(QStringLiteral("Carga de Bonos y/o Practicas"), QStringLiteral("Practicas"),
                   QStringLiteral("Write"));
@@ -162,7 +163,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
   campo(practicas::kNroBono, ui::Bind(linea.nrobono), "@Z 99999999", "NNROBONO");
   campo(practicas::kBarra, ui::Bind(linea.barra), "@Z 99", "NBARRA", [&](ui::TGet& g) {
     if (linea.barra > 35) {
-      ui::MSGSTOP(QStringLiteral("Barra de Adherente Inválida"), kAtencion);
+      ui::MSGSTOP(QStringLiteral("Barra de Adherente Inválida"), ui::kAtencion);
       linea.barra = 0;
       g.Refresh();
       return false;
@@ -216,13 +217,14 @@ void SIGOBONOS(AppState& state, bool esalta) {
 
   ui::TSay::Define(dlg, practicas::kTipo, [&ctipo] { return storage::Value(ctipo); });
 
-  auto* browse = new ui::TWBrowse(
+  std::unique_ptr<ui::TWBrowse> owned(new ui::TWBrowse(
       nullptr, nullptr, [&] { return FilaGrabada(lista[static_cast<size_t>(fila - 1)], codepage); },
       {QStringLiteral("Loc"), QStringLiteral("Nro.Bono"), QStringLiteral("Adh"),
        QStringLiteral("Fecha"), QStringLiteral("Hora"), QStringLiteral("Dig"),
        QStringLiteral("Practica"), QStringLiteral("Importe"), QStringLiteral("Cant"),
        QStringLiteral("Diag1"), QStringLiteral("Diag2")},
-      {30, 80, 30, 80, 40, 30, 80, 80, 30, 40, 40}, {}, &font.font(), 0, 9615501);
+      {30, 80, 30, 80, 40, 30, 80, 80, 30, 40, 40}, {}, &font.font(), 0, kFondoLista));
+  ui::TWBrowse* browse = owned.get();
   browse->UseArray(&fila, [&lista] { return static_cast<int64_t>(lista.size()); });
   browse->aJustify = {true, true, true, true, true, true, true, true, true, false, false};
 
@@ -304,7 +306,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
   con_f2(practicas::kCodigoPractica, buscar_nomencla);
 
   dlg.BindWidget(
-      practicas::kLista, browse, [esalta] { return esalta; }, &font.font());
+      practicas::kLista, std::move(owned), [esalta] { return esalta; }, &font.font());
 
   ui::TButton::Define(
       dlg, practicas::kAcepta,
@@ -321,7 +323,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
   const auto puede_salir = [&] {
     return linea == guardada ||
            ui::MSGNOYES(QStringLiteral("La Línea No Fue Grabada. ¿Desea Salir Igualmente?"),
-                        kAtencion);
+                        ui::kAtencion);
   };
   dlg.bCanClose = puede_salir;
   ui::TButton::Define(dlg, practicas::kSalir, [&] {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/facturacion/mes_actual.h"
+#include "app/mes/mes_actual.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"
 #include "app/utiles/motivo.h"
@@ -19,8 +19,6 @@
 namespace app {
 
 namespace {
-
-const QString kAtencion = QStringLiteral("Atención !!");
 
 // Closes the work area of `alias` when it is open.
 void Cierra(storage::Engine& engine, const char* alias) {
@@ -90,7 +88,7 @@ QString Falla(const char* tabla, const QString& motivo) {
 void InformaFallas(const QStringList& fallas) {
   ui::MSGSTOP(QStringLiteral("No Se Pudieron Reorganizar Los Siguientes Archivos:\r\n\r\n") +
                   fallas.join(QStringLiteral("\r\n")),
-              kAtencion);
+              ui::kAtencion);
 }
 
 // The register's index, with no register work area open.  `*abierto` tells
@@ -194,7 +192,7 @@ void REORGANIZA(AppState& state) {
   const QString descrip = TablaTexto(archivos->GetText("DESCRIP"), cp);
   if (!ui::MSGYESNO(QStringLiteral("Desea Reorganizar El Archivo\r\n") + descrip +
                         QStringLiteral("\r\nDel Sistema de Facturación"),
-                    kAtencion)) {
+                    ui::kAtencion)) {
     return;
   }
   const QString titulo = QStringLiteral("Favor de Esperar");
@@ -227,7 +225,7 @@ void INDEXAPARTICULAR(AppState& state) {
   }
   engine.DBCLOSEALL();
   if (fallas.isEmpty()) {
-    ui::MSGALERT(QStringLiteral("Proceso Finalizado"), kAtencion);
+    ui::MSGALERT(QStringLiteral("Proceso Finalizado"), ui::kAtencion);
   } else {
     InformaFallas(fallas);
   }

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/facturacion/cabecera.h"
-#include "app/facturacion/mes_actual.h"
 #include "app/informes/encabezado.h"
+#include "app/mes/cabecera.h"
+#include "app/mes/mes_actual.h"
 #include "app/practicas/practicas.h"
 #include "app/revision/revision.h"
 #include "app/tablas/catalogo.h"
@@ -29,7 +29,7 @@ namespace app {
 
 namespace {
 
-const QString kAtencion = QStringLiteral("Atención !!");
+const QString kAtencion = ui::kAtencion;
 
 // Opens the current month shared as `Factu`, with its index, as the voucher
 // list does; false (after saying why) when it cannot be opened or is cut.

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/facturacion/registro.h"
+#include "app/mes/registro.h"
 #include "app/setup/install.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/motivo.h"
@@ -24,8 +24,6 @@
 namespace app {
 
 namespace {
-
-const QString kAtencion = QStringLiteral("Atención !!");
 
 // The file's path as the user finds it on disk.
 QString Ruta(const std::string& resolved) {
@@ -57,7 +55,7 @@ bool RehaceRegistro(AppState& state, const std::vector<MesEnDisco>& meses) {
   if (falla) {
     ui::MSGSTOP(QStringLiteral("No Se Pudo Reconstruir el Registro de Facturaciones:\r\n") +
                     MotivoDeFalla(*falla),
-                kAtencion);
+                ui::kAtencion);
     return false;
   }
   return true;
@@ -193,7 +191,7 @@ bool RevisaInstalacion(AppState& state) {
                     QStringLiteral("\r\n\r\nNo Se Modificó Nada. Deje Uno Solo de Cada Nombre, "
                                    "o Ponga Orden Con prestadores --traer y la Carpeta Datos, "
                                    "y Vuelva a Iniciar el Aplicativo."),
-                kAtencion);
+                ui::kAtencion);
     return false;
   }
   if (!RevisaEscritura(state)) return false;
@@ -205,7 +203,7 @@ bool RevisaInstalacion(AppState& state) {
                       QStringLiteral("\r\nNo Puede Usarse: ") + why +
                       QStringLiteral("\r\n\r\nNo Se Modificó. Corríjalo y Vuelva a Iniciar "
                                      "el Aplicativo."),
-                  kAtencion);
+                  ui::kAtencion);
       return false;
     }
   }
@@ -221,7 +219,7 @@ bool RevisaInstalacion(AppState& state) {
                         Ruta(personal) +
                         QStringLiteral("\r\n\r\n¿Desea Crearlo Vacío? Deberá Ingresar Sus "
                                        "Datos Nuevamente."),
-                    kAtencion)) {
+                    ui::kAtencion)) {
     return false;
   }
   if (hay_archivos) return true;
@@ -229,7 +227,7 @@ bool RevisaInstalacion(AppState& state) {
     ui::MSGINFO(QStringLiteral("No Se Encontró el Registro de Facturaciones\r\n") + Ruta(archivos) +
                     QStringLiteral("\r\n\r\nNo Hay Archivos de Facturación en la Carpeta de "
                                    "Datos: Se Crea Vacío."),
-                kAtencion);
+                ui::kAtencion);
     return true;
   }
   QString lista;
@@ -243,11 +241,12 @@ bool RevisaInstalacion(AppState& state) {
       QStringLiteral("\r\n\r\nEn la Carpeta de Datos Hay Estos Archivos de Facturación:") + lista +
       QStringLiteral("\r\n\r\n");
   if (!alguno_bueno) {
-    ui::MSGSTOP(pregunta + QStringLiteral("Ninguno Puede Leerse. No Se Modificó Nada."), kAtencion);
+    ui::MSGSTOP(pregunta + QStringLiteral("Ninguno Puede Leerse. No Se Modificó Nada."),
+                ui::kAtencion);
     return false;
   }
   pregunta += QStringLiteral("¿Desea Reconstruir el Registro Con Ellos?");
-  if (!ui::MSGYESNO(pregunta, kAtencion)) return false;
+  if (!ui::MSGYESNO(pregunta, ui::kAtencion)) return false;
   return RehaceRegistro(state, meses);
 }
 

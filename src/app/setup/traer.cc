@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/facturacion/registro.h"
+#include "app/mes/registro.h"
 #include "app/setup/install.h"
 #include "app/tablas/catalogo.h"
 #include "app/utiles/dbuse.h"

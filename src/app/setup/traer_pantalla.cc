@@ -16,7 +16,7 @@ namespace app {
 
 namespace {
 
-const QString kAtencion = QStringLiteral("Atención !!");
+const QString kAtencion = ui::kAtencion;
 
 // The copy to bring: a .zip, or the folder of the table chosen.  Empty when
 // the user cancels.

@@ -67,7 +67,7 @@ void AvisaCarpeta(const std::string& folder, int os_error) {
                   QString::fromLocal8Bit(folder.c_str()) + QStringLiteral("\r\n\r\n") +
                   MotivoDeCarpeta(os_error) +
                   QStringLiteral("\r\n\r\nCorríjalo y Vuelva a Iniciar el Aplicativo."),
-              QStringLiteral("Atención !!"));
+              ui::kAtencion);
 }
 
 void AvisaSinInstalacion(const Destino& destino) {
@@ -80,7 +80,7 @@ void AvisaSinInstalacion(const Destino& destino) {
                   QStringLiteral("\r\n\r\nNo Se Creó Nada. Indique la Carpeta Que Contiene "
                                  "Rudizoravudezoreru\\Prestadores, o Traiga los Datos Con "
                                  "prestadores --traer CARPETA."),
-              QStringLiteral("Atención !!"));
+              ui::kAtencion);
 }
 
 }  // namespace

@@ -105,14 +105,14 @@ void MANUALDEUSO() {
   if (!QFileInfo::exists(file)) {
     ui::MSGSTOP(QStringLiteral("No Se Encuentra el Manual de Uso\r\n") +
                     QDir::current().absoluteFilePath(QStringLiteral("manual de uso.pdf")),
-                QStringLiteral("Atención !!"));
+                ui::kAtencion);
     return;
   }
   if (!ui::OpenDocument(file)) {
     ui::MSGSTOP(QStringLiteral("No se encontró un programa para ver archivos PDF instalado en el "
                                "sistema.\r\nEl Manual de Uso Está En\r\n") +
                     file,
-                QStringLiteral("Atención !!"));
+                ui::kAtencion);
   }
 }
 
@@ -261,7 +261,7 @@ bool Shell::Start() {
   instance_ = std::make_unique<SingleInstance>(exe_name_);
   if (!instance_->acquired()) {
     ui::MSGSTOP(QStringLiteral("Este Aplicativo Es Para Uso Exclusivo de Un Solo Usuario"),
-                QStringLiteral("Atención !!"));
+                ui::kAtencion);
     return false;
   }
   ui::InstallErrorHandler(state_.engine);
@@ -271,7 +271,7 @@ bool Shell::Start() {
   if (auto falla = copias::CompletaRestauracion(CarpetaInstalacion(state_))) {
     ui::MSGSTOP(QString::fromUtf8(falla->texto.c_str())
                     .replace(QStringLiteral("\n"), QStringLiteral("\r\n")),
-                QStringLiteral("Atención !!"));
+                ui::kAtencion);
     return false;
   }
 

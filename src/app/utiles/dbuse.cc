@@ -34,8 +34,8 @@ void Reorganizar(const std::string& name) {
 // its table with no way to bring it in step.  The user's way out is the
 // reorganisation.
 bool IndexRefused(const storage::Error& e) {
-  const std::string& f = e.filename;
-  return e.code == storage::ErrorCode::kCorruption && f.size() >= 4 &&
+  const std::string& f = e.filename();
+  return e.code() == storage::ErrorCode::kCorruption && f.size() >= 4 &&
          storage::EqualsIgnoreCase(f.substr(f.size() - 4), ".cdx");
 }
 
@@ -43,7 +43,7 @@ bool IndexRefused(const storage::Error& e) {
 // faults of a copied or damaged installation, which the user is told about
 // in a stop box.
 bool TableRefused(const storage::Error& e) {
-  switch (e.code) {
+  switch (e.code()) {
     case storage::ErrorCode::kOpen:
     case storage::ErrorCode::kRead:
     case storage::ErrorCode::kCorruption:
@@ -127,7 +127,7 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
                       QStringLiteral(".DBF\r\n\r\nCopie El Catálogo Enviado Por Varenta En La "
                                      "Carpeta\r\n") +
                       RutaEnDisco(storage::DirName(entry.path)),
-                  QStringLiteral("Atención !!"));
+                  ui::kAtencion);
       return false;
     }
     // The catalogues are only read: a copy from a CD, read-only, serves as
@@ -153,7 +153,7 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
         const std::string name = storage::AsciiUpper(base);
         ui::MSGSTOP(QStringLiteral("No Pudo Abrirse ") + QString::fromLatin1(name.c_str()) +
                         QStringLiteral("\r\n") + MotivoDeFalla(e.error()),
-                    QStringLiteral("Atención !!"));
+                    ui::kAtencion);
       }
       CierraAnteriores(engine, abases, n);
       return false;
@@ -176,7 +176,7 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
                                                     "Abrir Cuando el Otro Deje Esta Pantalla.")
                                    : QStringLiteral("\r\nEs de Sólo Lectura o No Tiene Permiso "
                                                     "Para Modificarlo.")),
-                   QStringLiteral("Atención !!"));
+                   ui::kAtencion);
       CierraAnteriores(engine, abases, n);
       return false;
     }
@@ -188,7 +188,7 @@ bool DBUSE_(storage::Engine& engine, std::vector<TableDesc>& abases) {
                       QStringLiteral("\r\nNo Tiene la Estructura Esperada: el Campo ") +
                       QString::fromLatin1(falta.c_str()) +
                       QStringLiteral(" Falta o Es de Otro Tipo"),
-                  QStringLiteral("Atención !!"));
+                  ui::kAtencion);
       engine.DBCLOSEAREA();
       CierraAnteriores(engine, abases, n);
       return false;

@@ -46,8 +46,8 @@ QString MotivoEnUso() { return QStringLiteral("Está En Uso Por Otro Programa");
 
 QString MotivoDeFalla(const storage::Error& e) {
   using storage::ErrorCode;
-  if (const QString s = MotivoDelSistema(e.os_error); !s.isEmpty()) return s;
-  switch (e.code) {
+  if (const QString s = MotivoDelSistema(e.os_error()); !s.isEmpty()) return s;
+  switch (e.code()) {
     case ErrorCode::kOpen:
       return QStringLiteral("No Pudo Abrirse");
     case ErrorCode::kCreate:
@@ -69,7 +69,7 @@ QString MotivoDeFalla(const storage::Error& e) {
       return QStringLiteral("Es de Sólo Lectura");
     default:
       return QStringLiteral("Falla Interna (") +
-             QString::fromLatin1(storage::ErrorCodeName(e.code)) + QStringLiteral(")");
+             QString::fromLatin1(storage::ErrorCodeName(e.code())) + QStringLiteral(")");
   }
 }
 

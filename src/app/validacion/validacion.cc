@@ -13,7 +13,7 @@ namespace {
 
 // Shows the refusal and raises the flag.
 void Refuse(const QString& text, bool& lerror) {
-  ui::MSGSTOP(text, QStringLiteral("Atención !!"));
+  ui::MSGSTOP(text, ui::kAtencion);
   lerror = true;
 }
 
@@ -118,7 +118,7 @@ void VALIDO_DIAG(AppState& state, const std::string& cdiag, int nposicion,
   if (nposicion == 1 && Blank(cdiag)) {
     // Shown, but the field may be left empty: storing the line refuses it.
     ui::MSGSTOP(QStringLiteral("Primer Código de Diagnóstico, No Puede Estar Vacio"),
-                QStringLiteral("Atención !!"));
+                ui::kAtencion);
     return;
   }
   storage::WorkArea& diagaux = state.engine.Area(kAliasDiagaux);

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "storage/engine.h"
-#include "storage/key_expr.h"
+#include "ui/browse/key_scale.h"
 #include "ui/platform/beep.h"
 #include "ui/report/report_list.h"
 
@@ -27,124 +27,7 @@ constexpr int kPad = 2;  // text margin inside a cell
 
 QColor Colour(uint32_t n) { return QColor(n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF); }
 
-size_t CommonPrefix(std::string_view a, std::string_view b) {
-  size_t n = 0;
-  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
-  return n;
-}
-
-bool DigitsAndBlanks(std::string_view s) {
-  return s.find_first_not_of(" 0123456789") == std::string_view::npos;
-}
-
 }  // namespace
-
-// Where a key stands in the order of a table's controlling tag, estimated
-// from the tag's first and last keys; and the way back from a place to a
-// record.  Keys are compared as numbers made of the bytes that follow the
-// prefix common to the first and last keys: when those are digits and blanks
-// (numbers written right-aligned) as the decimal number they spell, a blank
-// counting 0; otherwise as six bytes in base 256.
-struct TWBrowse::KeyScale {
-  static constexpr int kBytes = 6;
-  static constexpr size_t kDigits = 15;
-
-  std::string expression;
-  std::optional<storage::KeyExpr> expr;
-  std::string first, last;
-  size_t common = 0;
-  bool decimal = false;
-
-  // Reads the span of the controlling tag; false when there is none or its
-  // key cannot be evaluated here.
-  bool Load(storage::WorkArea* a) {
-    const std::string name = a->ORDNAME();
-    if (name.empty()) return false;
-    for (storage::CdxFile* file : a->Indexes()) {
-      storage::CdxTag* tag = file->FindTag(name);
-      if (tag == nullptr) continue;
-      if (tag->expression() != expression || !expr) {
-        expression = tag->expression();
-        try {
-          expr = storage::KeyExpr::Parse(expression, a->fields());
-        } catch (const std::exception&) {
-          expr.reset();
-        }
-      }
-      std::optional<storage::CdxEntry> f = tag->First(), l = tag->Last();
-      if (!f || !l || !expr) return false;
-      first = std::move(f->key);
-      last = std::move(l->key);
-      common = CommonPrefix(first, last);
-      decimal = DigitsAndBlanks(std::string_view(first).substr(common)) &&
-                DigitsAndBlanks(std::string_view(last).substr(common));
-      return true;
-    }
-    return false;
-  }
-
-  double Rank(std::string_view key) const {
-    double v = 0;
-    if (decimal) {
-      for (size_t at = common; at < key.size() && at < common + kDigits; ++at) {
-        v = v * 10 + (key[at] >= '0' && key[at] <= '9' ? key[at] - '0' : 0);
-      }
-      return v;
-    }
-    return Raw(key);
-  }
-
-  double Raw(std::string_view key) const {
-    double v = 0;
-    for (int i = 0; i < kBytes; ++i) {
-      const size_t at = common + static_cast<size_t>(i);
-      v = v * 256 + (at < key.size() ? static_cast<unsigned char>(key[at]) : 0);
-    }
-    return v;
-  }
-
-  std::string FromRaw(double v) const {
-    std::string tail(kBytes, '\0');
-    for (int i = kBytes - 1; i >= 0; --i) {
-      const double byte = std::fmod(v, 256.0);
-      tail[static_cast<size_t>(i)] = static_cast<char>(static_cast<unsigned char>(byte));
-      v = (v - byte) / 256.0;
-    }
-    std::string key = first.substr(0, common) + tail;
-    key.resize(std::min(key.size(), last.size()));
-    return key;
-  }
-
-  // Place of the current record (0 to 1) after Load.
-  double Place(storage::WorkArea* a) const {
-    const double lo = Rank(first), hi = Rank(last);
-    if (a->DBEOF()) return 1;
-    if (hi <= lo) return 0;
-    const std::string key = expr->Evaluate(a->RecordBytes());
-    return std::clamp((Rank(key) - lo) / (hi - lo), 0.0, 1.0);
-  }
-
-  // Place of the current record, -1 when unknown.
-  double PlaceOf(storage::WorkArea* a) { return Load(a) ? Place(a) : -1; }
-
-  // Puts `a` on the first record standing at `place` or beyond, by halving
-  // the key span; false when the order gives no span.
-  bool Seek(storage::WorkArea* a, double place) {
-    if (!Load(a)) return false;
-    double lo = Raw(first), hi = Raw(last);
-    while (lo < hi) {
-      const double mid = std::floor((lo + hi) / 2);
-      a->DBSEEK(FromRaw(mid), true);
-      if (Place(a) < place) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    a->DBSEEK(FromRaw(lo), true);
-    return true;
-  }
-};
 
 // The default bSkip of a table; a named type so that the browse can tell
 // whether a screen replaced it.

@@ -62,6 +62,7 @@ class QPrinter;
 
 namespace ui {
 
+class KeyScale;
 class TPreview;
 
 class TWBrowse : public QAbstractScrollArea {
@@ -156,7 +157,6 @@ class TWBrowse : public QAbstractScrollArea {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  struct KeyScale;
   struct TableSkipper;
 
   storage::WorkArea* Area() const;  // the browsed table, nullptr for arrays

@@ -195,12 +195,14 @@ void TDialog::Adopt(Control* control) {
   }
 }
 
-Control* TDialog::BindWidget(int id, QWidget* widget, std::function<bool()> when,
+Control* TDialog::BindWidget(int id, std::unique_ptr<QWidget> widget, std::function<bool()> when,
                              const QFont* font) {
-  auto* c = new BoundControl(*this, id, widget, font);
+  auto c = std::make_unique<BoundControl>(*this, id, widget.get(), font);
+  widget.release();  // a child of the dialog's window now
   c->when = std::move(when);
-  Adopt(c);
-  return c;
+  Control* bound = c.get();
+  Adopt(c.release());
+  return bound;
 }
 
 Control* TDialog::Find(int id) const {

@@ -158,12 +158,13 @@ class TDialog {
   // Places `widget` (a browse list, any widget) on template control `id`: its
   // rectangle, its place in the focus order when the control is a tab stop,
   // `font` or else the dialog's font, and `when` evaluated with the other
-  // conditions.  The dialog takes ownership of the widget.  A click gives the
+  // conditions.  The dialog owns the widget from the call on, also when the
+  // call throws.  A click gives the
   // widget the focus through the dialog (its own click-focus policies are
   // removed), so the edit field being left is validated first and a refusal
   // keeps the click from reaching it.  Throws ProgrammingError for an
   // unknown or already defined id.
-  Control* BindWidget(int id, QWidget* widget, std::function<bool()> when = {},
+  Control* BindWidget(int id, std::unique_ptr<QWidget> widget, std::function<bool()> when = {},
                       const QFont* font = nullptr);
 
   // The element defined on `id`, nullptr when none.

@@ -28,7 +28,7 @@ std::vector<std::string>& Stack() {
 // being run, innermost first.
 std::vector<std::string> StackLines(const storage::Error& e) {
   std::vector<std::string> lines;
-  if (!e.operation.empty()) lines.push_back(e.operation);
+  if (!e.operation().empty()) lines.push_back(e.operation());
   const auto& s = Stack();
   for (auto it = s.rbegin(); it != s.rend(); ++it) lines.push_back(*it);
   return lines;
@@ -43,8 +43,8 @@ const std::vector<std::string>& Routine::Active() { return Stack(); }
 std::string ErrorReport(const storage::Error& e, storage::Engine& engine) {
   std::string out;
   out += "Error description: " + e.ToString() + "\r\n";
-  if (!e.filename.empty()) out += "File: " + e.filename + "\r\n";
-  if (e.os_error != 0) out += "System error: " + std::to_string(e.os_error) + "\r\n";
+  if (!e.filename().empty()) out += "File: " + e.filename() + "\r\n";
+  if (e.os_error() != 0) out += "System error: " + std::to_string(e.os_error()) + "\r\n";
   out += "\r\nStack Calls\r\n===========\r\n";
   for (const std::string& line : StackLines(e)) out += "   Called from: " + line + "\r\n";
   out += "\r\nDataBases in use\r\n================\r\n";
@@ -107,13 +107,13 @@ ErrorChoice ShowErrorWindow(const storage::Error& e, const QString& log_file) {
     dialog.accept();
   });
   quit->setDefault(true);
-  if (e.can_retry) {
+  if (e.can_retry()) {
     add(QStringLiteral("&Retry"), [&] {
       choice = ErrorChoice::kRetry;
       dialog.accept();
     });
   }
-  if (e.can_default) {
+  if (e.can_default()) {
     add(QStringLiteral("&Default"), [&] {
       choice = ErrorChoice::kDefault;
       dialog.accept();

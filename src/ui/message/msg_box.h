@@ -14,6 +14,9 @@
 
 namespace ui {
 
+// The caption of the boxes that call for the user's attention.
+inline const QString kAtencion = QStringLiteral("Atención !!");
+
 void MSGSTOP(const QString& text = {}, std::optional<QString> caption = std::nullopt);
 void MSGALERT(const QString& text = {}, std::optional<QString> caption = std::nullopt);
 void MSGINFO(const QString& text = {}, std::optional<QString> caption = std::nullopt);

@@ -33,11 +33,10 @@ void StartCalculator() {
   if (!has_x && !QStandardPaths::findExecutable(kX11Calculator).isEmpty()) {
     MSGALERT(QStringLiteral("La calculadora instalada (xcalc) necesita un servidor X, que esta "
                             "sesión no tiene.\nInstale gnome-calculator o kcalc."),
-             QStringLiteral("Atención !!"));
+             ui::kAtencion);
     return;
   }
-  MSGALERT(QStringLiteral("No se encontró una calculadora instalada en el sistema"),
-           QStringLiteral("Atención !!"));
+  MSGALERT(QStringLiteral("No se encontró una calculadora instalada en el sistema"), ui::kAtencion);
 }
 
 bool OpenDocument(const QString& file) {
@@ -65,8 +64,7 @@ void EditText(const QString& file) {
       QStringLiteral("mousepad"),          QStringLiteral("pluma"),   QStringLiteral("xed"),
       QStringLiteral("featherpad"),        QStringLiteral("xdg-open")};
   if (!StartFirst(kEditors, {path})) {
-    MSGALERT(QStringLiteral("No se encontró un editor de texto para abrir ") + path,
-             QStringLiteral("Atención !!"));
+    MSGALERT(QStringLiteral("No se encontró un editor de texto para abrir ") + path, ui::kAtencion);
   }
 }
 

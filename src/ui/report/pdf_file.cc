@@ -49,7 +49,7 @@ std::optional<QString> AskPdfFile(QWidget* parent, const QString& offered) {
     if (!QFileInfo::exists(file) ||
         MSGNOYES(QStringLiteral("El Archivo ") + QDir::toNativeSeparators(file) +
                      QStringLiteral(" Ya Existe.\r\n¿Desea Reemplazarlo?"),
-                 QStringLiteral("Atención !!"))) {
+                 ui::kAtencion)) {
       return file;
     }
     proposed = file;

@@ -176,11 +176,10 @@ void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
     } else {
       MSGSTOP(
           QStringLiteral("No Se Pudo Escribir el Archivo:\r\n") + QDir::toNativeSeparators(file),
-          QStringLiteral("Atención !!"));
+          ui::kAtencion);
     }
   } else if (!printed && !cancelled) {
-    MSGSTOP(QStringLiteral("No Se Pudo Imprimir en ") + PrinterNameOf(printer),
-            QStringLiteral("Atención !!"));
+    MSGSTOP(QStringLiteral("No Se Pudo Imprimir en ") + PrinterNameOf(printer), ui::kAtencion);
   }
 }
 

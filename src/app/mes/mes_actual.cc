@@ -1,4 +1,4 @@
-#include "app/facturacion/mes_actual.h"
+#include "app/mes/mes_actual.h"
 
 #include "app/tablas/catalogo.h"
 #include "app/utiles/texto.h"
@@ -22,7 +22,7 @@ bool NombreDeMesValido(storage::Engine& engine, const std::string& nombre) {
   const int cp = archivos != nullptr ? archivos->codepage() : 850;
   ui::MSGSTOP(QStringLiteral("El Registro No Corresponde a Un Archivo de Facturación:\r\n") +
                   TablaTexto(nombre, cp),
-              QStringLiteral("Atención !!"));
+              ui::kAtencion);
   return false;
 }
 
@@ -40,13 +40,13 @@ bool MesCompleto(storage::Engine& engine, const char* alias, const std::string& 
   if (!ofrecer_aceptar) {
     ui::MSGSTOP(dano + QStringLiteral("No Se Modificó. Restaure Una Copia del Archivo, o Acepte "
                                       "Los Registros Que Contiene Desde \"Genera Archivo\"."),
-                QStringLiteral("Atención !!"));
+                ui::kAtencion);
     return false;
   }
   if (!ui::MSGNOYES(dano + QStringLiteral("¿Acepta Los ") + enteros +
                         QStringLiteral(" Registros Que Contiene y Desea Continuar?\r\n"
                                        "(Si No, Restaure Una Copia del Archivo)"),
-                    QStringLiteral("Atención !!"))) {
+                    ui::kAtencion)) {
     return false;
   }
   if (!factu.AcceptHeldRecords()) return false;

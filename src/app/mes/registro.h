@@ -6,8 +6,8 @@
 // month table copied in from another computer.  The screens settle such
 // cases with the user, never by replacing a table: these are the facts they
 // show and the one way a month enters the register.
-#ifndef PRESTADORES_APP_FACTURACION_REGISTRO_H_
-#define PRESTADORES_APP_FACTURACION_REGISTRO_H_
+#ifndef PRESTADORES_APP_MES_REGISTRO_H_
+#define PRESTADORES_APP_MES_REGISTRO_H_
 
 #include <QString>
 #include <cstdint>
@@ -68,4 +68,4 @@ QString RenglonDeMes(const MesEnDisco& mes);
 
 }  // namespace app
 
-#endif  // PRESTADORES_APP_FACTURACION_REGISTRO_H_
+#endif  // PRESTADORES_APP_MES_REGISTRO_H_

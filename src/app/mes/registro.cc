@@ -1,4 +1,4 @@
-#include "app/facturacion/registro.h"
+#include "app/mes/registro.h"
 
 #include <QDate>
 #include <QDir>

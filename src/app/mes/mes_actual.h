@@ -1,7 +1,7 @@
 // The month current in the billing files register, as the screens that work
 // on it (voucher list, submission, deletion, reports, rebuild) take it.
-#ifndef PRESTADORES_APP_FACTURACION_MES_ACTUAL_H_
-#define PRESTADORES_APP_FACTURACION_MES_ACTUAL_H_
+#ifndef PRESTADORES_APP_MES_MES_ACTUAL_H_
+#define PRESTADORES_APP_MES_MES_ACTUAL_H_
 
 #include <string>
 
@@ -29,4 +29,4 @@ bool MesCompleto(storage::Engine& engine, const char* alias, const std::string& 
 
 }  // namespace app
 
-#endif  // PRESTADORES_APP_FACTURACION_MES_ACTUAL_H_
+#endif  // PRESTADORES_APP_MES_MES_ACTUAL_H_

@@ -1,4 +1,4 @@
-#include "app/facturacion/cabecera.h"
+#include "app/mes/cabecera.h"
 
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
