@@ -23,8 +23,6 @@ namespace app {
 
 namespace {
 
-const QString kAtencion = ui::kAtencion;
-
 // The library's texts break lines with "\n"; the boxes with "\r\n".
 QString Texto(const std::string& texto) {
   QString t = QString::fromUtf8(texto.c_str());
@@ -88,12 +86,12 @@ void COPIASEGURIDAD(AppState& state) {
   if (QFileInfo::exists(QString::fromLocal8Bit(archivo.c_str())) &&
       !ui::MSGNOYES(QStringLiteral("El Archivo ") + QString::fromLocal8Bit(archivo.c_str()) +
                         QStringLiteral(" Ya Existe.\r\n¿Desea Reemplazarlo?"),
-                    kAtencion)) {
+                    ui::kAtencion)) {
     return;
   }
   const auto hecha = copias::EscribeCopia(CarpetaInstalacion(state), archivo, ahora);
   if (const auto* f = std::get_if<copias::Falla>(&hecha)) {
-    ui::MSGSTOP(Texto(f->texto), kAtencion);
+    ui::MSGSTOP(Texto(f->texto), ui::kAtencion);
     return;
   }
   ui::MSGINFO(QStringLiteral("Copia de Seguridad Escrita y Verificada en\r\n") +
@@ -120,7 +118,7 @@ void RESTAURACOPIA(AppState& state) {
   const std::string archivo = Local(dialog.selectedFiles().first());
   const auto leida = copias::LeeCopia(archivo);
   if (const auto* f = std::get_if<copias::Falla>(&leida)) {
-    ui::MSGSTOP(Texto(f->texto), kAtencion);
+    ui::MSGSTOP(Texto(f->texto), ui::kAtencion);
     return;
   }
   if (!ui::MSGNOYES(
@@ -134,7 +132,7 @@ void RESTAURACOPIA(AppState& state) {
   state.engine.DBCLOSEALL();
   const auto hecha = copias::Restaura(instalacion, archivo, std::time(nullptr));
   if (const auto* f = std::get_if<copias::Falla>(&hecha)) {
-    ui::MSGSTOP(Texto(f->texto), kAtencion);
+    ui::MSGSTOP(Texto(f->texto), ui::kAtencion);
     return;
   }
   ReleePrestador(state);
@@ -166,7 +164,7 @@ bool CopiaAntesDe(const AppState& state, const std::string& motivo) {
   if (!f) return true;
   return ui::MSGNOYES(QStringLiteral("No Se Pudo Hacer la Copia Automática de los Datos\r\n\r\n") +
                           Texto(f->texto) + QStringLiteral("\r\n\r\n¿Desea Continuar Sin Copia?"),
-                      kAtencion);
+                      ui::kAtencion);
 }
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
 #include "app/utiles/dbuse.h"
+#include "app/utiles/estilo.h"
 #include "app/utiles/texto.h"
 #include "storage/context.h"
 #include "storage/error.h"
@@ -28,8 +29,6 @@
 namespace app {
 
 namespace {
-
-const QString kAtencion = ui::kAtencion;
 
 // Opens the current month shared as `Factu`, with its index, as the voucher
 // list does; false (after saying why) when it cannot be opened or is cut.
@@ -123,12 +122,12 @@ void Imprimo(storage::Engine& engine, const std::string& nombre,
 void MuestroObservaciones(AppState& state, const std::string& nombre,
                           std::vector<Observacion> obs) {
   storage::Engine& engine = state.engine;
-  ui::TFont font(QStringLiteral("Arial"), 0, 12, true);
+  ui::TFont font = FuenteNegrita();
   ui::TDialog dlg(std::nullopt, QStringLiteral("Revision"), QStringLiteral("Write"));
   dlg.lHelpIcon = false;
   DefineCabecera(dlg, engine, font);
   int fila = 1;
-  auto* browse = new ui::TWBrowse(
+  std::unique_ptr<ui::TWBrowse> owned(new ui::TWBrowse(
       nullptr, nullptr,
       [&obs, &fila]() -> QStringList {
         if (fila < 1 || static_cast<size_t>(fila) > obs.size()) return {};
@@ -142,7 +141,8 @@ void MuestroObservaciones(AppState& state, const std::string& nombre,
       },
       {QStringLiteral("Loc"), QStringLiteral("Nro.Bono"), QStringLiteral("Fecha"),
        QStringLiteral("Práctica"), QStringLiteral("Tipo"), QStringLiteral("Motivo")},
-      {30, 60, 70, 60, 40, 340}, {}, &font.font(), 0, 9615501);
+      {30, 60, 70, 60, 40, 340}, {}, &font.font(), 0, kFondoLista));
+  ui::TWBrowse* browse = owned.get();
   browse->UseArray(&fila, [&obs] { return static_cast<int64_t>(obs.size()); });
   browse->aJustify = {true, true, true, true, false, false};
   const auto modifica = [&] {
@@ -157,7 +157,7 @@ void MuestroObservaciones(AppState& state, const std::string& nombre,
     browse->Refresh();
   };
   browse->bLDblClick = [&](int, int, int) { modifica(); };
-  dlg.BindWidget(revision::kLista, browse, {}, &font.font());
+  dlg.BindWidget(revision::kLista, std::move(owned), {}, &font.font());
   ui::TButton::Define(dlg, revision::kModificar, modifica);
   ui::TButton::Define(dlg, revision::kImprimir, [&] { Imprimo(engine, nombre, obs); });
   ui::TButton::Define(dlg, revision::kSalir, [&] { dlg.End(); });
@@ -172,7 +172,7 @@ void REVISO_MES(AppState& state) {
   std::optional<std::vector<Observacion>> obs = AbroYReviso(state, &nombre);
   if (!obs) return;
   if (obs->empty()) {
-    ui::MSGINFO(QStringLiteral("El Mes No Tiene Observaciones"), kAtencion);
+    ui::MSGINFO(QStringLiteral("El Mes No Tiene Observaciones"), ui::kAtencion);
   } else {
     MuestroObservaciones(state, nombre, std::move(*obs));
   }
@@ -203,7 +203,7 @@ bool OFREZCO_REVISION(AppState& state) {
   if (!ui::MSGYESNO(QStringLiteral("El Mes Tiene ") + QString::number(observaciones) +
                         QStringLiteral(" Observaciones. ¿Desea Verlas Antes de Generar el "
                                        "Archivo?"),
-                    kAtencion)) {
+                    ui::kAtencion)) {
     return true;
   }
   REVISO_MES(state);

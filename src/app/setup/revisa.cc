@@ -163,19 +163,19 @@ bool RevisaEscritura(const AppState& state) {
     ui::MSGSTOP(texto + QStringLiteral("\r\n\r\nNo Se Modificó Nada. Pida Permiso de Escritura a "
                                        "Quien Administra el Equipo, o Copie los Datos a Su "
                                        "Carpeta Con prestadores --traer CARPETA."),
-                kAtencion);
+                ui::kAtencion);
     return false;
   }
   if (!ui::MSGYESNO(texto + QStringLiteral("\r\n\r\nLos Archivos Copiados Son de Sólo Lectura. "
                                            "¿Desea Habilitarlos?"),
-                    kAtencion)) {
+                    ui::kAtencion)) {
     return false;
   }
   Habilita(state);
   if (const std::vector<SinEscritura> quedan = NoEscribibles(state); !quedan.empty()) {
     QString resto;
     for (const SinEscritura& s : quedan) resto += QStringLiteral("\r\n") + Ruta(s.ruta);
-    ui::MSGSTOP(QStringLiteral("No Se Pudieron Habilitar:") + resto, kAtencion);
+    ui::MSGSTOP(QStringLiteral("No Se Pudieron Habilitar:") + resto, ui::kAtencion);
     return false;
   }
   return true;

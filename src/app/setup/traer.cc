@@ -437,7 +437,7 @@ Traida TraerDatos(const OpcionesTraer& opciones) {
     }
   } catch (const storage::StorageError& e) {
     state.engine.DBCLOSEALL();
-    return falla(QString::fromStdString(e.error().filename) + QStringLiteral(": ") +
+    return falla(QString::fromStdString(e.error().filename()) + QStringLiteral(": ") +
                  MotivoDeFalla(e.error()));
   }
   for (const QFileInfo& f : QDir(nuevos_datos).entryInfoList(QDir::Files)) {

@@ -16,8 +16,6 @@ namespace app {
 
 namespace {
 
-const QString kAtencion = ui::kAtencion;
-
 // The copy to bring: a .zip, or the folder of the table chosen.  Empty when
 // the user cancels.
 QString EligeOrigen() {
@@ -54,10 +52,10 @@ void TRAERDATOS(AppState& state) {
       .confirma = [](const QString& resumen) {
         return ui::MSGNOYES(resumen + QStringLiteral("\r\n\r\n¿Desea Traerlos? Los Datos "
                                                      "Actuales Se Guardan en la Carpeta Copias."),
-                            kAtencion);
+                            ui::kAtencion);
       }});
   if (!t.hecha) {
-    if (t.error != QStringLiteral("No Se Trajo Nada.")) ui::MSGSTOP(t.error, kAtencion);
+    if (t.error != QStringLiteral("No Se Trajo Nada.")) ui::MSGSTOP(t.error, ui::kAtencion);
     return;
   }
   // The provider brought is the one the title names.
@@ -79,7 +77,7 @@ void TRAERDATOS(AppState& state) {
                                              : QStringLiteral("\r\n\r\nLos Datos Anteriores "
                                                               "Quedaron en\r\n") +
                                                    t.copia),
-              kAtencion);
+              ui::kAtencion);
 }
 
 }  // namespace app
