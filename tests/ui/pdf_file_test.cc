@@ -34,7 +34,7 @@ class PdfFileTest : public testing::PageFolderTest {
     home_ = temp_.filePath(QStringLiteral("casa"));
     ASSERT_TRUE(QDir().mkpath(home_ + QStringLiteral("/Documents")));
     qputenv("HOME", home_.toLocal8Bit());
-    printer_->setOutputFileName(QString());  // "Archivo PDF", no file yet
+    SetPdfFile(printer_.get(), QString());  // "Archivo PDF", no file yet
   }
   void TearDown() override {
     qputenv("HOME", old_home_);

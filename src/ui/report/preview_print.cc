@@ -132,7 +132,7 @@ void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
     file = *chosen;
     // Written under a pending name and renamed once complete, so that a
     // cancelled or failed save leaves no partial file under the name chosen.
-    printer->setOutputFileName(PendingPdfName(file));
+    SetPdfFile(printer, PendingPdfName(file));
   }
   const int count = range.to - range.from + 1;
   const QString doing =
@@ -159,7 +159,7 @@ void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
   if (count == 1) printed = PrintPages(device, range.from, range.to);
   if (!file.isEmpty()) {
     // The next print asks again rather than overwrite this file unasked.
-    printer->setOutputFileName(QString());
+    SetPdfFile(printer, QString());
     const QString pending = PendingPdfName(file);
     // The rename replaces an earlier file of the name in one step.
     if (cancelled || !printed ||

@@ -52,19 +52,36 @@ QString PrinterNameOf(const QPrinter* printer) {
   return printer->printerName();
 }
 
-void UsePrinter(QPrinter* printer, const QString& name) {
-  if (PrinterNameOf(printer) == name) return;
+void SetPdfFile(QPrinter* printer, const QString& file) {
   const int resolution = printer->resolution();
   const QPageLayout layout = printer->pageLayout();
   const int copies = printer->copyCount();
-  if (name == PdfPrinterName()) {
+  if (file.isEmpty()) {
+    // An empty file name puts a printer back on the system's default
+    // printer whenever there is one, so PDF output is asked for after it.
+    printer->setOutputFileName(QString());
     printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString());
   } else {
-    printer->setOutputFileName(QString());
-    printer->setOutputFormat(QPrinter::NativeFormat);
-    printer->setPrinterName(name);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
   }
+  printer->setResolution(resolution);
+  printer->setPageLayout(layout);
+  printer->setCopyCount(copies);
+}
+
+void UsePrinter(QPrinter* printer, const QString& name) {
+  if (PrinterNameOf(printer) == name) return;
+  if (name == PdfPrinterName()) {
+    SetPdfFile(printer, QString());
+    return;
+  }
+  const int resolution = printer->resolution();
+  const QPageLayout layout = printer->pageLayout();
+  const int copies = printer->copyCount();
+  printer->setOutputFileName(QString());
+  printer->setOutputFormat(QPrinter::NativeFormat);
+  printer->setPrinterName(name);
   printer->setResolution(resolution);
   printer->setPageLayout(layout);
   printer->setCopyCount(copies);

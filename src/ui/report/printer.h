@@ -29,6 +29,11 @@ QString PrinterNameOf(const QPrinter* printer);
 // name.
 void UsePrinter(QPrinter* printer, const QString& name);
 
+// Puts `printer` on "Archivo PDF" writing into `file`; an empty `file` leaves
+// it on "Archivo PDF" without a file name (the user names one when
+// printing), never on a system printer.  Keeps resolution, layout and copies.
+void SetPdfFile(QPrinter* printer, const QString& file);
+
 // Shows the printer set-up "Configurar Impresora" (printer, paper and
 // orientation), starting from the printer chosen last.  "&Aceptar" keeps
 // the choice for the rest of the run and returns non-zero; "&Cancelar"
