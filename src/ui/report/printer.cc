@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "ui/dialog/dialog_seam.h"
+#include "ui/platform/print_queues.h"
 
 namespace ui {
 
@@ -45,6 +46,26 @@ QStringList PrinterNames() {
   }
   names << PdfPrinterName();
   return names;
+}
+
+void FillPrinterList(QComboBox* list, const QString& current) {
+  list->clear();
+  for (const QString& name : PrinterNames()) {
+    const QString label =
+        name == PdfPrinterName() ? name : QueueLabel(name, CurrentPrintQueues().State(name));
+    list->addItem(label, name);
+  }
+  list->setCurrentIndex(std::max(0, list->findData(current)));
+}
+
+QString SelectedPrinter(const QComboBox* list) { return list->currentData().toString(); }
+
+std::optional<QPageSize> PrinterPaper(const QString& name) {
+  if (name.isEmpty() || name == PdfPrinterName()) return std::nullopt;
+  if (auto paper = PaperOfMedia(CurrentPrintQueues().State(name).media)) return paper;
+  const QPageSize own = QPrinterInfo::printerInfo(name).defaultPageSize();
+  if (own.isValid()) return own;
+  return std::nullopt;
 }
 
 QString PrinterNameOf(const QPrinter* printer) {
@@ -91,7 +112,11 @@ QPrinter* CurrentPrinter() {
   auto& p = Chosen();
   if (!p) {
     p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) UsePrinter(p.get(), PdfPrinterName());
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+      UsePrinter(p.get(), PdfPrinterName());
+    } else if (auto paper = PrinterPaper(p->printerName())) {
+      p->setPageSize(*paper);
+    }
   }
   return p.get();
 }
@@ -105,8 +130,7 @@ int PRINTERSETUP() {
   auto* form = new QFormLayout;
   auto* printers = new QComboBox(&dialog);
   printers->setObjectName(QStringLiteral("printer"));
-  printers->addItems(PrinterNames());
-  printers->setCurrentIndex(std::max(0, printers->findText(PrinterNameOf(current))));
+  FillPrinterList(printers, PrinterNameOf(current));
   form->addRow(QStringLiteral("&Impresora:"), printers);
   auto* papers = new QComboBox(&dialog);
   papers->setObjectName(QStringLiteral("paper"));
@@ -116,6 +140,14 @@ int PRINTERSETUP() {
     if (p.id == size) papers->setCurrentIndex(papers->count() - 1);
   }
   form->addRow(QStringLiteral("&Papel:"), papers);
+  // Another printer starts on its own paper; the clerk may still change it.
+  QObject::connect(printers, &QComboBox::currentIndexChanged, &dialog, [printers, papers] {
+    const std::optional<QPageSize> paper = PrinterPaper(SelectedPrinter(printers));
+    if (!paper) return;
+    for (int i = 0; i < static_cast<int>(std::size(kPapers)); ++i) {
+      if (kPapers[i].id == paper->id()) papers->setCurrentIndex(i);
+    }
+  });
   auto* portrait = new QRadioButton(QStringLiteral("&Vertical"), &dialog);
   auto* landscape = new QRadioButton(QStringLiteral("&Horizontal"), &dialog);
   portrait->setObjectName(QStringLiteral("portrait"));
@@ -142,7 +174,7 @@ int PRINTERSETUP() {
   // A new printer, so that a report still being previewed keeps its own.
   auto chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
   chosen->setCopyCount(current->copyCount());
-  UsePrinter(chosen.get(), printers->currentText());
+  UsePrinter(chosen.get(), SelectedPrinter(printers));
   chosen->setPageSize(QPageSize(kPapers[std::max(0, papers->currentIndex())].id));
   chosen->setPageOrientation(landscape->isChecked() ? QPageLayout::Landscape
                                                     : QPageLayout::Portrait);

@@ -76,8 +76,6 @@ bool TReport::HasTotals() const {
 
 bool TReport::Layout() {
   const QFontMetrics& fm = Font(1).metrics;
-  nPageWidth = device_->PageWidth();
-  nPageHeight = device_->PageHeight();
   nStdLineHeight = fm.height();
   nSeparator = fm.horizontalAdvance(QLatin1Char('B'));
   size_t producers = 1, titles = 1;
@@ -101,7 +99,18 @@ bool TReport::Layout() {
     raw += c.nWidth + (i > 0 ? nSeparator : 0);
   }
   raw = std::max({raw, oHeader.Width(fm), oTitle.Width(fm), oFooter.Width(fm)});
-  nWidth = std::min(raw, nPageWidth);
+  // A report that fits the paper but not inside its margins is drawn a
+  // little smaller, so that every paper keeps its margins clear.
+  const int width = device_->PageWidth(), height = device_->PageHeight();
+  const int margin_x = device_->printer()->logicalDpiX() / 5;
+  const int margin_y = device_->printer()->logicalDpiY() / 5;
+  const bool fits = raw <= width;
+  scale_ = fits && raw > width - 2 * margin_x ? double(width - 2 * margin_x) / raw : 1.0;
+  nPageWidth = static_cast<int>(width / scale_);
+  nPageHeight = static_cast<int>(height / scale_);
+  nLeftMargin = nRightMargin = static_cast<int>(margin_x / scale_);
+  nTopMargin = nBottomMargin = static_cast<int>(margin_y / scale_);
+  nWidth = std::min(raw, nPageWidth - nLeftMargin - nRightMargin);
   nMargin = nLeftMargin + std::max(0, (nPageWidth - nLeftMargin - nRightMargin - nWidth) / 2);
   aCols.clear();
   int x = nMargin;
@@ -119,9 +128,9 @@ bool TReport::Layout() {
     nBottomRow -=
         nStdLineHeight + nDataHeight + (nTotalLine == 1 || nTotalLine == 2 ? nRuleBand : 0);
   }
-  clip_right_ = nPageWidth;
+  clip_right_ = nPageWidth - nRightMargin;
   widest_char_ = fm.maxWidth();
-  return raw <= nPageWidth;
+  return fits;
 }
 
 TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condition,
@@ -217,6 +226,7 @@ void TReport::Advance() {
 
 void TReport::StartPage() {
   painter_ = device_->StartPage();
+  if (scale_ != 1.0) painter_->scale(scale_, scale_);
   const QFontMetrics& fm = Font(1).metrics;
   painter_->setFont(Font(1).font);
   painter_->setPen(Qt::black);
@@ -419,9 +429,14 @@ TReport* RPTBEGIN(RptTexts title, RptTexts header, RptTexts footer, std::vector<
   report->cName = name.isEmpty() ? DefaultDocumentName() : name;
   QPrinter* printer = device != nullptr ? device : CurrentPrinter();
   if (preview && !Usable(printer)) {
-    MSGSTOP(
-        QStringLiteral("There are no printers installed!\r\n"
-                       "Please exit this application and install a printer."));
+    // A PDF file can always be written: offer it rather than give up.
+    if (printer != nullptr &&
+        MSGYESNO(QStringLiteral("No se puede llegar a ninguna impresora.\r\n"
+                                "¿Desea guardar el informe como Archivo PDF?"),
+                 QStringLiteral("Atención !!"))) {
+      SetPdfFile(printer, QString());
+      report->Create(printer);
+    }
   } else if (printer != nullptr) {
     report->Create(printer);
   }
