@@ -193,7 +193,9 @@ TEST_F(PdfFileTest, ThePrinterChoiceOffersAPdfFileWithPaperAndOrientation) {
     EXPECT_EQ(printers->itemText(printers->count() - 1), PdfPrinterName());
     printers->setCurrentIndex(printers->count() - 1);
     paper->setCurrentIndex(paper->findText(QStringLiteral("Carta")));
-    QTest::mouseClick(d->findChild<QRadioButton*>(QStringLiteral("landscape")), Qt::LeftButton);
+    // On its round mark: a wide dialog stretches the button past its text.
+    auto* landscape = d->findChild<QRadioButton*>(QStringLiteral("landscape"));
+    QTest::mouseClick(landscape, Qt::LeftButton, {}, QPoint(6, landscape->height() / 2));
     QTest::mouseClick(FindButton(d, QStringLiteral("&Aceptar")), Qt::LeftButton);
   });
   ASSERT_NE(PRINTERSETUP(), 0);

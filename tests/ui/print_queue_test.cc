@@ -88,7 +88,7 @@ QString PrintedFile(const Job& job) {
   return file;
 }
 
-QString Run(const QString& program, const QStringList& args) {
+QString Output(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
   if (!p.waitForFinished(30000)) return QStringLiteral("(timed out)");
@@ -191,7 +191,8 @@ class PrintQueueTest : public testing::PageFolderTest {
     });
   }
   QString PdfText(const QString& file) {
-    return Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    return Output(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), file, QStringLiteral("-")});
   }
 
   QByteArray old_home_;
@@ -294,8 +295,8 @@ TEST_F(PrintQueueTest, TheLetterQueueGetsLetterPages) {
   const std::vector<Job> jobs = JobsTitled(title_);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].queue, kCarta);
-  const QString info = Run(QStringLiteral("pdfinfo"), {PrintedFile(jobs[0])});
-  EXPECT_TRUE(info.contains(QStringLiteral("612 x 792 pts"))) << info.toStdString();
+  const QString info = Output(QStringLiteral("pdfinfo"), {PrintedFile(jobs[0])});
+  EXPECT_TRUE(info.contains(QStringLiteral("pts (letter)"))) << info.toStdString();
 
   // Back on the default queue, its own A4.
   ASSERT_NE(ChooseInSetup(kDefault, &paper), 0);

@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include <QRegularExpression>
+#include <QSizeF>
 #include <memory>
 
 namespace ui {

@@ -20,10 +20,10 @@ struct QueueState {
   bool known = false;     // the print server answered for the queue
   bool stopped = false;   // the queue holds its jobs
   bool accepting = true;  // the queue takes new jobs
-  QString reason;         // the state's message, as the print server gives it
-  QString info;           // the queue's description
-  QString location;
-  QString media;           // the default paper's name, e.g. "na_letter_8.5x11in"
+  QString reason{};       // the state's message, as the print server gives it
+  QString info{};         // the queue's description
+  QString location{};
+  QString media{};         // the default paper's name, e.g. "na_letter_8.5x11in"
   bool two_sided = false;  // the queue can print on both sides
 };
 

@@ -49,6 +49,9 @@ QStringList PrinterNames() {
 }
 
 void FillPrinterList(QComboBox* list, const QString& current) {
+  // Long states and descriptions show in full in the open list only.
+  list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  list->setMinimumContentsLength(40);
   list->clear();
   for (const QString& name : PrinterNames()) {
     const QString label =
