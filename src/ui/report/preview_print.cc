@@ -58,9 +58,10 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
   auto* to_label = new QLabel(QStringLiteral("&Hasta:"), &dialog);
   from_label->setBuddy(from);
   to_label->setBuddy(to);
-  layout->addWidget(all, 1, 0, 1, 4);
-  layout->addWidget(page, 2, 0, 1, 4);
-  layout->addWidget(range, 3, 0, 1, 4);
+  // As wide as their texts, so a click anywhere on one chooses it.
+  layout->addWidget(all, 1, 0, 1, 4, Qt::AlignLeft);
+  layout->addWidget(page, 2, 0, 1, 4, Qt::AlignLeft);
+  layout->addWidget(range, 3, 0, 1, 4, Qt::AlignLeft);
   layout->addWidget(from_label, 4, 0);
   layout->addWidget(from, 4, 1);
   layout->addWidget(to_label, 4, 2);

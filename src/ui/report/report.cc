@@ -76,6 +76,8 @@ bool TReport::HasTotals() const {
 
 bool TReport::Layout() {
   const QFontMetrics& fm = Font(1).metrics;
+  nPageWidth = device_->PageWidth();
+  nPageHeight = device_->PageHeight();
   nStdLineHeight = fm.height();
   nSeparator = fm.horizontalAdvance(QLatin1Char('B'));
   size_t producers = 1, titles = 1;
@@ -99,18 +101,7 @@ bool TReport::Layout() {
     raw += c.nWidth + (i > 0 ? nSeparator : 0);
   }
   raw = std::max({raw, oHeader.Width(fm), oTitle.Width(fm), oFooter.Width(fm)});
-  // A report that fits the paper but not inside its margins is drawn a
-  // little smaller, so that every paper keeps its margins clear.
-  const int width = device_->PageWidth(), height = device_->PageHeight();
-  const int margin_x = device_->printer()->logicalDpiX() / 5;
-  const int margin_y = device_->printer()->logicalDpiY() / 5;
-  const bool fits = raw <= width;
-  scale_ = fits && raw > width - 2 * margin_x ? double(width - 2 * margin_x) / raw : 1.0;
-  nPageWidth = static_cast<int>(width / scale_);
-  nPageHeight = static_cast<int>(height / scale_);
-  nLeftMargin = nRightMargin = static_cast<int>(margin_x / scale_);
-  nTopMargin = nBottomMargin = static_cast<int>(margin_y / scale_);
-  nWidth = std::min(raw, nPageWidth - nLeftMargin - nRightMargin);
+  nWidth = std::min(raw, nPageWidth);
   nMargin = nLeftMargin + std::max(0, (nPageWidth - nLeftMargin - nRightMargin - nWidth) / 2);
   aCols.clear();
   int x = nMargin;
@@ -128,9 +119,9 @@ bool TReport::Layout() {
     nBottomRow -=
         nStdLineHeight + nDataHeight + (nTotalLine == 1 || nTotalLine == 2 ? nRuleBand : 0);
   }
-  clip_right_ = nPageWidth - nRightMargin;
+  clip_right_ = nPageWidth;
   widest_char_ = fm.maxWidth();
-  return fits;
+  return raw <= nPageWidth;
 }
 
 TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condition,
@@ -226,7 +217,6 @@ void TReport::Advance() {
 
 void TReport::StartPage() {
   painter_ = device_->StartPage();
-  if (scale_ != 1.0) painter_->scale(scale_, scale_);
   const QFontMetrics& fm = Font(1).metrics;
   painter_->setFont(Font(1).font);
   painter_->setPen(Qt::black);
