@@ -385,6 +385,8 @@ to_pdf() {
 step "detail report"
 keys alt+i Return
 window 'Configurar Impresora' >/dev/null
+# "Archivo PDF", the last printer offered, whatever printers there are.
+keys End
 shot impresora
 keys Return
 report_preview detalle

@@ -12,6 +12,7 @@ packages=(
   libarchive-dev
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6test6 qt6-qpa-plugins libgl-dev
   qt6-translations-l10n qt6-wayland weston
+  cups-daemon cups-client cups-bsd libcups2-dev
   dpkg-dev lintian appstream librsvg2-bin desktop-file-utils
   fonts-liberation2 xvfb xauth xdg-utils poppler-utils xdotool openbox
   python3-markdown weasyprint

@@ -16,6 +16,14 @@ in_locale() {
     -u LC_COLLATE -u LANGUAGE LANG="$1" "${@:2}"
 }
 
+# A private print system with its test queues for every run below; the
+# print tests fail rather than skip when PRESTADORES_IMPRESION is set.
+print_dir=$(mktemp -d /tmp/prestadores-impresion.XXXXXX)
+trap 'bash scripts/print-system.sh stop "$print_dir"' EXIT
+CUPS_SERVER=$(bash scripts/print-system.sh start "$print_dir" | sed -n 's/^CUPS_SERVER=//p')
+export CUPS_SERVER
+export PRESTADORES_IMPRESION="$print_dir"
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ninja -C build -j"$jobs"
 in_locale C ctest --test-dir build --output-on-failure -j"$jobs"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
@@ -81,8 +82,14 @@ class InformesTest : public FacturacionFixture {
       if (l.borrada) f.DBDELETE();
     }
   }
+  // Accepts the printer choice on "Archivo PDF", whatever printers there are.
   void AcceptPrinter() {
-    seam_.ActOnNext([](QDialog* d) { d->accept(); });
+    seam_.ActOnNext([](QDialog* d) {
+      if (auto* list = d->findChild<QComboBox*>(QStringLiteral("printer"))) {
+        list->setCurrentIndex(list->findData(ui::PdfPrinterName()));
+      }
+      d->accept();
+    });
   }
   static ui::TPreview* Preview() {
     for (QWidget* w : QApplication::topLevelWidgets()) {

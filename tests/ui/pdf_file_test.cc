@@ -34,7 +34,7 @@ class PdfFileTest : public testing::PageFolderTest {
     home_ = temp_.filePath(QStringLiteral("casa"));
     ASSERT_TRUE(QDir().mkpath(home_ + QStringLiteral("/Documents")));
     qputenv("HOME", home_.toLocal8Bit());
-    printer_->setOutputFileName(QString());  // "Archivo PDF", no file yet
+    SetPdfFile(printer_.get(), QString());  // "Archivo PDF", no file yet
   }
   void TearDown() override {
     qputenv("HOME", old_home_);
@@ -193,7 +193,9 @@ TEST_F(PdfFileTest, ThePrinterChoiceOffersAPdfFileWithPaperAndOrientation) {
     EXPECT_EQ(printers->itemText(printers->count() - 1), PdfPrinterName());
     printers->setCurrentIndex(printers->count() - 1);
     paper->setCurrentIndex(paper->findText(QStringLiteral("Carta")));
-    QTest::mouseClick(d->findChild<QRadioButton*>(QStringLiteral("landscape")), Qt::LeftButton);
+    // On its round mark: a wide dialog stretches the button past its text.
+    auto* landscape = d->findChild<QRadioButton*>(QStringLiteral("landscape"));
+    QTest::mouseClick(landscape, Qt::LeftButton, {}, QPoint(6, landscape->height() / 2));
     QTest::mouseClick(FindButton(d, QStringLiteral("&Aceptar")), Qt::LeftButton);
   });
   ASSERT_NE(PRINTERSETUP(), 0);

@@ -199,12 +199,13 @@ struct Rows {
 // The sample report: title "Listado de prueba", header "Cabecera", footer
 // "Hoja" and the page number in 3, document "Prueba"; columns "Nombre
 // largo" (text), "Importe" ("@E 9,999,999.99") and "Cant" (6 characters),
-// the last two summed when `totals`.
-inline std::unique_ptr<TReport> SampleReport(QPrinter* printer, Rows* rows, bool totals = true) {
+// the last two summed when `totals`.  `name` replaces the document name.
+inline std::unique_ptr<TReport> SampleReport(QPrinter* printer, Rows* rows, bool totals = true,
+                                             const QString& name = QStringLiteral("Prueba")) {
   auto self = std::make_shared<TReport*>(nullptr);
   *self = RPTBEGIN({Text(QStringLiteral("Listado de prueba"))}, {Text(QStringLiteral("Cabecera"))},
                    {[self] { return QStringLiteral("Hoja %1").arg((*self)->nPage, 3); }}, {}, {},
-                   false, {}, {}, false, true, {}, printer, QStringLiteral("Prueba"));
+                   false, {}, {}, false, true, {}, printer, name);
   RPTADDCOLUMN({QStringLiteral("Nombre largo")}, 0, {rows->Col(0)});
   RPTADDCOLUMN({QStringLiteral("Importe")}, 0, {rows->Col(1)}, 0,
                {QStringLiteral("@E 9,999,999.99")}, {}, totals);

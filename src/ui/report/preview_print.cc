@@ -1,5 +1,6 @@
 #include "ui/report/preview_print.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,6 +19,7 @@
 #include "ui/dialog/dialog_seam.h"
 #include "ui/message/meter.h"
 #include "ui/message/msg_box.h"
+#include "ui/platform/print_queues.h"
 #include "ui/report/pdf_file.h"
 #include "ui/report/printer.h"
 #include "ui/report/tprinter.h"
@@ -32,8 +34,7 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
   auto* layout = new QGridLayout(&dialog);
   auto* printers = new QComboBox(&dialog);
   printers->setObjectName(QStringLiteral("printer"));
-  printers->addItems(PrinterNames());
-  printers->setCurrentIndex(std::max(0, printers->findText(printer)));
+  FillPrinterList(printers, printer);
   auto* printer_label = new QLabel(QStringLiteral("&Impresora:"), &dialog);
   printer_label->setBuddy(printers);
   layout->addWidget(printer_label, 0, 0);
@@ -57,13 +58,38 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
   auto* to_label = new QLabel(QStringLiteral("&Hasta:"), &dialog);
   from_label->setBuddy(from);
   to_label->setBuddy(to);
-  layout->addWidget(all, 1, 0, 1, 4);
-  layout->addWidget(page, 2, 0, 1, 4);
-  layout->addWidget(range, 3, 0, 1, 4);
+  // As wide as their texts, so a click anywhere on one chooses it.
+  layout->addWidget(all, 1, 0, 1, 4, Qt::AlignLeft);
+  layout->addWidget(page, 2, 0, 1, 4, Qt::AlignLeft);
+  layout->addWidget(range, 3, 0, 1, 4, Qt::AlignLeft);
   layout->addWidget(from_label, 4, 0);
   layout->addWidget(from, 4, 1);
   layout->addWidget(to_label, 4, 2);
   layout->addWidget(to, 4, 3);
+  auto* copies = new QSpinBox(&dialog);
+  copies->setObjectName(QStringLiteral("copies"));
+  copies->setRange(1, 99);
+  auto* copies_label = new QLabel(QStringLiteral("C&opias:"), &dialog);
+  copies_label->setBuddy(copies);
+  auto* two_sided = new QCheckBox(QStringLiteral("Doble &faz"), &dialog);
+  two_sided->setObjectName(QStringLiteral("two_sided"));
+  layout->addWidget(copies_label, 5, 0);
+  layout->addWidget(copies, 5, 1);
+  layout->addWidget(two_sided, 5, 2, 1, 2);
+  // Copies and sides are the queue's to give; a PDF file has one of each.
+  auto offer = [=] {
+    const QString name = SelectedPrinter(printers);
+    const bool system = name != PdfPrinterName();
+    copies->setEnabled(system);
+    copies_label->setEnabled(system);
+    if (!system) copies->setValue(1);
+    const bool both = system && CurrentPrintQueues().State(name).two_sided;
+    two_sided->setEnabled(both);
+    if (!both) two_sided->setChecked(false);
+  };
+  offer();
+  QObject::connect(printers, &QComboBox::currentIndexChanged, &dialog, offer);
+
   auto* ok = new QPushButton(QStringLiteral("&Aceptar"), &dialog);
   auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), &dialog);
   ok->setObjectName(QStringLiteral("101"));
@@ -73,7 +99,7 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
   buttons->addStretch();
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
-  layout->addLayout(buttons, 5, 0, 1, 4);
+  layout->addLayout(buttons, 6, 0, 1, 4);
 
   auto enable = [=] {
     bool on = range->isChecked();
@@ -91,10 +117,13 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 
   if (ExecModal(&dialog) != QDialog::Accepted) return std::nullopt;
-  const QString chosen = printers->currentText();
-  if (page->isChecked()) return PageRange{current, current, chosen};
-  if (range->isChecked()) return PageRange{from->value(), to->value(), chosen};
-  return PageRange{1, count, chosen};
+  PageRange chosen{1, count, SelectedPrinter(printers), copies->value(), two_sided->isChecked()};
+  if (page->isChecked()) chosen.from = chosen.to = current;
+  if (range->isChecked()) {
+    chosen.from = from->value();
+    chosen.to = to->value();
+  }
+  return chosen;
 }
 
 bool PrintPages(TPrinter* device, int from, int to, const std::function<bool(int)>& on_page) {
@@ -120,6 +149,24 @@ bool PrintPages(TPrinter* device, int from, int to, const std::function<bool(int
   return ok;
 }
 
+namespace {
+
+// Says where a job went, and that it waits when its queue is stopped.
+void TellSent(const QString& queue) {
+  const QueueState state = CurrentPrintQueues().State(queue);
+  const QString sent = QStringLiteral("El informe fue enviado a la impresora ") + queue;
+  if (state.known && state.stopped) {
+    MSGALERT(sent + QStringLiteral(", que está detenida") +
+                 (state.reason.isEmpty() ? QString() : QStringLiteral(": ") + state.reason) +
+                 QStringLiteral(".\r\nSe imprimirá cuando la impresora vuelva a funcionar."),
+             ui::kAtencion);
+  } else {
+    MSGINFO(sent + QLatin1Char('.'), QStringLiteral("Impresión"));
+  }
+}
+
+}  // namespace
+
 QString PendingPdfName(const QString& file) { return file + QStringLiteral(".tmp"); }
 
 void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
@@ -132,7 +179,30 @@ void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
     file = *chosen;
     // Written under a pending name and renamed once complete, so that a
     // cancelled or failed save leaves no partial file under the name chosen.
-    printer->setOutputFileName(PendingPdfName(file));
+    SetPdfFile(printer, PendingPdfName(file));
+  }
+  const bool on_queue = printer->outputFormat() == QPrinter::NativeFormat;
+  const QString queue = printer->printerName();
+  if (on_queue) {
+    const QueueState state = CurrentPrintQueues().State(queue);
+    const QString still = QStringLiteral(
+        "\r\nEl informe sigue en la vista previa: puede imprimirlo en otra impresora o "
+        "guardarlo como Archivo PDF.");
+    if (!state.known) {
+      MSGSTOP(QStringLiteral("No se puede llegar a la impresora ") + queue +
+                  QStringLiteral(": el sistema de impresión no responde.") + still,
+              ui::kAtencion);
+      return;
+    }
+    if (!state.accepting) {
+      MSGSTOP(QStringLiteral("La impresora ") + queue + QStringLiteral(" no acepta trabajos") +
+                  (state.reason.isEmpty() ? QString() : QStringLiteral(": ") + state.reason) +
+                  QLatin1Char('.') + still,
+              ui::kAtencion);
+      return;
+    }
+    printer->setCopyCount(std::max(1, range.copies));
+    printer->setDuplex(range.two_sided ? QPrinter::DuplexLongSide : QPrinter::DuplexNone);
   }
   const int count = range.to - range.from + 1;
   const QString doing =
@@ -159,7 +229,7 @@ void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
   if (count == 1) printed = PrintPages(device, range.from, range.to);
   if (!file.isEmpty()) {
     // The next print asks again rather than overwrite this file unasked.
-    printer->setOutputFileName(QString());
+    SetPdfFile(printer, QString());
     const QString pending = PendingPdfName(file);
     // The rename replaces an earlier file of the name in one step.
     if (cancelled || !printed ||
@@ -180,6 +250,13 @@ void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
     }
   } else if (!printed && !cancelled) {
     MSGSTOP(QStringLiteral("No Se Pudo Imprimir en ") + PrinterNameOf(printer), ui::kAtencion);
+  } else if (printed && on_queue) {
+    TellSent(queue);
+  }
+  if (on_queue) {
+    // The next print starts from one copy on one side.
+    printer->setCopyCount(1);
+    printer->setDuplex(QPrinter::DuplexNone);
   }
 }
 

@@ -17,21 +17,30 @@ struct PageRange {
   int from;  // 1-based, inclusive
   int to;
   QString printer;  // as PrinterNames() offers it; empty: the device's own
+  int copies = 1;
+  bool two_sided = false;  // long-edge binding
 };
 
 // The print dialog ("Imprimir"): the printer ("&Impresora:", the system's
-// printers and "Archivo PDF", starting on `printer`), then all pages, the
-// current page, or a range "Desde"/"Hasta" (1 <= from <= to <= count;
-// enabled only for the range choice).  "&Aceptar" (101) gives the choice,
+// printers with their state and "Archivo PDF", starting on `printer`), then
+// all pages, the current page, or a range "Desde"/"Hasta" (1 <= from <= to
+// <= count; enabled only for the range choice), the number of copies
+// ("C&opias:", 1 to 99, a system printer only) and "Doble &faz" (only on a
+// queue that prints both sides).  "&Aceptar" (101) gives the choice,
 // "&Cancelar" (102) nothing.
 std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
                                       const QString& printer = {});
 
 // Prints `range` on the printer it names (the device's printer is switched
-// to it).  On "Archivo PDF" without a file name of its own the user names
+// to it), in its copies and sides.  On "Archivo PDF" without a file name of its own the user names
 // the file first (AskPdfFile, offering the device's cFile(); cancelling
 // prints nothing), and is told where the file went.  A printer that cannot
 // be started is reported.
+//
+// On a system printer a queue that refuses jobs, or a print server that
+// cannot be reached, is said in a stop box and nothing is sent: the report
+// stays in the preview.  After sending, a box names the queue and, when the
+// queue is stopped, its state and the print server's reason.
 //
 // More than one page goes out under the progress dialog (MSGMETER, "Favor de
 // Esperar"), whose line tells "Guardando la Página n de m" ("Imprimiendo

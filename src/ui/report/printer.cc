@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "ui/dialog/dialog_seam.h"
+#include "ui/platform/print_queues.h"
 
 namespace ui {
 
@@ -47,24 +48,64 @@ QStringList PrinterNames() {
   return names;
 }
 
+void FillPrinterList(QComboBox* list, const QString& current) {
+  // Long states and descriptions show in full in the open list only.
+  list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  list->setMinimumContentsLength(40);
+  list->clear();
+  for (const QString& name : PrinterNames()) {
+    const QString label =
+        name == PdfPrinterName() ? name : QueueLabel(name, CurrentPrintQueues().State(name));
+    list->addItem(label, name);
+  }
+  list->setCurrentIndex(std::max(0, list->findData(current)));
+}
+
+QString SelectedPrinter(const QComboBox* list) { return list->currentData().toString(); }
+
+std::optional<QPageSize> PrinterPaper(const QString& name) {
+  if (name.isEmpty() || name == PdfPrinterName()) return std::nullopt;
+  if (auto paper = PaperOfMedia(CurrentPrintQueues().State(name).media)) return paper;
+  const QPageSize own = QPrinterInfo::printerInfo(name).defaultPageSize();
+  if (own.isValid()) return own;
+  return std::nullopt;
+}
+
 QString PrinterNameOf(const QPrinter* printer) {
   if (printer->outputFormat() == QPrinter::PdfFormat) return PdfPrinterName();
   return printer->printerName();
 }
 
-void UsePrinter(QPrinter* printer, const QString& name) {
-  if (PrinterNameOf(printer) == name) return;
+void SetPdfFile(QPrinter* printer, const QString& file) {
   const int resolution = printer->resolution();
   const QPageLayout layout = printer->pageLayout();
   const int copies = printer->copyCount();
-  if (name == PdfPrinterName()) {
+  if (file.isEmpty()) {
+    // An empty file name puts a printer back on the system's default
+    // printer whenever there is one, so PDF output is asked for after it.
+    printer->setOutputFileName(QString());
     printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString());
   } else {
-    printer->setOutputFileName(QString());
-    printer->setOutputFormat(QPrinter::NativeFormat);
-    printer->setPrinterName(name);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
   }
+  printer->setResolution(resolution);
+  printer->setPageLayout(layout);
+  printer->setCopyCount(copies);
+}
+
+void UsePrinter(QPrinter* printer, const QString& name) {
+  if (PrinterNameOf(printer) == name) return;
+  if (name == PdfPrinterName()) {
+    SetPdfFile(printer, QString());
+    return;
+  }
+  const int resolution = printer->resolution();
+  const QPageLayout layout = printer->pageLayout();
+  const int copies = printer->copyCount();
+  printer->setOutputFileName(QString());
+  printer->setOutputFormat(QPrinter::NativeFormat);
+  printer->setPrinterName(name);
   printer->setResolution(resolution);
   printer->setPageLayout(layout);
   printer->setCopyCount(copies);
@@ -74,7 +115,11 @@ QPrinter* CurrentPrinter() {
   auto& p = Chosen();
   if (!p) {
     p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) UsePrinter(p.get(), PdfPrinterName());
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+      UsePrinter(p.get(), PdfPrinterName());
+    } else if (auto paper = PrinterPaper(p->printerName())) {
+      p->setPageSize(*paper);
+    }
   }
   return p.get();
 }
@@ -88,8 +133,7 @@ int PRINTERSETUP() {
   auto* form = new QFormLayout;
   auto* printers = new QComboBox(&dialog);
   printers->setObjectName(QStringLiteral("printer"));
-  printers->addItems(PrinterNames());
-  printers->setCurrentIndex(std::max(0, printers->findText(PrinterNameOf(current))));
+  FillPrinterList(printers, PrinterNameOf(current));
   form->addRow(QStringLiteral("&Impresora:"), printers);
   auto* papers = new QComboBox(&dialog);
   papers->setObjectName(QStringLiteral("paper"));
@@ -99,6 +143,14 @@ int PRINTERSETUP() {
     if (p.id == size) papers->setCurrentIndex(papers->count() - 1);
   }
   form->addRow(QStringLiteral("&Papel:"), papers);
+  // Another printer starts on its own paper; the clerk may still change it.
+  QObject::connect(printers, &QComboBox::currentIndexChanged, &dialog, [printers, papers] {
+    const std::optional<QPageSize> paper = PrinterPaper(SelectedPrinter(printers));
+    if (!paper) return;
+    for (int i = 0; i < static_cast<int>(std::size(kPapers)); ++i) {
+      if (kPapers[i].id == paper->id()) papers->setCurrentIndex(i);
+    }
+  });
   auto* portrait = new QRadioButton(QStringLiteral("&Vertical"), &dialog);
   auto* landscape = new QRadioButton(QStringLiteral("&Horizontal"), &dialog);
   portrait->setObjectName(QStringLiteral("portrait"));
@@ -125,7 +177,7 @@ int PRINTERSETUP() {
   // A new printer, so that a report still being previewed keeps its own.
   auto chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
   chosen->setCopyCount(current->copyCount());
-  UsePrinter(chosen.get(), printers->currentText());
+  UsePrinter(chosen.get(), SelectedPrinter(printers));
   chosen->setPageSize(QPageSize(kPapers[std::max(0, papers->currentIndex())].id));
   chosen->setPageOrientation(landscape->isChecked() ? QPageLayout::Landscape
                                                     : QPageLayout::Portrait);

@@ -7,9 +7,12 @@
 #ifndef PRESTADORES_UI_REPORT_PRINTER_H_
 #define PRESTADORES_UI_REPORT_PRINTER_H_
 
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
+class QComboBox;
 class QPrinter;
 
 namespace ui {
@@ -20,6 +23,18 @@ QString PdfPrinterName();
 // The system's printers, the default one first, then PdfPrinterName().
 QStringList PrinterNames();
 
+// Fills `list` with PrinterNames(), each shown with its queue's state,
+// description and location (see QueueLabel) and holding its name as the
+// item's data, and selects `current` (the first when it is not there).
+void FillPrinterList(QComboBox* list, const QString& current);
+
+// The name a list filled by FillPrinterList has selected.
+QString SelectedPrinter(const QComboBox* list);
+
+// The paper a system printer starts on: its queue's default paper, as the
+// print system gives it.  Nothing for "Archivo PDF" or when unknown.
+std::optional<QPageSize> PrinterPaper(const QString& name);
+
 // The name `printer` is offered under: its system name, or PdfPrinterName()
 // for PDF output.
 QString PrinterNameOf(const QPrinter* printer);
@@ -28,6 +43,11 @@ QString PrinterNameOf(const QPrinter* printer);
 // resolution, page layout and copies.  A PDF file starts without a file
 // name.
 void UsePrinter(QPrinter* printer, const QString& name);
+
+// Puts `printer` on "Archivo PDF" writing into `file`; an empty `file` leaves
+// it on "Archivo PDF" without a file name (the user names one when
+// printing), never on a system printer.  Keeps resolution, layout and copies.
+void SetPdfFile(QPrinter* printer, const QString& file);
 
 // Shows the printer set-up "Configurar Impresora" (printer, paper and
 // orientation), starting from the printer chosen last.  "&Aceptar" keeps

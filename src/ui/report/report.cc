@@ -419,9 +419,14 @@ TReport* RPTBEGIN(RptTexts title, RptTexts header, RptTexts footer, std::vector<
   report->cName = name.isEmpty() ? DefaultDocumentName() : name;
   QPrinter* printer = device != nullptr ? device : CurrentPrinter();
   if (preview && !Usable(printer)) {
-    MSGSTOP(
-        QStringLiteral("There are no printers installed!\r\n"
-                       "Please exit this application and install a printer."));
+    // A PDF file can always be written: offer it rather than give up.
+    if (printer != nullptr &&
+        MSGYESNO(QStringLiteral("No se puede llegar a ninguna impresora.\r\n"
+                                "¿Desea guardar el informe como Archivo PDF?"),
+                 ui::kAtencion)) {
+      SetPdfFile(printer, QString());
+      report->Create(printer);
+    }
   } else if (printer != nullptr) {
     report->Create(printer);
   }

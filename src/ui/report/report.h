@@ -169,6 +169,7 @@ class TReport {
   mutable QHash<QString, int> width_cache_;   // see TextWidth
   std::unique_ptr<TextWidths> quick_widths_;  // font 1's, see TextWidth
   mutable const QFontMetrics* width_metrics_ = nullptr;
+  double scale_ = 1.0;   // page drawn smaller to keep its margins, see Layout
   int clip_right_ = 0;   // columns are cut here when the report is too wide
   int widest_char_ = 0;  // widest character of font 1: a bound for texts
 };
@@ -177,8 +178,9 @@ class TReport {
 // `header` and `footer` left-aligned unless the alignment words say
 // otherwise.  Without fonts: "ARIAL" 10 points; without pens: 1 point.
 // `device` replaces the printer of the current printer choice.  With no
-// usable printer the stop box "There are no printers installed!" shows and
-// the report is not created.
+// printer that can be reached the user is offered "Archivo PDF" at once: Yes
+// puts the printer on it and the report is created, No leaves the report
+// not created.
 TReport* RPTBEGIN(RptTexts title = {}, RptTexts header = {}, RptTexts footer = {},
                   std::vector<RptFont> fonts = {}, std::vector<RptPen> pens = {},
                   bool summary = false, const QString& file = {}, const QString& resource = {},

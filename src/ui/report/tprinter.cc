@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 
 #include "ui/message/msg_box.h"
+#include "ui/report/printer.h"
 
 namespace ui {
 
@@ -28,11 +29,10 @@ namespace {
 // alone.
 std::unique_ptr<QPrinter> CopyOf(QPrinter* chosen) {
   auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  p->setOutputFormat(chosen->outputFormat());
   if (chosen->outputFormat() == QPrinter::NativeFormat) {
     p->setPrinterName(chosen->printerName());
   } else {
-    p->setOutputFileName(chosen->outputFileName());
+    SetPdfFile(p.get(), chosen->outputFileName());
   }
   p->setResolution(chosen->resolution());
   p->setFullPage(chosen->fullPage());

@@ -1,0 +1,360 @@
+// Printing on the print system's queues, through the real printer choice,
+// print dialog and preview: the private print system of the test command
+// (scripts/print-system.sh) provides a default queue, a Letter queue, a
+// stopped queue and one that refuses jobs, and keeps every job it prints.
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTest>
+#include <QUuid>
+
+#include "report_test_device.h"
+#include "ui/dialog/dialog_seam.h"
+#include "ui/platform/print_queues.h"
+#include "ui/report/preview.h"
+#include "ui/report/preview_print.h"
+#include "ui/report/printer.h"
+
+namespace ui {
+namespace {
+
+const QString kDefault = QStringLiteral("prestadores-pdf");
+const QString kCarta = QStringLiteral("prestadores-carta");
+const QString kStopped = QStringLiteral("prestadores-detenida");
+const QString kRefusing = QStringLiteral("prestadores-rechaza");
+
+// Where the print system keeps the jobs it printed.
+QString JobFolder() {
+  QString dir = qEnvironmentVariable("PRESTADORES_IMPRESION");
+  if (dir.isEmpty()) dir = QFileInfo(qEnvironmentVariable("CUPS_SERVER")).path();
+  return dir + QStringLiteral("/salida");
+}
+
+struct Job {
+  int id = 0;
+  QString queue;
+  ipp_jstate_t state = IPP_JSTATE_PENDING;
+};
+
+// The jobs whose title is `title`, on any queue, finished or not.
+std::vector<Job> JobsTitled(const QString& title) {
+  std::vector<Job> found;
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+  for (int i = 0; i < n; ++i) {
+    if (QString::fromUtf8(jobs[i].title) == title) {
+      found.push_back({jobs[i].id, QString::fromUtf8(jobs[i].dest), jobs[i].state});
+    }
+  }
+  cupsFreeJobs(n, jobs);
+  return found;
+}
+
+// The job's "copies", as the print system holds it.
+int CopiesOf(int job) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d",
+                   job);
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  int copies = 1;
+  if (ipp_attribute_t* a = ippFindAttribute(response, "copies", IPP_TAG_INTEGER)) {
+    copies = ippGetInteger(a, 0);
+  }
+  ippDelete(response);
+  return copies;
+}
+
+// The file the print system made of a job, once it is complete.
+QString PrintedFile(const Job& job) {
+  const QString file = JobFolder() + QStringLiteral("/%1-%2.pdf").arg(job.queue).arg(job.id);
+  QElapsedTimer waited;
+  waited.start();
+  while (!QFileInfo::exists(file) && waited.elapsed() < 20000) QTest::qWait(50);
+  return file;
+}
+
+QString Output(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(30000)) return QStringLiteral("(timed out)");
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(QueueWordsTest, StatesLabelsAndPapers) {
+  QueueState ready{
+      .known = true, .info = QStringLiteral("Impresora"), .location = QStringLiteral("Caja")};
+  QueueState stopped{.known = true, .stopped = true, .reason = QStringLiteral("Sin papel")};
+  QueueState closed{.known = true, .accepting = false};
+  EXPECT_EQ(StateText(ready), QStringLiteral("Lista"));
+  EXPECT_EQ(StateText(stopped), QStringLiteral("Detenida: Sin papel"));
+  EXPECT_EQ(StateText(closed), QStringLiteral("No acepta trabajos"));
+  EXPECT_EQ(QueueLabel(QStringLiteral("caja"), ready), QStringLiteral("caja — Impresora (Caja)"));
+  EXPECT_EQ(QueueLabel(QStringLiteral("p"), stopped), QStringLiteral("p — Detenida: Sin papel"));
+  // A description that only repeats the name is left out.
+  EXPECT_EQ(QueueLabel(QStringLiteral("p"), QueueState{.known = true, .info = QStringLiteral("p")}),
+            QStringLiteral("p"));
+
+  const struct {
+    const char* media;
+    std::optional<QPageSize::PageSizeId> paper;
+  } papers[] = {
+      {"na_letter_8.5x11in", QPageSize::Letter},
+      {"iso_a4_210x297mm", QPageSize::A4},
+      {"na_legal_8.5x14in", QPageSize::Legal},
+      {"Letter", QPageSize::Letter},
+      {"a4", QPageSize::A4},
+      {"", std::nullopt},
+      {"custom_rollo", std::nullopt},
+  };
+  for (const auto& p : papers) {
+    const std::optional<QPageSize> got = PaperOfMedia(QString::fromLatin1(p.media));
+    EXPECT_EQ(got ? std::optional(got->id()) : std::nullopt, p.paper) << p.media;
+  }
+}
+
+class PrintQueueTest : public testing::PageFolderTest {
+ protected:
+  void SetUp() override {
+    if (!QPrinterInfo::availablePrinterNames().contains(kDefault)) {
+      if (qEnvironmentVariableIsSet("PRESTADORES_IMPRESION")) {
+        FAIL() << "the test command's print system has no queue " << kDefault.toStdString();
+      }
+      GTEST_SKIP() << "no private print system: start one with "
+                      "`bash scripts/print-system.sh start DIR` and set CUPS_SERVER as it says";
+    }
+    PageFolderTest::SetUp();
+    old_home_ = qgetenv("HOME");
+    home_ = temp_.filePath(QStringLiteral("casa"));
+    ASSERT_TRUE(QDir().mkpath(home_ + QStringLiteral("/Documents")));
+    qputenv("HOME", home_.toLocal8Bit());
+    // Every test's jobs carry a title of their own.
+    title_ = QStringLiteral("Prueba ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  }
+  void TearDown() override {
+    if (!home_.isEmpty()) qputenv("HOME", old_home_);
+    PageFolderTest::TearDown();
+  }
+
+  // A previewed report of `rows` lines on a printer set up like `printer`.
+  TPreview* Preview(QPrinter* printer, int rows) {
+    rows_.Fill(rows);
+    report_ = testing::SampleReport(printer, &rows_, true, title_);
+    TPreview* preview = report_->Activate({}, rows_.More());
+    seam_.Clear();
+    return preview;
+  }
+  // Answers "Configurar Impresora" with the printer `name`.
+  int ChooseInSetup(const QString& name, QString* paper = nullptr) {
+    seam_.ActOnNext([name, paper](QDialog* d) {
+      auto* printers = d->findChild<QComboBox*>(QStringLiteral("printer"));
+      printers->setCurrentIndex(printers->findData(name));
+      if (paper) *paper = d->findChild<QComboBox*>(QStringLiteral("paper"))->currentText();
+      QTest::mouseClick(FindButton(d, QStringLiteral("&Aceptar")), Qt::LeftButton);
+    });
+    return PRINTERSETUP();
+  }
+  // Answers the print dialog with the printer `name` and `copies`.
+  void ChooseInPrint(const QString& name, int copies = 1) {
+    seam_.ActOnNext([this, name, copies](QDialog* d) {
+      auto* printers = d->findChild<QComboBox*>(QStringLiteral("printer"));
+      for (int i = 0; i < printers->count(); ++i) listed_ << printers->itemText(i);
+      printers->setCurrentIndex(printers->findData(name));
+      auto* count = d->findChild<QSpinBox*>(QStringLiteral("copies"));
+      copies_enabled_ = count->isEnabled();
+      two_sided_enabled_ = d->findChild<QCheckBox*>(QStringLiteral("two_sided"))->isEnabled();
+      if (count->isEnabled()) count->setValue(copies);
+      QTest::mouseClick(FindButton(d, QStringLiteral("&Aceptar")), Qt::LeftButton);
+    });
+  }
+  void SaveAs(const QString& name) {
+    seam_.ActOnNext([name](QDialog* d) {
+      auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(edit, nullptr);
+      edit->selectAll();
+      QTest::keyClicks(edit, name);
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+  }
+  QString PdfText(const QString& file) {
+    return Output(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), file, QStringLiteral("-")});
+  }
+
+  QByteArray old_home_;
+  QString home_, title_;
+  testing::Rows rows_;
+  std::unique_ptr<TReport> report_;
+  DialogSeam seam_;
+  QStringList listed_;
+  bool copies_enabled_ = false, two_sided_enabled_ = false;
+};
+
+// "Archivo PDF" gives a file wherever it is chosen, never a job, although
+// there are system printers.
+TEST_F(PrintQueueTest, ArchivoPdfWritesAFileAndSendsNoJob) {
+  ASSERT_NE(ChooseInSetup(PdfPrinterName()), 0);
+  ASSERT_EQ(PrinterNameOf(CurrentPrinter()), PdfPrinterName());
+  TPreview* preview = Preview(CurrentPrinter(), 120);
+  ASSERT_NE(preview, nullptr);
+  ChooseInPrint(PdfPrinterName());
+  SaveAs(QStringLiteral("desde-la-eleccion"));
+  seam_.ActOnNext([](QDialog*) {});  // the progress dialog ends by itself
+  seam_.PressOnNext(Qt::Key_Return);
+  preview->action("print")->trigger();
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_FALSE(copies_enabled_);
+  const QString first = home_ + QStringLiteral("/Documents/desde-la-eleccion.pdf");
+  ASSERT_TRUE(QFile::exists(first));
+  // Printing again still asks for a file rather than falling to a printer.
+  seam_.Clear();
+  ChooseInPrint(PdfPrinterName());
+  SaveAs(QStringLiteral("otra-vez"));
+  seam_.ActOnNext([](QDialog*) {});
+  seam_.PressOnNext(Qt::Key_Return);
+  preview->action("print")->trigger();
+  EXPECT_TRUE(QFile::exists(home_ + QStringLiteral("/Documents/otra-vez.pdf")));
+  preview->close();
+
+  // From a system printer, "Archivo PDF" chosen in the print dialog.
+  QPrinter queue(QPrinter::HighResolution);
+  queue.setPrinterName(kDefault);
+  preview = Preview(&queue, 120);
+  ASSERT_NE(preview, nullptr);
+  ChooseInPrint(PdfPrinterName());
+  SaveAs(QStringLiteral("desde-la-vista"));
+  seam_.ActOnNext([](QDialog*) {});
+  seam_.PressOnNext(Qt::Key_Return);
+  preview->action("print")->trigger();
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_TRUE(QFile::exists(home_ + QStringLiteral("/Documents/desde-la-vista.pdf")));
+  QTest::qWait(500);
+  EXPECT_TRUE(JobsTitled(title_).empty());
+}
+
+// The default queue gets the report as the program's own PDF holds it, in
+// the copies asked for, and the clerk is told where it went.
+TEST_F(PrintQueueTest, TheDefaultQueuePrintsWhatThePdfHolds) {
+  ASSERT_NE(ChooseInSetup(kDefault), 0);
+  TPreview* preview = Preview(CurrentPrinter(), 120);
+  ASSERT_NE(preview, nullptr);
+  ASSERT_GT(preview->PageCount(), 1);
+  ChooseInPrint(kDefault, 2);
+  seam_.ActOnNext([](QDialog*) {});
+  seam_.PressOnNext(Qt::Key_Return);
+  preview->action("print")->trigger();
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_TRUE(copies_enabled_);
+  EXPECT_FALSE(two_sided_enabled_);  // a raw queue prints on one side
+  ASSERT_EQ(seam_.shown().size(), 3u);
+  EXPECT_EQ(seam_.shown()[2].kind, BoxKind::kInfo);
+  EXPECT_EQ(seam_.shown()[2].text,
+            QStringLiteral("El informe fue enviado a la impresora ") + kDefault + '.');
+  const std::vector<Job> jobs = JobsTitled(title_);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].queue, kDefault);
+  EXPECT_EQ(CopiesOf(jobs[0].id), 2);
+  const QString printed = PrintedFile(jobs[0]);
+
+  seam_.Clear();
+  ChooseInPrint(PdfPrinterName());
+  SaveAs(QStringLiteral("propio"));
+  seam_.ActOnNext([](QDialog*) {});
+  seam_.PressOnNext(Qt::Key_Return);
+  preview->action("print")->trigger();
+  const QString own = PdfText(home_ + QStringLiteral("/Documents/propio.pdf"));
+  EXPECT_TRUE(own.contains(QStringLiteral("Listado de prueba")));
+  EXPECT_EQ(PdfText(printed), own);
+}
+
+// A Letter queue starts the printer choice on Letter paper, and its jobs
+// are Letter pages.
+TEST_F(PrintQueueTest, TheLetterQueueGetsLetterPages) {
+  QString paper;
+  ASSERT_NE(ChooseInSetup(kCarta, &paper), 0);
+  EXPECT_EQ(paper, QStringLiteral("Carta"));
+  EXPECT_EQ(CurrentPrinter()->pageLayout().pageSize().id(), QPageSize::Letter);
+  TPreview* preview = Preview(CurrentPrinter(), 5);
+  ASSERT_NE(preview, nullptr);
+  seam_.PressOnNext(Qt::Key_Return);
+  preview->action("print")->trigger();  // one page: no dialog
+  const std::vector<Job> jobs = JobsTitled(title_);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].queue, kCarta);
+  const QString info = Output(QStringLiteral("pdfinfo"), {PrintedFile(jobs[0])});
+  EXPECT_TRUE(info.contains(QStringLiteral("pts (letter)"))) << info.toStdString();
+
+  // Back on the default queue, its own A4.
+  ASSERT_NE(ChooseInSetup(kDefault, &paper), 0);
+  EXPECT_EQ(paper, QStringLiteral("A4"));
+}
+
+// A queue that refuses jobs gets none and says why; a stopped one takes the
+// job and says it waits; the lists show both states.
+TEST_F(PrintQueueTest, EveryFailingQueueIsSaid) {
+  struct Case {
+    QString queue;
+    BoxKind kind;
+    QString said;
+    size_t jobs;
+  } cases[] = {
+      {kRefusing, BoxKind::kStop,
+       QStringLiteral("La impresora prestadores-rechaza no acepta trabajos: Cola cerrada por "
+                      "mantenimiento.\r\nEl informe sigue en la vista previa: puede imprimirlo en "
+                      "otra impresora o guardarlo como Archivo PDF."),
+       0},
+      {kStopped, BoxKind::kAlert,
+       QStringLiteral("El informe fue enviado a la impresora prestadores-detenida, que está "
+                      "detenida: Sin papel.\r\nSe imprimirá cuando la impresora vuelva a "
+                      "funcionar."),
+       1},
+  };
+  QPrinter queue(QPrinter::HighResolution);
+  queue.setPrinterName(kDefault);
+  TPreview* preview = Preview(&queue, 120);
+  ASSERT_NE(preview, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queue.toStdString());
+    seam_.Clear();
+    listed_.clear();
+    ChooseInPrint(c.queue);
+    if (c.jobs > 0) seam_.ActOnNext([](QDialog*) {});  // the progress dialog
+    seam_.PressOnNext(Qt::Key_Return);
+    preview->action("print")->trigger();
+    EXPECT_EQ(seam_.unanswered(), 0);
+    ASSERT_FALSE(seam_.shown().empty());
+    EXPECT_EQ(seam_.shown().back().kind, c.kind);
+    EXPECT_EQ(seam_.shown().back().text, c.said);
+    EXPECT_TRUE(preview->isVisible());
+  }
+  EXPECT_EQ(JobsTitled(title_).size(), 1u);
+  EXPECT_TRUE(listed_.contains(
+      QStringLiteral("prestadores-detenida — Detenida: Sin papel — Impresora detenida (Pasillo)")))
+      << listed_.join('|').toStdString();
+  EXPECT_TRUE(listed_.contains(QStringLiteral(
+      "prestadores-rechaza — No acepta trabajos: Cola cerrada por mantenimiento — Impresora en "
+      "mantenimiento (Depósito)")));
+  EXPECT_EQ(listed_.first(),
+            QStringLiteral("prestadores-pdf — Impresora PDF de prueba (Consultorio)"));
+  EXPECT_EQ(listed_.last(), PdfPrinterName());
+  // The held job goes, so the queue is left as it was.
+  for (const Job& j : JobsTitled(title_))
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, j.queue.toUtf8().constData(), j.id, 1);
+}
+
+}  // namespace
+}  // namespace ui
