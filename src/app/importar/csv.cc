@@ -13,14 +13,30 @@ namespace {
 
 // The columns, in the order of LineaPractica's values.
 enum Columna {
-  kCodloc, kNrobono, kBarra, kFecha, kHora, kImporte, kPorcentaje, kCodprescri, kMatprescri,
-  kDiag1, kDiag2, kDiag3, kDiag4, kDiag5, kDigito, kCodigo, kCant, kColumnas
+  kCodloc,
+  kNrobono,
+  kBarra,
+  kFecha,
+  kHora,
+  kImporte,
+  kPorcentaje,
+  kCodprescri,
+  kMatprescri,
+  kDiag1,
+  kDiag2,
+  kDiag3,
+  kDiag4,
+  kDiag5,
+  kDigito,
+  kCodigo,
+  kCant,
+  kColumnas
 };
 
 struct Nombre {
-  const char* campo;  // the month's field name
+  const char* campo;               // the month's field name
   std::vector<const char*> otros;  // captions, already simplified (see Simplifica)
-  int enteros;  // digits before the decimal point the form takes
+  int enteros;                     // digits before the decimal point the form takes
   int decimales;
 };
 
@@ -209,8 +225,8 @@ std::optional<std::string> Numero(std::string s, const Nombre& n, double* v) {
     enteros = s.substr(0, k);
     decimales = s.substr(k + 1);
   }
-  if ((!enteros.empty() && !SoloDigitos(enteros)) || (!decimales.empty() && !SoloDigitos(decimales)) ||
-      (enteros.empty() && decimales.empty())) {
+  if ((!enteros.empty() && !SoloDigitos(enteros)) ||
+      (!decimales.empty() && !SoloDigitos(decimales)) || (enteros.empty() && decimales.empty())) {
     return "\"" + s + "\" no es un número";
   }
   const size_t lleno = enteros.find_first_not_of('0');
@@ -304,8 +320,9 @@ ArchivoCsv LeeCsv(std::string_view bytes, Codificacion codificacion, int codepag
   for (const std::string& titulo : Valores(encabezado, sep)) {
     const std::optional<int> c = ColumnaDe(titulo);
     if (!c) {
-      out.fallas.push_back(
-          {fila_encabezado, "Columna desconocida en el encabezado: \"" + Recorta(titulo) + "\"", encabezado});
+      out.fallas.push_back({fila_encabezado,
+                            "Columna desconocida en el encabezado: \"" + Recorta(titulo) + "\"",
+                            encabezado});
       return out;
     }
     if (vista[static_cast<size_t>(*c)]) {
@@ -321,7 +338,8 @@ ArchivoCsv LeeCsv(std::string_view bytes, Codificacion codificacion, int codepag
   for (int c = 0; c < kColumnas; ++c) {
     if (!vista[static_cast<size_t>(c)]) {
       out.fallas.push_back({fila_encabezado,
-                            "Falta la columna " + std::string(Nombres()[static_cast<size_t>(c)].campo) +
+                            "Falta la columna " +
+                                std::string(Nombres()[static_cast<size_t>(c)].campo) +
                                 " en el encabezado",
                             encabezado});
       return out;
@@ -344,9 +362,9 @@ ArchivoCsv LeeCsv(std::string_view bytes, Codificacion codificacion, int codepag
     FilaCsv leida{numero, {}, fila};
     LineaPractica& l = leida.linea;
     double* const numeros[kColumnas] = {
-        &l.codloc,     &l.nrobono,    &l.barra,   nullptr, &l.hora,    &l.importe,
-        &l.porcentaje, &l.codprescri, &l.matprescri, nullptr, nullptr, nullptr,
-        nullptr,       nullptr,       &l.digito,  &l.codigo, &l.cant};
+        &l.codloc,     &l.nrobono,    &l.barra,      nullptr,   &l.hora, &l.importe,
+        &l.porcentaje, &l.codprescri, &l.matprescri, nullptr,   nullptr, nullptr,
+        nullptr,       nullptr,       &l.digito,     &l.codigo, &l.cant};
     std::optional<std::string> falla;
     for (size_t k = 0; k < valores.size() && !falla; ++k) {
       const int c = columnas[k];

@@ -49,11 +49,11 @@ struct FallaCsv {
 };
 
 struct ArchivoCsv {
-  std::vector<FilaCsv> filas;     // the rows read, in file order
-  std::vector<FallaCsv> fallas;   // the rows that could not be read, in file order
-  Codificacion codificacion{};    // the one used
-  int lineas = 0;                 // data rows, read or not
-  std::string encabezado;         // the header row, UTF-8
+  std::vector<FilaCsv> filas;    // the rows read, in file order
+  std::vector<FallaCsv> fallas;  // the rows that could not be read, in file order
+  Codificacion codificacion{};   // the one used
+  int lineas = 0;                // data rows, read or not
+  std::string encabezado;        // the header row, UTF-8
 };
 
 // Reads `bytes`; diagnoses are stored in code page `codepage` (the month's).

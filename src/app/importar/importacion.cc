@@ -20,9 +20,10 @@ namespace {
 // are the same line.
 std::string Huella(const LineaPractica& l) {
   char buf[256];
-  std::snprintf(buf, sizeof buf, "%.0f|%.0f|%.0f|%04d%02d%02d|%.0f|%.0f|%.0f|%.0f|%.2f|%.2f|%.0f|%.0f|",
-                l.codloc, l.nrobono, l.barra, l.fecha.year, l.fecha.month, l.fecha.day, l.hora,
-                l.cant, l.digito, l.codigo, l.importe, l.porcentaje, l.codprescri, l.matprescri);
+  std::snprintf(buf, sizeof buf,
+                "%.0f|%.0f|%.0f|%04d%02d%02d|%.0f|%.0f|%.0f|%.0f|%.2f|%.2f|%.0f|%.0f|", l.codloc,
+                l.nrobono, l.barra, l.fecha.year, l.fecha.month, l.fecha.day, l.hora, l.cant,
+                l.digito, l.codigo, l.importe, l.porcentaje, l.codprescri, l.matprescri);
   std::string h = buf;
   for (const std::string& d : l.diag) h += d + "|";
   return h;
@@ -148,8 +149,7 @@ Grabacion GrabaImportacion(storage::Context* ctx, const std::string& tabla,
   limpia();  // what an import stopped before left behind
 
   std::error_code ec;
-  std::filesystem::copy_file(tabla, trabajo, std::filesystem::copy_options::overwrite_existing,
-                             ec);
+  std::filesystem::copy_file(tabla, trabajo, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) return falla("No se pudo copiar la facturación del mes: " + ec.message());
 
   storage::ScopedErrorHandler throws(*ctx, {});
