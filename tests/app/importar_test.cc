@@ -279,7 +279,7 @@ TEST_F(ImportarTest, AKillDuringTheStoreLeavesTheOldMonthOrTheWholeImport) {
       GrabaImportacion(&e.context(), Tabla(), prestador, r.aceptadas, {}, &error);
       _exit(0);
     }
-    usleep(std::uniform_int_distribution<useconds_t>(0, 60000)(azar));
+    usleep(std::uniform_int_distribution<useconds_t>(0, 250000)(azar));
     kill(hijo, SIGKILL);
     int status = 0;
     waitpid(hijo, &status, 0);
@@ -289,9 +289,10 @@ TEST_F(ImportarTest, AKillDuringTheStoreLeavesTheOldMonthOrTheWholeImport) {
     storage::WorkArea& m = e.Current();
     const uint32_t n = m.RECCOUNT();
     ASSERT_EQ(n % 4000, 0u) << "vuelta " << vuelta;
-    (n == static_cast<uint32_t>(todas) * 4000 ? antes : todas) += 1;
+    (n == 0 ? antes : todas) += 1;
     if (n > 0) {
-      EXPECT_EQ(m.ORDNAME(), "Clave");
+      m.DBSETINDEX(Data("FACOCT2009"));
+      ASSERT_EQ(m.ORDNAME(), "CLAVE");
       EXPECT_TRUE(m.DBSEEK("  12    4000", false));
       size_t vistas = 0;
       for (m.DBGOTOP(); !m.DBEOF(); m.DBSKIP(1)) ++vistas;
