@@ -2,6 +2,7 @@
 //
 //   prestadores [--instalacion DIR]  runs the program in its installation
 //   prestadores --setup-demo DIR     creates a demo installation under DIR
+//   prestadores --importar MES FILE  imports a month's lines, without a display
 //   prestadores --help | --version   prints and ends, touching nothing
 // Where the installation is: app/shell/arranque.h.
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/importar/desde_linea.h"
 #include "app/recursos/recursos.h"
 #include "app/setup/install.h"
 #include "app/shell/arranque.h"
@@ -29,6 +31,14 @@ int main(int argc, char** argv) {
     case app::Pedido::kUsoErroneo:
       std::fprintf(stderr, "prestadores: %s\n\n%s", linea.error.c_str(), app::TextoDeUso().c_str());
       return 2;
+    case app::Pedido::kImportar: {
+      const app::Destino destino = app::EligeCarpeta(linea, app::EntornoDelProceso());
+      return app::ImportarDesdeLinea({.datos = destino.carpeta + "/Datos/",
+                                      .mes = linea.mes,
+                                      .archivo = linea.archivo,
+                                      .forzar = linea.forzar},
+                                     stdout, stderr);
+    }
     case app::Pedido::kDemo:
     case app::Pedido::kPrograma:
       break;

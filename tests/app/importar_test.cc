@@ -9,6 +9,7 @@
 #include <QFile>
 #include <random>
 
+#include "app/importar/desde_linea.h"
 #include "app/importar/importacion.h"
 #include "app/practicas/grabo.h"
 #include "app/tablas/catalogo.h"
@@ -309,6 +310,54 @@ TEST_F(ImportarTest, AKillDuringTheStoreLeavesTheOldMonthOrTheWholeImport) {
   }
   RecordProperty("antes", antes);
   RecordProperty("todas", todas);
+}
+
+// The command line: refusals printed with exit 1, the count stored with 0,
+// a second run stopped unless forced, a sent month left alone.
+TEST_F(ImportarTest, TheCommandLineImportsOrSaysWhyNot) {
+  state_.engine.DBCLOSEALL();
+  const std::string csv = Data("lineas.csv");
+  const auto escribe = [&](const std::string& texto) {
+    QFile f(QString::fromStdString(csv));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(texto.data(), static_cast<qint64>(texto.size()));
+  };
+  const auto corre = [&](const std::string& mes, bool forzar, std::string* salida) {
+    std::FILE* out = std::tmpfile();
+    const int rc = ImportarDesdeLinea(
+        {.datos = state_.CCAMINO, .mes = mes, .archivo = csv, .forzar = forzar}, out, out);
+    std::rewind(out);
+    char buf[4096];
+    salida->assign(buf, std::fread(buf, 1, sizeof buf, out));
+    std::fclose(out);
+    return rc;
+  };
+  std::string salida;
+  escribe(std::string(kEncabezado) + kBuena + "\n" + ConBuena("CODIGO", "999") + "\n");
+  EXPECT_EQ(corre("10/2009", false, &salida), 1);
+  EXPECT_EQ(salida,
+            "Fila 3: Este Código de Practica, NO Existe\n"
+            "2 líneas, 1 pasan, 1 rechazadas: no se grabó ninguna.\n");
+  EXPECT_EQ(RecordsOnDisk(), 0);
+
+  escribe(std::string(kEncabezado) + kBuena + "\n");
+  EXPECT_EQ(corre("2009-10", false, &salida), 0);
+  EXPECT_EQ(salida, "1 líneas grabadas en FACOCT2009.\n");
+  EXPECT_EQ(corre("FACOCT2009", false, &salida), 1);
+  EXPECT_EQ(salida.substr(0, 34), "Estas líneas ya fueron importadas");
+  EXPECT_EQ(RecordsOnDisk(), 1);
+  EXPECT_EQ(corre("10/2009", true, &salida), 0);
+  EXPECT_EQ(RecordsOnDisk(), 2);
+  EXPECT_EQ(corre("13/2009", false, &salida), 2);
+  EXPECT_EQ(corre("11/2009", false, &salida), 2);
+  EXPECT_EQ(salida, "prestadores: la facturación FACNOV2009 no está en el registro\n");
+
+  OpenRegister();
+  MarkSent();
+  state_.engine.DBCLOSEALL();
+  EXPECT_EQ(corre("10/2009", true, &salida), 2);
+  EXPECT_EQ(salida, "prestadores: la facturación FACOCT2009 ya fue enviada a Varenta\n");
+  EXPECT_EQ(RecordsOnDisk(), 2);
 }
 
 }  // namespace

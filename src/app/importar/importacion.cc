@@ -9,6 +9,7 @@
 #include "app/tablas/catalogo.h"
 #include "app/validacion/reglas.h"
 #include "storage/block_file.h"
+#include "storage/path.h"
 #include "storage/scoped_error_handler.h"
 #include "storage/work_area.h"
 
@@ -130,10 +131,13 @@ std::string RechazoEnUnaLinea(const Rechazada& r) {
   return "Fila " + std::to_string(r.fila) + ": " + m;
 }
 
-Grabacion GrabaImportacion(storage::Context* ctx, const std::string& tabla,
+Grabacion GrabaImportacion(storage::Context* ctx, const std::string& nombre_tabla,
                            const Prestador& prestador, const std::vector<FilaCsv>& lineas,
                            const Avance& avance, std::string* error) {
-  const std::string indice = ConExtension(tabla, ".cdx");
+  // The names as they stand on disk, whatever the letter case or the
+  // separators the caller wrote.
+  const std::string tabla = storage::ResolvePath(nombre_tabla, ".dbf");
+  const std::string indice = storage::ResolvePath(ConExtension(tabla, ".cdx"));
   const std::string trabajo = ConExtension(tabla, "_IMP.dbf");
   const std::string trabajo_indice = ConExtension(tabla, "_IMP.cdx");
   const auto limpia = [&] {

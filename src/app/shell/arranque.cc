@@ -67,7 +67,14 @@ Linea LeeLinea(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") return Linea{.pedido = Pedido::kAyuda};
     if (a == "--version") return Linea{.pedido = Pedido::kVersion};
-    if (a == kOpcionInstalacion) {
+    if (a == "--importar") {
+      if (i + 2 >= args.size()) return falla("--importar lleva un mes y un archivo");
+      linea.pedido = Pedido::kImportar;
+      linea.mes = args[++i];
+      linea.archivo = args[++i];
+    } else if (a == "--forzar") {
+      linea.forzar = true;
+    } else if (a == kOpcionInstalacion) {
       if (i + 1 == args.size() || args[i + 1].empty()) {
         return falla(std::string(kOpcionInstalacion) + " lleva una carpeta");
       }
@@ -80,11 +87,15 @@ Linea LeeLinea(const std::vector<std::string>& args) {
       return falla("opción desconocida: " + a);
     }
   }
+  if (linea.forzar && linea.pedido != Pedido::kImportar) {
+    return falla("--forzar va con --importar");
+  }
   return linea;
 }
 
 std::string TextoDeUso() {
   return "Uso: prestadores [--instalacion CARPETA]\n"
+         "     prestadores [--instalacion CARPETA] --importar MES ARCHIVO.csv [--forzar]\n"
          "     prestadores --setup-demo CARPETA\n"
          "     prestadores --help | --version\n"
          "\n"
@@ -104,6 +115,14 @@ std::string TextoDeUso() {
          "\n"
          "Opciones:\n"
          "  --instalacion CARPETA  usa la instalación de CARPETA\n"
+         "  --importar MES ARCHIVO.csv\n"
+         "                         agrega a la facturación de MES (mm/aaaa, aaaa-mm o\n"
+         "                         FACOCT2009), sin ventanas, las líneas del archivo\n"
+         "                         CSV; si alguna no pasa los controles de la carga de\n"
+         "                         prácticas, muestra cada fila rechazada con su motivo,\n"
+         "                         no graba ninguna y termina con 1\n"
+         "  --forzar               con --importar, graba aunque las líneas ya estén en\n"
+         "                         el mes (un archivo importado dos veces)\n"
          "  --setup-demo CARPETA   crea una instalación de demostración en CARPETA\n"
          "  --help                 muestra este texto\n"
          "  --version              muestra la versión\n";

@@ -23,12 +23,16 @@
 namespace app {
 
 // What the command line asks for.
-enum class Pedido { kPrograma, kAyuda, kVersion, kDemo, kUsoErroneo };
+enum class Pedido { kPrograma, kAyuda, kVersion, kDemo, kImportar, kUsoErroneo };
 
 struct Linea {
   Pedido pedido = Pedido::kPrograma;
   std::string carpeta = {};  // --instalacion DIR, or --setup-demo DIR
   std::string error = {};    // what was wrong with the line (kUsoErroneo)
+  // --importar MES ARCHIVO [--forzar] (kImportar)
+  std::string mes = {};
+  std::string archivo = {};
+  bool forzar = false;
 };
 
 // Reads the arguments after the program's name.
