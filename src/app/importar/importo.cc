@@ -76,8 +76,8 @@ Eleccion Vista(const Revision& r) {
   QPushButton* todas = botones->addButton(QStringLiteral("&Grabar"), QDialogButtonBox::AcceptRole);
   QPushButton* pasan = nullptr;
   if (!r.rechazadas.empty() && !r.aceptadas.empty()) {
-    pasan = botones->addButton(QStringLiteral("Grabar las &que pasan"),
-                               QDialogButtonBox::ActionRole);
+    pasan =
+        botones->addButton(QStringLiteral("Grabar las &que pasan"), QDialogButtonBox::ActionRole);
   }
   botones->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
   layout->addWidget(botones);
@@ -192,9 +192,9 @@ bool IMPORTO(AppState& state, const std::string& nombre) {
     case Grabacion::kFallida:
       break;
   }
-  ui::MSGSTOP(QString::fromStdString(error) +
-                  QStringLiteral("\r\n\r\nLa Facturación Quedó Como Estaba."),
-              kAtencion);
+  ui::MSGSTOP(
+      QString::fromStdString(error) + QStringLiteral("\r\n\r\nLa Facturación Quedó Como Estaba."),
+      kAtencion);
   return false;
 }
 
