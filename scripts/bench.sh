@@ -6,7 +6,7 @@
 # printed at the start and at the end; figures taken on a loaded machine are
 # not results.
 #
-#   scripts/bench.sh [--reps N] [--filter REGEX] [--only dbf|index|wbrowse|busquedas|envio|practicas|informes|revision|report]...
+#   scripts/bench.sh [--reps N] [--filter REGEX] [--only dbf|index|wbrowse|busquedas|envio|practicas|informes|importar|revision|report]...
 #
 # Environment: BENCH_BUILD_DIR (default build-bench), BENCH_OUT (folder for
 # the raw JSON, default $BENCH_BUILD_DIR/results).
@@ -25,7 +25,7 @@ while (($#)); do
     *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
-((${#only[@]})) || only=(dbf index wbrowse busquedas envio practicas informes revision report)
+((${#only[@]})) || only=(dbf index wbrowse busquedas envio practicas importar informes revision report)
 
 build="${BENCH_BUILD_DIR:-build-bench}"
 out="${BENCH_OUT:-$build/results}"

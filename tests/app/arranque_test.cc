@@ -41,6 +41,11 @@ TEST(LeeLineaTest, ReadsWhatTheCommandLineAsks) {
       {{"--restaurar", "c.tar.gz"}, Pedido::kRestaurar, ""},
       {{"--restaurar"}, Pedido::kUsoErroneo, ""},
       {{"--copia", "a", "--restaurar", "b"}, Pedido::kUsoErroneo, ""},
+      {{"--instalacion", "c", "--importar", "10/2009", "a.csv", "--forzar"},
+       Pedido::kImportar,
+       "c"},
+      {{"--importar", "10/2009"}, Pedido::kUsoErroneo, ""},
+      {{"--forzar"}, Pedido::kUsoErroneo, ""},
   };
   for (const Case& c : cases) {
     const std::string shown = c.args.empty() ? "(none)" : c.args[0];
@@ -49,6 +54,11 @@ TEST(LeeLineaTest, ReadsWhatTheCommandLineAsks) {
     EXPECT_EQ(linea.carpeta, c.carpeta) << shown;
     EXPECT_EQ(linea.error.empty(), c.pedido != Pedido::kUsoErroneo) << shown;
   }
+  const Linea importar = LeeLinea({"--importar", "10/2009", "a.csv", "--forzar"});
+  EXPECT_EQ(importar.mes, "10/2009");
+  EXPECT_EQ(importar.archivo, "a.csv");
+  EXPECT_TRUE(importar.forzar);
+  EXPECT_NE(TextoDeUso().find("--importar MES ARCHIVO.csv"), std::string::npos);
   EXPECT_NE(TextoDeUso().find("--instalacion CARPETA"), std::string::npos);
   EXPECT_NE(TextoDeUso().find("PRESTADORES_INSTALACION"), std::string::npos);
 }

@@ -78,7 +78,7 @@ TEST(PlantillasTest, TenTemplatesWithSizeFontAndCaption) {
        308,
        "Arial",
        "Mantenimiento De Facturaciónes",
-       {101, 102, 103, 600, 400, 401, 500, 510, 530, 540}},
+       {101, 102, 103, 600, 400, 401, 500, 510, 520, 530, 540}},
       {"Personales",
        "PERSONALES",
        430,

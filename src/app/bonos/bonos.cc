@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/importar/importo.h"
 #include "app/mes/cabecera.h"
 #include "app/mes/mes_actual.h"
 #include "app/mes/registro.h"
@@ -55,18 +56,21 @@ void CloseMonth(storage::Engine& engine) {
 
 }  // namespace
 
-void BONOS(AppState& state) {
-  ui::Routine routine("BONOS");
+namespace {
+
+// The voucher list once; true when it was left by "&Importar", to import
+// with the month closed and show the list again.
+bool MUESTRABONOS(AppState& state) {
   storage::Engine& engine = state.engine;
   storage::WorkArea& archivos = engine.Area(kAliasArchivos);
   const std::string nombre = MesActual(engine);
-  if (nombre.empty() || !NombreDeMesValido(engine, nombre)) return;
+  if (nombre.empty() || !NombreDeMesValido(engine, nombre)) return false;
   const std::string path = state.CCAMINO + nombre;
   std::vector<TableDesc> abase = {{path, kAliasFactuaux, true, path},
                                   {path, kAliasFactu, true, path}};
   if (!DBUSE_(engine, abase) || !MesCompleto(engine, kAliasFactu, nombre, false)) {
     CloseMonth(engine);
-    return;
+    return false;
   }
   storage::WorkArea& nomencla = engine.Area(kAliasNomencla);
   nomencla.ORDSETFOCUS("Codigo");
@@ -147,6 +151,15 @@ void BONOS(AppState& state) {
         browse->Refresh();
       },
       no_enviado);
+  // The month is replaced whole by an import: it runs once the list is closed.
+  bool importar = false;
+  ui::TButton::Define(
+      dlg, muestrabusca::kImportar,
+      [&] {
+        importar = true;
+        dlg.End();
+      },
+      no_enviado);
   ui::TButton::Define(dlg, muestrabusca::kSalir, [&] { dlg.End(); });
   dlg.Activate();
 
@@ -163,6 +176,16 @@ void BONOS(AppState& state) {
     archivos.DBUNLOCK();
   }
   CloseMonth(engine);
+  if (importar) IMPORTO(state, nombre);
+  return importar;
+}
+
+}  // namespace
+
+void BONOS(AppState& state) {
+  ui::Routine routine("BONOS");
+  while (MUESTRABONOS(state)) {
+  }
 }
 
 void BORRO_FACTU(AppState& state, bool esalta, double ncodloc) {

@@ -11,7 +11,8 @@ namespace app {
 // Needs the register's tables open; opens the month's file as `Factuaux` and
 // `Factu` and closes both before returning, after writing the number of live
 // lines into the register record's BONOS.  Returns at once when the register
-// has no current month.
+// has no current month.  "&Importar" (a month not sent) closes the list,
+// runs the import (app/importar/importo.h) and shows the list again.
 void BONOS(AppState& state);
 
 // Asks, and on Yes deletes the current line of `Factu` under its record lock;

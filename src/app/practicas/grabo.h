@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/practicas/escribe_linea.h"
 #include "app/practicas/linea_practica.h"
 
 namespace app {
@@ -37,13 +38,6 @@ enum class Grabado {
   kRegistroEnUso,  // the record lock was refused
   kSinRegistro,    // change mode: `Factu` stands on no record
 };
-
-// Closes at most one gap among diagnoses 2 to 5, by the first rule that
-// applies: D2-D4 empty and D5 not, D2 takes D5; D2-D3 empty and D4 not, D2
-// takes D4; D2 empty and D3 not, D2 takes D3; D3-D4 empty and D5 not, D3
-// takes D5; D3 empty and D4 not, D3 takes D4; D4 empty and D5 not, D4 takes
-// D5.  The diagnosis moved becomes empty; diagnosis 1 never moves.
-std::array<std::string, 5> CompactarDiagnosticos(std::array<std::string, 5> diag);
 
 // Stores `linea` (appended when `esalta`, over the current line of `Factu`
 // otherwise) and, when stored, adds its row to `lista`, first dropping the

@@ -20,6 +20,7 @@
 #include "app/tablas/controles.h"
 #include "app/utiles/estilo.h"
 #include "app/utiles/texto.h"
+#include "app/validacion/reglas.h"
 #include "app/validacion/validacion.h"
 #include "ui/browse/wbrowse.h"
 #include "ui/dialog/controls.h"
@@ -162,8 +163,8 @@ void SIGOBONOS(AppState& state, bool esalta) {
   campo(practicas::kCodLoc, ui::Bind(linea.codloc), "@Z 99", "NCODLOC");
   campo(practicas::kNroBono, ui::Bind(linea.nrobono), "@Z 99999999", "NNROBONO");
   campo(practicas::kBarra, ui::Bind(linea.barra), "@Z 99", "NBARRA", [&](ui::TGet& g) {
-    if (linea.barra > 35) {
-      ui::MSGSTOP(QStringLiteral("Barra de Adherente Inválida"), ui::kAtencion);
+    if (const Rechazo r = ReglaBarra(linea.barra)) {
+      ui::MSGSTOP(QString::fromStdString(*r), ui::kAtencion);
       linea.barra = 0;
       g.Refresh();
       return false;

@@ -110,7 +110,14 @@ Linea LeeLinea(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") return Linea{.pedido = Pedido::kAyuda};
     if (a == "--version") return Linea{.pedido = Pedido::kVersion};
-    if (a == kOpcionInstalacion) {
+    if (a == "--importar") {
+      if (i + 2 >= args.size()) return falla("--importar lleva un mes y un archivo");
+      linea.pedido = Pedido::kImportar;
+      linea.mes = args[++i];
+      linea.archivo = args[++i];
+    } else if (a == "--forzar") {
+      linea.forzar = true;
+    } else if (a == kOpcionInstalacion) {
       if (i + 1 == args.size() || args[i + 1].empty()) {
         return falla(std::string(kOpcionInstalacion) + " lleva una carpeta");
       }
@@ -137,6 +144,9 @@ Linea LeeLinea(const std::vector<std::string>& args) {
       return falla("opción desconocida: " + a);
     }
   }
+  if (linea.forzar && linea.pedido != Pedido::kImportar) {
+    return falla("--forzar va con --importar");
+  }
   return linea;
 }
 
@@ -145,6 +155,7 @@ std::string TextoDeUso() {
          "     prestadores [--instalacion CARPETA] --copia CARPETA|ARCHIVO\n"
          "     prestadores [--instalacion CARPETA] --restaurar ARCHIVO\n"
          "     prestadores [--instalacion CARPETA] --traer ORIGEN\n"
+         "     prestadores [--instalacion CARPETA] --importar MES ARCHIVO.csv [--forzar]\n"
          "     prestadores --setup-demo CARPETA\n"
          "     prestadores --help | --version\n"
          "\n"
@@ -176,6 +187,14 @@ std::string TextoDeUso() {
          "Opciones:\n"
          "  --instalacion CARPETA  usa la instalación de CARPETA\n"
          "  --traer ORIGEN         trae los datos de otra PC (carpeta o .zip)\n"
+         "  --importar MES ARCHIVO.csv\n"
+         "                         agrega a la facturación de MES (mm/aaaa, aaaa-mm o\n"
+         "                         FACOCT2009), sin ventanas, las líneas del archivo\n"
+         "                         CSV; si alguna no pasa los controles de la carga de\n"
+         "                         prácticas, muestra cada fila rechazada con su motivo,\n"
+         "                         no graba ninguna y termina con 1\n"
+         "  --forzar               con --importar, graba aunque las líneas ya estén en\n"
+         "                         el mes (un archivo importado dos veces)\n"
          "  --setup-demo CARPETA   crea una instalación de demostración en CARPETA\n"
          "  --copia CARPETA|ARCHIVO\n"
          "                         escribe una copia de seguridad (Datos y Enviados)\n"

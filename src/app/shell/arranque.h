@@ -26,7 +26,17 @@
 namespace app {
 
 // What the command line asks for.
-enum class Pedido { kPrograma, kAyuda, kVersion, kDemo, kCopia, kRestaurar, kTraer, kUsoErroneo };
+enum class Pedido {
+  kPrograma,
+  kAyuda,
+  kVersion,
+  kDemo,
+  kCopia,
+  kRestaurar,
+  kTraer,
+  kImportar,
+  kUsoErroneo
+};
 
 struct Linea {
   Pedido pedido = Pedido::kPrograma;
@@ -34,6 +44,10 @@ struct Linea {
   std::string traer = {};    // --traer ORIGEN: the folder or .zip to bring in (kTraer)
   std::string error = {};    // what was wrong with the line (kUsoErroneo)
   std::string copia = {};    // --copia CARPETA|ARCHIVO, --restaurar ARCHIVO
+  // --importar MES ARCHIVO [--forzar] (kImportar)
+  std::string mes = {};
+  std::string archivo = {};
+  bool forzar = false;
 };
 
 // Reads the arguments after the program's name.

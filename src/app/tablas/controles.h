@@ -81,6 +81,7 @@ constexpr int kCodLoc = 400;
 constexpr int kNroBono = 401;
 constexpr int kAnadir = 500;
 constexpr int kModifica = 510;
+constexpr int kImportar = 520;
 constexpr int kElimina = 530;
 constexpr int kSalir = 540;
 }  // namespace muestrabusca
