@@ -57,34 +57,34 @@ int main(int argc, char** argv) {
         };
       }
       return app::TraerPorLinea(linea, app::EntornoDelProceso(), salida);
-      case app::Pedido::kImportar: {
-        const app::Destino destino = app::EligeCarpeta(linea, app::EntornoDelProceso());
-        return app::ImportarDesdeLinea({.datos = destino.carpeta + "/Datos/",
-                                        .mes = linea.mes,
-                                        .archivo = linea.archivo,
-                                        .forzar = linea.forzar},
-                                       stdout, stderr);
-      }
-      case app::Pedido::kDemo:
-      case app::Pedido::kPrograma:
-        break;
     }
-      app::CargaRecursos();
-      if (linea.pedido == app::Pedido::kDemo) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
-            !qEnvironmentVariableIsSet("DISPLAY") &&
-            !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-          qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        QApplication qapp(argc, argv);
-        return app::SetupDemo(linea.carpeta) ? 0 : 1;
-      }
-      // The program's name before QApplication takes the Qt options out of argv.
-      std::string exe = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString();
-      QApplication qapp(argc, argv);
-      QApplication::setApplicationName(QStringLiteral("Prestadores"));
-      ui::InstallQtSpanish();  // without it Qt's own dialogs keep their English texts
-      if (!app::EntraEnCarpeta(app::EligeCarpeta(linea, app::EntornoDelProceso()))) return 1;
-      app::AppState state;
-      return app::MENU(state, exe);
+    case app::Pedido::kImportar: {
+      const app::Destino destino = app::EligeCarpeta(linea, app::EntornoDelProceso());
+      return app::ImportarDesdeLinea({.datos = destino.carpeta + "/Datos/",
+                                      .mes = linea.mes,
+                                      .archivo = linea.archivo,
+                                      .forzar = linea.forzar},
+                                     stdout, stderr);
+    }
+    case app::Pedido::kDemo:
+    case app::Pedido::kPrograma:
+      break;
   }
+  app::CargaRecursos();
+  if (linea.pedido == app::Pedido::kDemo) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY") &&
+        !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication qapp(argc, argv);
+    return app::SetupDemo(linea.carpeta) ? 0 : 1;
+  }
+  // The program's name before QApplication takes the Qt options out of argv.
+  std::string exe = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString();
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Prestadores"));
+  ui::InstallQtSpanish();  // without it Qt's own dialogs keep their English texts
+  if (!app::EntraEnCarpeta(app::EligeCarpeta(linea, app::EntornoDelProceso()))) return 1;
+  app::AppState state;
+  return app::MENU(state, exe);
+}

@@ -193,7 +193,7 @@ Grabacion GrabaImportacion(storage::Context* ctx, const std::string& nombre_tabl
       wa->Close();
     }
   } catch (const storage::StorageError& e) {
-    return falla("No se pudo escribir la facturación: " + e.error().description);
+    return falla("No se pudo escribir la facturación: " + e.error().description());
   }
   {
     storage::BlockFile f;

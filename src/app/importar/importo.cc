@@ -22,8 +22,6 @@ namespace app {
 
 namespace {
 
-const QString kAtencion = ui::kAtencion;
-
 // A file chosen in the toolkit's own chooser; empty when none.
 QString EligeArchivo(const QString& titulo, bool guardar) {
   QFileDialog dlg(nullptr, titulo, QString(), QStringLiteral("Archivos CSV (*.csv);;Todos (*)"));
@@ -132,13 +130,14 @@ bool IMPORTO(AppState& state, const std::string& nombre) {
   if (ruta.isEmpty()) return false;
   QFile f(ruta);
   if (!f.open(QIODevice::ReadOnly)) {
-    ui::MSGSTOP(QStringLiteral("No Se Puede Leer el Archivo\r\n") + ruta, kAtencion);
+    ui::MSGSTOP(QStringLiteral("No Se Puede Leer el Archivo\r\n") + ruta, ui::kAtencion);
     return false;
   }
   const QByteArray bytes = f.readAll();
   const std::string tabla = state.CCAMINO + nombre;
   if (!engine.DBUSEAREA(tabla, kAliasFactu, {.shared = false})) {
-    ui::MSGSTOP(QStringLiteral("La Facturación Está Siendo Usada Por Otro Programa."), kAtencion);
+    ui::MSGSTOP(QStringLiteral("La Facturación Está Siendo Usada Por Otro Programa."),
+                ui::kAtencion);
     return false;
   }
   storage::WorkArea& mes = engine.Area(kAliasFactu);
@@ -169,7 +168,7 @@ bool IMPORTO(AppState& state, const std::string& nombre) {
             static_cast<qint64>(csv.size())) {
       ui::MSGSTOP(QStringLiteral("No Se Pudo Guardar el Archivo\r\n") + destino +
                       QStringLiteral("\r\n\r\nNo Se Grabó Ninguna Línea."),
-                  kAtencion);
+                  ui::kAtencion);
       return false;
     }
   }
@@ -194,7 +193,7 @@ bool IMPORTO(AppState& state, const std::string& nombre) {
   }
   ui::MSGSTOP(
       QString::fromStdString(error) + QStringLiteral("\r\n\r\nLa Facturación Quedó Como Estaba."),
-      kAtencion);
+      ui::kAtencion);
   return false;
 }
 
