@@ -4,19 +4,27 @@
 // BUSCADIAG.png, BUSCANOMENCLA.png, PRACTICAS.png, PRACTICAS_CAMBIO.png,
 // MUESTRABUSCA_CARGADO.png, ENVIO.png, CONSULTAFECHAS.png, the demo month's
 // reports with IMPRESORA.png, DETALLE.png, RESUMEN.png, IMPRIMIR.png and
-// GUARDAR_PDF.png, ACERCADE.png, MSGNOYES.png and PRINTERSETUP.png).  Run it
+// GUARDAR_PDF.png, ACERCADE.png, MSGNOYES.png, PRINTERSETUP.png, the
+// choice and the question of a restore, RESTAURAR_ELIGE.png and
+// RESTAURAR.png, and the summary asked before bringing another computer's
+// data, TRAER.png).  Run it
 // under a real X server (xvfb-run -a) to look at the screens as the desktop
 // draws them.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <ctime>
+#include <variant>
 
 #include "app/app_state.h"
 #include "app/bonos/bonos.h"
 #include "app/busquedas/busquedas.h"
+#include "app/copias/automaticas.h"
+#include "app/copias/pantallas.h"
 #include "app/envio/envio.h"
 #include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
@@ -26,6 +34,7 @@
 #include "app/revision/revisa_mes.h"
 #include "app/setup/install.h"
 #include "app/setup/mes_demo.h"
+#include "app/setup/traer_pantalla.h"
 #include "app/shell/acercade.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
@@ -69,6 +78,26 @@ void TypeFields(const QStringList& fields) {
     QTest::keyClicks(at, text);
     if (d->FocusWidget() == at) QTest::keyClick(at, Qt::Key_Tab);
   }
+}
+
+// Chooses `file` in the file dialog that opens next, saved first as
+// NAME.png when a name is given.
+void ChooseNext(ui::DialogSeam& seam, const QString& file, const QString& name = {}) {
+  seam.ActOnNext([file, name](QDialog* d) {
+    (void)QTest::qWaitForWindowExposed(d, 2000);
+    auto* chooser = qobject_cast<QFileDialog*>(d);
+    if (chooser == nullptr) {
+      d->reject();
+      return;
+    }
+    chooser->selectFile(file);
+    if (!name.isEmpty()) {
+      QTest::qWait(500);
+      d->grab().save(out_dir + "/" + name + ".png");
+      std::printf("%s\n", qPrintable(out_dir + "/" + name + ".png"));
+    }
+    d->accept();  // the chooser's own accept, through the dialog
+  });
 }
 
 void Press(int id) {
@@ -219,5 +248,24 @@ int main(int argc, char** argv) {
   ui::MSGNOYES(QStringLiteral("Cancela el Programa ?"), QStringLiteral("Seleccione"));
   ShotNext(seam, "PRINTERSETUP");
   ui::PRINTERSETUP();
+
+  // A restore of the automatic copy taken before a deletion: the choice,
+  // among the installation's own copies, and the question (answered No).
+  const auto copia = copias::CopiaAutomatica(
+      app::CarpetaInstalacion(state),
+      "Antes de Eliminar " + app::MonthlyBaseName(12, today.year - 1), std::time(nullptr));
+  if (const auto* archivo = std::get_if<std::string>(&copia)) {
+    ChooseNext(seam, QString::fromLocal8Bit(archivo->c_str()), QStringLiteral("RESTAURAR_ELIGE"));
+    ShotNext(seam, "RESTAURAR");
+    app::RESTAURACOPIA(state);
+  }
+  // Another computer's installation, chosen by its provider table: the
+  // summary asked before anything changes (answered No).
+  QTemporaryDir otra;
+  if (app::SetupDemo(otra.path().toStdString())) {
+    ChooseNext(seam, otra.path() + "/Rudizoravudezoreru/Prestadores/Datos/Personal.dbf");
+    ShotNext(seam, "TRAER");
+    app::TRAERDATOS(state);
+  }
   return seam.unanswered() == 0 ? 0 : 1;
 }
