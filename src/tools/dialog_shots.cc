@@ -14,6 +14,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -90,13 +92,17 @@ void ChooseNext(ui::DialogSeam& seam, const QString& file, const QString& name =
       d->reject();
       return;
     }
-    chooser->selectFile(file);
+    const QFileInfo chosen(file);
+    chooser->setDirectory(chosen.absolutePath());
+    if (auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      edit->setText(chosen.fileName());
     if (!name.isEmpty()) {
       QTest::qWait(500);
       d->grab().save(out_dir + "/" + name + ".png");
       std::printf("%s\n", qPrintable(out_dir + "/" + name + ".png"));
     }
     d->accept();  // the chooser's own accept, through the dialog
+    if (d->isVisible()) d->reject();
   });
 }
 
@@ -108,6 +114,7 @@ void Press(int id) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IONBF, 0);
   QApplication qapp(argc, argv);
   app::CargaRecursos();
   ui::SETBALLOON(true);  // as the program's start-up does: its style sheet changes the look
