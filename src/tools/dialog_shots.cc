@@ -31,6 +31,7 @@
 #include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
+#include "app/integridad/integridad.h"
 #include "app/personales/personales.h"
 #include "app/recursos/recursos.h"
 #include "app/revision/revisa_mes.h"
@@ -189,20 +190,49 @@ int main(int argc, char** argv) {
       [&] {
         app::VEOARCHIVO(state, 1, today.year);
         app::VEOARCHIVO(state, 12, today.year - 1);
-        // A few lines in the first month, which the list shows first.
+        // A few lines in the first month, which the list shows first, each
+        // with something for the month's check to find but the first.
         const std::string path = state.CCAMINO + app::MonthlyBaseName(12, today.year - 1);
         storage::Engine other;
         other.DBUSEAREA(true, "", path, "F", true);
         other.Current().DBSETINDEX(path);
-        for (int i = 0; i < 6; ++i) {
-          other.Current().DBAPPEND();
-          other.Current().FieldPut("CODLOC", 10.0 + i % 2);
-          other.Current().FieldPut("NROBONO", 1500.0 + i / 2);
-          other.Current().FieldPut("DIGITO", 0.0);
-          other.Current().FieldPut("CODIGO", 10101.0 + 101 * i);
-          other.Current().FieldPut("IMPORTE", 1234.5 * (i + 1));
-          other.Current().FieldPut("FECHA", storage::Date{today.year - 1, 12, 3 + i});
-          other.Current().DBUNLOCK();
+        struct Linea {
+          double codloc, nrobono;
+          int mes, dia;
+          double codigo, importe;
+          const char* diag1;
+          const char* diag2;
+          bool con_codigo;
+        };
+        const Linea lineas[] = {
+            {10, 1500, 12, 3, 10101, 1500, "A001", "", true},
+            {10, 1500, 12, 3, 10808, 1200, "A001", "", true},     // withdrawn
+            {11, 1501, 12, 4, 10150, 900, "A001", "", true},      // not in the catalogue
+            {11, 1501, 12, 4, 10202, 100, "A005", "Z999", true},  // diagnoses
+            {10, 1502, 12, 5, 10202, 100, "A001", "", true},
+            {10, 1502, 12, 6, 10202, 5000, "A001", "", true},  // fifty times the others
+            {12, 1503, 11, 28, 10303, 700, "A001", "", true},  // another month
+            {12, 1504, 12, 7, 10404, 0, "A001", "", true},     // no amount
+            {12, 1504, 12, 7, 10404, 0, "A001", "", true},     // twice
+            {12, 1505, 12, 8, 10505, 800, "A001", "", false},  // no integrity code
+        };
+        for (const Linea& l : lineas) {
+          storage::WorkArea& f = other.Current();
+          f.DBAPPEND();
+          f.FieldPut("CODLOC", l.codloc);
+          f.FieldPut("NROBONO", l.nrobono);
+          f.FieldPut("DIGITO", 0.0);
+          f.FieldPut("CODIGO", l.codigo);
+          f.FieldPut("IMPORTE", l.importe);
+          f.FieldPut("CANT", 1.0);
+          f.FieldPut("HORA", 930.0);
+          f.FieldPut("DIAG1", std::string(l.diag1));
+          f.FieldPut("DIAG2", std::string(l.diag2));
+          f.FieldPut("FECHA", storage::Date{today.year - 1, l.mes, l.dia});
+          if (l.con_codigo)
+            f.FieldPutBytes(f.FieldIndex("CRC"),
+                            app::CodigoIntegridad(l.nrobono, 930, l.importe, l.codigo));
+          f.DBUNLOCK();
         }
         other.DBCLOSEALL();
         qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(app::muestra::kLista))
