@@ -4,8 +4,10 @@
 // BUSCADIAG.png, BUSCANOMENCLA.png, PRACTICAS.png, PRACTICAS_CAMBIO.png,
 // MUESTRABUSCA_CARGADO.png, ENVIO.png, CONSULTAFECHAS.png, the demo month's
 // reports with IMPRESORA.png, DETALLE.png, RESUMEN.png, IMPRIMIR.png and
-// GUARDAR_PDF.png, ACERCADE.png, MSGNOYES.png, PRINTERSETUP.png, the
-// choice and the question of a restore, RESTAURAR_ELIGE.png and
+// GUARDAR_PDF.png, the month's check, REVISION.png, and its offer before
+// the submission, REVISION_OFERTA.png, ACERCADE.png, MSGNOYES.png,
+// PRINTERSETUP.png,
+// the choice and the question of a restore, RESTAURAR_ELIGE.png and
 // RESTAURAR.png, and the summary asked before bringing another computer's
 // data, TRAER.png).  Run it
 // under a real X server (xvfb-run -a) to look at the screens as the desktop
@@ -98,6 +100,7 @@ void ChooseNext(ui::DialogSeam& seam, const QString& file, const QString& name =
     if (auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
       edit->setText(chosen.fileName());
     if (!name.isEmpty()) {
+      d->resize(760, d->height());  // the copies' long names whole
       QTest::qWait(500);
       d->grab().save(out_dir + "/" + name + ".png");
       std::printf("%s\n", qPrintable(out_dir + "/" + name + ".png"));
@@ -184,6 +187,9 @@ int main(int argc, char** argv) {
         // lists them, and the submission lists them and asks first.
         ShotNext(seam, "REVISION");
         app::REVISO_MES(state);
+        // The offer before the submission, answered No.
+        ShotNext(seam, "REVISION_OFERTA");
+        app::OFREZCO_REVISION(state);
         ShotNext(seam, "ENVIO");
         app::ENVIO(state);
       },
