@@ -6,12 +6,10 @@
 // reports with IMPRESORA.png, DETALLE.png, RESUMEN.png, IMPRIMIR.png and
 // GUARDAR_PDF.png, the month's check, REVISION.png, and its offer before
 // the submission, REVISION_OFERTA.png, ACERCADE.png, MSGNOYES.png,
-// PRINTERSETUP.png,
-// the choice and the question of a restore, RESTAURAR_ELIGE.png and
-// RESTAURAR.png, and the summary asked before bringing another computer's
-// data, TRAER.png).  Run it
-// under a real X server (xvfb-run -a) to look at the screens as the desktop
-// draws them.
+// PRINTERSETUP.png, the choice and the question of a restore,
+// RESTAURAR_ELIGE.png and RESTAURAR.png, and the summary asked before
+// bringing another computer's data, TRAER.png).  Run it under a real X
+// server (xvfb-run -a) to look at the screens as the desktop draws them.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
