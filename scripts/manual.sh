@@ -7,8 +7,8 @@
 #  - runs build/bin/dialog_shots, which opens every screen of a fresh demo
 #    installation and saves a picture of each;
 #  - starts build/bin/prestadores on another fresh demo installation and,
-#    through xdotool keys, opens the "Carga Practicas" menu of the main
-#    window, which build/bin/xgrab saves;
+#    through xdotool keys, opens the "Copias" and the "Carga Practicas"
+#    menus of the main window, which build/bin/xgrab saves;
 # and copies the pictures that docs/manual/manual.md names into
 # docs/manual/img.  Then lays the text out as docs/manual/manual-de-uso.pdf
 # (scripts/manual_pdf.py), which the build installs as "manual de uso.pdf".
@@ -73,6 +73,11 @@ app_pid=$!
 timeout 30 xdotool search --sync --onlyvisible --name 'Trabajando Con El Prestador' >/dev/null ||
   fail "the main window did not open"
 sleep 2.5 # the logo goes after 2 seconds
+xdotool key --delay 200 alt+o
+sleep 1
+XDG_RUNTIME_DIR=$work/run-app "$bin/xgrab" "$work/shots/copias.png" || fail "xgrab"
+xdotool key --delay 200 Escape
+sleep 0.5
 xdotool key --delay 200 alt+c
 sleep 1
 XDG_RUNTIME_DIR=$work/run-app "$bin/xgrab" "$work/shots/principal.png" || fail "xgrab"

@@ -4,28 +4,40 @@
 // BUSCADIAG.png, BUSCANOMENCLA.png, PRACTICAS.png, PRACTICAS_CAMBIO.png,
 // MUESTRABUSCA_CARGADO.png, ENVIO.png, CONSULTAFECHAS.png, the demo month's
 // reports with IMPRESORA.png, DETALLE.png, RESUMEN.png, IMPRIMIR.png and
-// GUARDAR_PDF.png, ACERCADE.png, MSGNOYES.png and PRINTERSETUP.png).  Run it
-// under a real X server (xvfb-run -a) to look at the screens as the desktop
-// draws them.
+// GUARDAR_PDF.png, the month's check, REVISION.png, and its offer before
+// the submission, REVISION_OFERTA.png, ACERCADE.png, MSGNOYES.png,
+// PRINTERSETUP.png, the choice and the question of a restore,
+// RESTAURAR_ELIGE.png and RESTAURAR.png, and the summary asked before
+// bringing another computer's data, TRAER.png).  Run it under a real X
+// server (xvfb-run -a) to look at the screens as the desktop draws them.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <ctime>
+#include <variant>
 
 #include "app/app_state.h"
 #include "app/bonos/bonos.h"
 #include "app/busquedas/busquedas.h"
+#include "app/copias/automaticas.h"
+#include "app/copias/pantallas.h"
 #include "app/envio/envio.h"
 #include "app/facturacion/consultafechas.h"
 #include "app/facturacion/facturacion.h"
 #include "app/facturacion/veoarchivo.h"
+#include "app/integridad/integridad.h"
 #include "app/personales/personales.h"
 #include "app/recursos/recursos.h"
 #include "app/revision/revisa_mes.h"
 #include "app/setup/install.h"
 #include "app/setup/mes_demo.h"
+#include "app/setup/traer_pantalla.h"
 #include "app/shell/acercade.h"
 #include "app/tablas/catalogo.h"
 #include "app/tablas/controles.h"
@@ -71,6 +83,31 @@ void TypeFields(const QStringList& fields) {
   }
 }
 
+// Chooses `file` in the file dialog that opens next, saved first as
+// NAME.png when a name is given.
+void ChooseNext(ui::DialogSeam& seam, const QString& file, const QString& name = {}) {
+  seam.ActOnNext([file, name](QDialog* d) {
+    (void)QTest::qWaitForWindowExposed(d, 2000);
+    auto* chooser = qobject_cast<QFileDialog*>(d);
+    if (chooser == nullptr) {
+      d->reject();
+      return;
+    }
+    const QFileInfo chosen(file);
+    chooser->setDirectory(chosen.absolutePath());
+    if (auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      edit->setText(chosen.fileName());
+    if (!name.isEmpty()) {
+      d->resize(760, d->height());  // the copies' long names whole
+      QTest::qWait(500);
+      d->grab().save(out_dir + "/" + name + ".png");
+      std::printf("%s\n", qPrintable(out_dir + "/" + name + ".png"));
+    }
+    d->accept();  // the chooser's own accept, through the dialog
+    if (d->isVisible()) d->reject();
+  });
+}
+
 void Press(int id) {
   QWidget* w = ui::TDialog::Current()->WidgetOf(id);
   QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(3, w->height() / 2));
@@ -79,6 +116,7 @@ void Press(int id) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IONBF, 0);
   QApplication qapp(argc, argv);
   app::CargaRecursos();
   ui::SETBALLOON(true);  // as the program's start-up does: its style sheet changes the look
@@ -147,26 +185,58 @@ int main(int argc, char** argv) {
         // lists them, and the submission lists them and asks first.
         ShotNext(seam, "REVISION");
         app::REVISO_MES(state);
+        // The offer before the submission, answered No.
+        ShotNext(seam, "REVISION_OFERTA");
+        app::OFREZCO_REVISION(state);
         ShotNext(seam, "ENVIO");
         app::ENVIO(state);
       },
       [&] {
         app::VEOARCHIVO(state, 1, today.year);
         app::VEOARCHIVO(state, 12, today.year - 1);
-        // A few lines in the first month, which the list shows first.
+        // A few lines in the first month, which the list shows first, each
+        // with something for the month's check to find but the first.
         const std::string path = state.CCAMINO + app::MonthlyBaseName(12, today.year - 1);
         storage::Engine other;
         other.DBUSEAREA(true, "", path, "F", true);
         other.Current().DBSETINDEX(path);
-        for (int i = 0; i < 6; ++i) {
-          other.Current().DBAPPEND();
-          other.Current().FieldPut("CODLOC", 10.0 + i % 2);
-          other.Current().FieldPut("NROBONO", 1500.0 + i / 2);
-          other.Current().FieldPut("DIGITO", 0.0);
-          other.Current().FieldPut("CODIGO", 10101.0 + 101 * i);
-          other.Current().FieldPut("IMPORTE", 1234.5 * (i + 1));
-          other.Current().FieldPut("FECHA", storage::Date{today.year - 1, 12, 3 + i});
-          other.Current().DBUNLOCK();
+        struct Linea {
+          double codloc, nrobono;
+          int mes, dia;
+          double codigo, importe;
+          const char* diag1;
+          const char* diag2;
+          bool con_codigo;
+        };
+        const Linea lineas[] = {
+            {10, 1500, 12, 3, 10101, 1500, "A001", "", true},
+            {10, 1500, 12, 3, 10808, 1200, "A001", "", true},     // withdrawn
+            {11, 1501, 12, 4, 10150, 900, "A001", "", true},      // not in the catalogue
+            {11, 1501, 12, 4, 10202, 100, "A005", "Z999", true},  // diagnoses
+            {10, 1502, 12, 5, 10202, 100, "A001", "", true},
+            {10, 1502, 12, 6, 10202, 5000, "A001", "", true},  // fifty times the others
+            {12, 1503, 11, 28, 10303, 700, "A001", "", true},  // another month
+            {12, 1504, 12, 7, 10404, 0, "A001", "", true},     // no amount
+            {12, 1504, 12, 7, 10404, 0, "A001", "", true},     // twice
+            {12, 1505, 12, 8, 10505, 800, "A001", "", false},  // no integrity code
+        };
+        for (const Linea& l : lineas) {
+          storage::WorkArea& f = other.Current();
+          f.DBAPPEND();
+          f.FieldPut("CODLOC", l.codloc);
+          f.FieldPut("NROBONO", l.nrobono);
+          f.FieldPut("DIGITO", 0.0);
+          f.FieldPut("CODIGO", l.codigo);
+          f.FieldPut("IMPORTE", l.importe);
+          f.FieldPut("CANT", 1.0);
+          f.FieldPut("HORA", 930.0);
+          f.FieldPut("DIAG1", std::string(l.diag1));
+          f.FieldPut("DIAG2", std::string(l.diag2));
+          f.FieldPut("FECHA", storage::Date{today.year - 1, l.mes, l.dia});
+          if (l.con_codigo)
+            f.FieldPutBytes(f.FieldIndex("CRC"),
+                            app::CodigoIntegridad(l.nrobono, 930, l.importe, l.codigo));
+          f.DBUNLOCK();
         }
         other.DBCLOSEALL();
         qobject_cast<ui::TWBrowse*>(ui::TDialog::Current()->WidgetOf(app::muestra::kLista))
@@ -219,5 +289,24 @@ int main(int argc, char** argv) {
   ui::MSGNOYES(QStringLiteral("Cancela el Programa ?"), QStringLiteral("Seleccione"));
   ShotNext(seam, "PRINTERSETUP");
   ui::PRINTERSETUP();
+
+  // A restore of the automatic copy taken before a deletion: the choice,
+  // among the installation's own copies, and the question (answered No).
+  const auto copia = copias::CopiaAutomatica(
+      app::CarpetaInstalacion(state),
+      "Antes de Eliminar " + app::MonthlyBaseName(12, today.year - 1), std::time(nullptr));
+  if (const auto* archivo = std::get_if<std::string>(&copia)) {
+    ChooseNext(seam, QString::fromLocal8Bit(archivo->c_str()), QStringLiteral("RESTAURAR_ELIGE"));
+    ShotNext(seam, "RESTAURAR");
+    app::RESTAURACOPIA(state);
+  }
+  // Another computer's installation, chosen by its provider table: the
+  // summary asked before anything changes (answered No).
+  QTemporaryDir otra;
+  if (app::SetupDemo(otra.path().toStdString())) {
+    ChooseNext(seam, otra.path() + "/Rudizoravudezoreru/Prestadores/Datos/Personal.dbf");
+    ShotNext(seam, "TRAER");
+    app::TRAERDATOS(state);
+  }
   return seam.unanswered() == 0 ? 0 : 1;
 }
