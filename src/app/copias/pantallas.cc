@@ -16,6 +16,7 @@
 #include "app/utiles/dbuse.h"
 #include "storage/path.h"
 #include "ui/dialog/dialog_seam.h"
+#include "ui/dialog/file_chooser.h"
 #include "ui/message/msg_box.h"
 #include "ui/window/window.h"
 
@@ -35,14 +36,6 @@ std::string Local(const QString& path) { return path.toLocal8Bit().toStdString()
 QString Documentos() {
   const QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   return !d.isEmpty() && QFileInfo(d).isDir() ? d : QDir::homePath();
-}
-
-void PreparaDialogo(QFileDialog& dialog) {
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Buscar en:"));
-  dialog.setLabelText(QFileDialog::FileName, QStringLiteral("&Nombre:"));
-  dialog.setLabelText(QFileDialog::FileType, QStringLiteral("&Tipo:"));
-  dialog.setLabelText(QFileDialog::Reject, QStringLiteral("&Cancelar"));
 }
 
 // The provider's name may have changed with the data: the window's title
@@ -71,10 +64,9 @@ std::string CarpetaInstalacion(const AppState& state) {
 
 void COPIASEGURIDAD(AppState& state) {
   QFileDialog dialog(state.OWND, QStringLiteral("Carpeta Donde Guardar la Copia de Seguridad"));
-  PreparaDialogo(dialog);
+  ui::PrepareFileChooser(dialog, QStringLiteral("&Elegir"));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Elegir"));
   dialog.setDirectory(Documentos());
   if (ui::ExecModal(&dialog, ui::BoxKind::kDialog, QStringLiteral("Copia de Seguridad")) !=
           QDialog::Accepted ||
@@ -103,10 +95,9 @@ void COPIASEGURIDAD(AppState& state) {
 void RESTAURACOPIA(AppState& state) {
   const std::string instalacion = CarpetaInstalacion(state);
   QFileDialog dialog(state.OWND, QStringLiteral("Copia de Seguridad a Restaurar"));
-  PreparaDialogo(dialog);
+  ui::PrepareFileChooser(dialog, QStringLiteral("&Abrir"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter(QStringLiteral("Copias de Seguridad (*.tar.gz)"));
-  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Abrir"));
   const QString propias =
       QString::fromLocal8Bit((instalacion + "/" + copias::kCarpetaCopias).c_str());
   dialog.setDirectory(QFileInfo(propias).isDir() ? propias : Documentos());

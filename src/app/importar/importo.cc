@@ -15,6 +15,7 @@
 #include "app/importar/importacion.h"
 #include "app/tablas/catalogo.h"
 #include "ui/dialog/dialog_seam.h"
+#include "ui/dialog/file_chooser.h"
 #include "ui/message/meter.h"
 #include "ui/message/msg_box.h"
 
@@ -25,7 +26,7 @@ namespace {
 // A file chosen in the toolkit's own chooser; empty when none.
 QString EligeArchivo(const QString& titulo, bool guardar) {
   QFileDialog dlg(nullptr, titulo, QString(), QStringLiteral("Archivos CSV (*.csv);;Todos (*)"));
-  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  ui::PrepareFileChooser(dlg, guardar ? QStringLiteral("&Guardar") : QStringLiteral("&Abrir"));
   dlg.setAcceptMode(guardar ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(guardar ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (guardar) dlg.setDefaultSuffix(QStringLiteral("csv"));

@@ -10,6 +10,7 @@
 #include "storage/path.h"
 #include "storage/scoped_error_handler.h"
 #include "ui/dialog/dialog_seam.h"
+#include "ui/dialog/file_chooser.h"
 #include "ui/message/msg_box.h"
 
 namespace app {
@@ -20,15 +21,10 @@ namespace {
 // the user cancels.
 QString EligeOrigen() {
   QFileDialog dialog(ui::ModalOwner(), QStringLiteral("Traer Datos de Otra PC"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  ui::PrepareFileChooser(dialog, QStringLiteral("&Abrir"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter(
       QStringLiteral("Archivo .zip o Tabla de la Carpeta Datos (*.zip *.ZIP *.dbf *.DBF)"));
-  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Buscar en:"));
-  dialog.setLabelText(QFileDialog::FileName, QStringLiteral("&Nombre:"));
-  dialog.setLabelText(QFileDialog::FileType, QStringLiteral("&Tipo:"));
-  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Abrir"));
-  dialog.setLabelText(QFileDialog::Reject, QStringLiteral("&Cancelar"));
   dialog.setDirectory(QDir::homePath());
   if (ui::ExecModal(&dialog, ui::BoxKind::kDialog, QStringLiteral("Traer Datos de Otra PC")) !=
           QDialog::Accepted ||

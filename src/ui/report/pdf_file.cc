@@ -1,13 +1,12 @@
 #include "ui/report/pdf_file.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QStandardPaths>
 
 #include "ui/dialog/dialog_seam.h"
+#include "ui/dialog/file_chooser.h"
 #include "ui/message/msg_box.h"
 
 namespace ui {
@@ -22,22 +21,12 @@ std::optional<QString> AskPdfFile(QWidget* parent, const QString& offered) {
   QString proposed = QDir(PdfFolder()).filePath(offered + QStringLiteral(".pdf"));
   for (;;) {
     QFileDialog dialog(parent, QStringLiteral("Guardar Informe Como PDF"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    PrepareFileChooser(dialog, QStringLiteral("&Guardar"));
     dialog.setOption(QFileDialog::DontConfirmOverwrite);  // asked below, through the seam
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("Archivos PDF (*.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Buscar en:"));
-    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("&Nombre:"));
-    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("&Tipo:"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Guardar"));
-    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("&Cancelar"));
-    // The type's label has no field of its own to jump to, so its "&"
-    // would show as text.
-    if (auto* tipo = dialog.findChild<QLabel*>(QStringLiteral("fileTypeLabel"))) {
-      tipo->setBuddy(dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")));
-    }
     dialog.setDirectory(QFileInfo(proposed).absolutePath());
     dialog.selectFile(QFileInfo(proposed).fileName());
     if (ExecModal(&dialog, BoxKind::kDialog, QFileInfo(proposed).fileName()) != QDialog::Accepted ||
