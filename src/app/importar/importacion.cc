@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/practicas/escribe_linea.h"
 #include "app/tablas/catalogo.h"
 #include "app/validacion/reglas.h"
 #include "storage/block_file.h"
@@ -28,25 +29,6 @@ std::string Huella(const LineaPractica& l) {
   std::string h = buf;
   for (const std::string& d : l.diag) h += d + "|";
   return h;
-}
-
-LineaPractica LineaDelMes(storage::WorkArea& mes) {
-  LineaPractica l;
-  l.codloc = mes.GetNumber("CODLOC");
-  l.nrobono = mes.GetNumber("NROBONO");
-  l.barra = mes.GetNumber("BARRA");
-  l.fecha = mes.GetDate("FECHA");
-  l.hora = mes.GetNumber("HORA");
-  l.cant = mes.GetNumber("CANT");
-  l.digito = mes.GetNumber("DIGITO");
-  l.codigo = mes.GetNumber("CODIGO");
-  l.importe = mes.GetNumber("IMPORTE");
-  l.porcentaje = mes.GetNumber("PORCENTAJE");
-  l.codprescri = mes.GetNumber("CODPRESCRI");
-  l.matprescri = mes.GetNumber("MATPRESCRI");
-  static const char* const kDiag[] = {"DIAG1", "DIAG2", "DIAG3", "DIAG4", "DIAG5"};
-  for (size_t i = 0; i < 5; ++i) l.diag[i] = mes.GetText(kDiag[i]);
-  return l;
 }
 
 // The first refusal of the form's checks for `l`, in the form's order.
@@ -96,7 +78,7 @@ std::optional<Revision> RevisaImportacion(storage::Engine& engine, storage::Work
   if (!out.aceptadas.empty()) {
     std::multiset<std::string> enmes;
     const std::string orden = mes.ORDSETFOCUS(0);
-    for (mes.DBGOTOP(); !mes.DBEOF(); mes.DBSKIP(1)) enmes.insert(Huella(LineaDelMes(mes)));
+    for (mes.DBGOTOP(); !mes.DBEOF(); mes.DBSKIP(1)) enmes.insert(Huella(LeeLinea(mes)));
     mes.ORDSETFOCUS(orden);
     for (const FilaCsv& f : out.aceptadas) {
       LineaPractica l = f.linea;

@@ -30,6 +30,28 @@ Prestador PrestadorDe(storage::WorkArea& personal) {
   return {.codigo = personal.GetNumber("CODIGO"), .matricula = personal.GetNumber("MATRICULA")};
 }
 
+LineaPractica LeeLinea(storage::WorkArea& factu) {
+  LineaPractica l;
+  l.codloc = factu.GetNumber("CODLOC");
+  l.nrobono = factu.GetNumber("NROBONO");
+  l.barra = factu.GetNumber("BARRA");
+  l.fecha = factu.GetDate("FECHA");
+  l.hora = factu.GetNumber("HORA");
+  l.cant = factu.GetNumber("CANT");
+  l.digito = factu.GetNumber("DIGITO");
+  l.codigo = factu.GetNumber("CODIGO");
+  l.importe = factu.GetNumber("IMPORTE");
+  l.porcentaje = factu.GetNumber("PORCENTAJE");
+  l.codprescri = factu.GetNumber("CODPRESCRI");
+  l.matprescri = factu.GetNumber("MATPRESCRI");
+  static const char* const kDiag[] = {"DIAG1", "DIAG2", "DIAG3", "DIAG4", "DIAG5"};
+  for (size_t i = 0; i < l.diag.size(); ++i) {
+    l.diag[i] = factu.GetText(kDiag[i]);
+    l.diag[i].resize(4, ' ');
+  }
+  return l;
+}
+
 void EscribeLinea(storage::WorkArea& factu, const Prestador& prestador,
                   const LineaPractica& grabada) {
   factu.FieldPut("CODLOC", grabada.codloc);

@@ -1,5 +1,5 @@
-// Writing one procedure line into a record of a monthly billing file, the
-// part of storing a line that needs no screen: the entry form's store
+// Writing one procedure line into a record of a monthly billing file, and
+// reading it back, the part of storing a line that needs no screen: the entry form's store
 // (grabo.h) and the import both write lines through here, so that a line
 // brought in from a file is stored exactly as a typed one.
 //
@@ -31,6 +31,10 @@ struct Prestador {
   double matricula = 0;  // MATRICULA
 };
 Prestador PrestadorDe(storage::WorkArea& personal);
+
+// The line stored in the current record of `factu`: the reverse of
+// EscribeLinea for the seventeen values the form edits.
+LineaPractica LeeLinea(storage::WorkArea& factu);
 
 // Writes `grabada` (its diagnoses already compacted) into the current record
 // of `factu`, which the caller has locked or holds exclusively.

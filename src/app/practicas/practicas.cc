@@ -13,6 +13,7 @@
 #include "app/mes/cabecera.h"
 #include "app/mes/mes_actual.h"
 #include "app/mes/registro.h"
+#include "app/practicas/escribe_linea.h"
 #include "app/practicas/grabo.h"
 #include "app/practicas/linea_practica.h"
 #include "app/practicas/permanentes.h"
@@ -36,29 +37,6 @@ namespace {
 
 // What the search pictures tell under the mouse: F2 in the field does the same.
 const QString kBuscarF2 = QStringLiteral("Buscar (F2)");
-
-// The line `Factu` stands on.
-LineaPractica LineaDe(storage::WorkArea& factu) {
-  LineaPractica l;
-  l.codloc = factu.GetNumber("CODLOC");
-  l.nrobono = factu.GetNumber("NROBONO");
-  l.barra = factu.GetNumber("BARRA");
-  l.fecha = factu.GetDate("FECHA");
-  l.hora = factu.GetNumber("HORA");
-  l.cant = factu.GetNumber("CANT");
-  l.digito = factu.GetNumber("DIGITO");
-  l.codigo = factu.GetNumber("CODIGO");
-  l.importe = factu.GetNumber("IMPORTE");
-  l.porcentaje = factu.GetNumber("PORCENTAJE");
-  l.codprescri = factu.GetNumber("CODPRESCRI");
-  l.matprescri = factu.GetNumber("MATPRESCRI");
-  static const char* const kDiag[] = {"DIAG1", "DIAG2", "DIAG3", "DIAG4", "DIAG5"};
-  for (size_t i = 0; i < l.diag.size(); ++i) {
-    l.diag[i] = factu.GetText(kDiag[i]);
-    l.diag[i].resize(4, ' ');
-  }
-  return l;
-}
 
 // The service type name a stored line shows when the form opens on it.
 // Two names differ from those of the digit check, which replaces them once
@@ -118,7 +96,7 @@ void SIGOBONOS(AppState& state, bool esalta) {
   storage::WorkArea& factu = engine.Area(kAliasFactu);
   const int codepage = factu.codepage();
 
-  LineaPractica linea = esalta ? LineaPractica{} : LineaDe(factu);
+  LineaPractica linea = esalta ? LineaPractica{} : LeeLinea(factu);
   LineaPractica guardada = linea;  // the values as opened or left by the last store
   CajasPermanentes cajas{};
   std::vector<LineaPractica> lista(1);  // the placeholder row until the first store
