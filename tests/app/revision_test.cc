@@ -232,7 +232,7 @@ TEST(RevisionTest, FindingsCarryTheLineAndAReadableReason) {
   EXPECT_EQ(avisos[0].regla, Regla::kFechaFueraDelMes);
   EXPECT_EQ(avisos[0].motivo, "Fecha Fuera del Mes Facturado (Setiembre 2026)");
   EXPECT_EQ(avisos[1].motivo,
-            "Importe 9000.00 Mayor a Diez Veces la Mediana del Mes Para Este Código (150.00)");
+            "Importe 9000,00 Mayor a Diez Veces la Mediana del Mes Para Este Código (150,00)");
 }
 
 TEST(RevisionTest, MonthOfTheTableName) {

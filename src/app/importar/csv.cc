@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 
@@ -239,7 +240,11 @@ std::optional<std::string> Numero(std::string s, const Nombre& n, double* v) {
     if (n.decimales > 0) m += " y " + std::to_string(n.decimales) + " decimales";
     return m + ")";
   }
-  *v = std::stod((enteros.empty() ? "0" : enteros) + (decimales.empty() ? "" : "." + decimales));
+  // Read with a point whatever the locale: stod would stop at the point
+  // under a locale with a decimal comma and lose the decimals.
+  const std::string texto =
+      (enteros.empty() ? "0" : enteros) + (decimales.empty() ? "" : "." + decimales);
+  std::from_chars(texto.data(), texto.data() + texto.size(), *v);
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -40,10 +41,14 @@ std::string CodigoLegible(const std::string& bytes) {
   return out;
 }
 
+// Two decimals after a comma, as the screens show amounts, whatever the
+// locale the program runs under.
 std::string Decimales(double n) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.2f", n);
-  return buf;
+  const auto hecho = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::fixed, 2);
+  std::string s(buf, hecho.ptr);
+  std::replace(s.begin(), s.end(), '.', ',');
+  return s;
 }
 
 // The line's values that make two lines the same.
