@@ -127,22 +127,8 @@ nombre=FAC${codes[$((month - 1))]}$year
 mm=$(printf '%02d' "$month")
 
 step "X server"
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$out/display" 2>"$out/xvfb.log" &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-  [ -s "$out/display" ] && break
-  sleep 0.1
-done
-[ -s "$out/display" ] || fail "Xvfb did not start (see $out/xvfb.log)"
-export DISPLAY=:$(head -1 "$out/display")
-# A window manager gives the focus back to a window when the dialog above
-# it closes; without one the keys after the first dialog go nowhere.
-openbox --sm-disable >"$out/openbox.log" 2>&1 &
-wm_pid=$!
-for ((i = 0; i < 100; i++)); do
-  xdotool get_desktop >/dev/null 2>&1 && break
-  sleep 0.1
-done
+source scripts/x-session.sh
+start_x_session "$out" 1280x800 --wm || fail "Xvfb did not start (see $out/xvfb.log)"
 
 step "start"
 # Its own runtime folder: the one-copy lock of a program the user runs

@@ -43,20 +43,8 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 5 -screen 0 1024x640x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start (see $work/xvfb.log)"
-export DISPLAY=:$(head -1 "$work/display")
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for ((i = 0; i < 100; i++)); do
-  xdotool get_desktop >/dev/null 2>&1 && break
-  sleep 0.1
-done
+source scripts/x-session.sh
+start_x_session "$work" 1024x640 --wm || fail "Xvfb did not start (see $work/xvfb.log)"
 
 # The dialogs, each saved by the program itself.
 mkdir -p -m 700 "$work/run-shots"

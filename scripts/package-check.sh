@@ -55,6 +55,9 @@ lintian --fail-on error --display-info "$deb" | tee "$out/lintian.txt" ||
   fail "lintian reports errors (see $out/lintian.txt)"
 
 tmp=$(mktemp -d /tmp/package-root.XXXXXX)
+# The script's own Qt tools (xgrab) get a runtime folder of their own too.
+mkdir -m 700 "$tmp/run-tools"
+export XDG_RUNTIME_DIR="$tmp/run-tools"
 chmod 755 "$tmp"
 inst=$tmp/inst
 dpkg -x "$deb" "$inst"
@@ -118,14 +121,8 @@ user_run "$data_home" "$inst/usr/bin/prestadores" --no-such-option >/dev/null 2>
 user_run "$data_home" "$inst/usr/bin/dbftool" --help >/dev/null || fail "dbftool --help"
 
 step "X server"
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$tmp/display" 2>"$out/xvfb.log" &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-  [ -s "$tmp/display" ] && break
-  sleep 0.1
-done
-[ -s "$tmp/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -1 "$tmp/display")
+source scripts/x-session.sh
+start_x_session "$out" 1280x800 || fail "Xvfb did not start (see $out/xvfb.log)"
 
 # Starts the program as the user with XDG_DATA_HOME=$1, its output in
 # OUTDIR/$2.log; its pid in app_pid.
