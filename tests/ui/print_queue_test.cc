@@ -29,6 +29,7 @@
 #include "ui/report/preview.h"
 #include "ui/report/preview_print.h"
 #include "ui/report/printer.h"
+#include "ui/report/tprinter.h"
 
 namespace ui {
 namespace {
@@ -340,6 +341,8 @@ TEST_F(PrintQueueTest, CancellingALongJobLeavesNothingInTheQueue) {
   QTest::qWait(1000);
   EXPECT_TRUE(JobsTitled(title_).empty());
   EXPECT_EQ(Output(QStringLiteral("lpstat"), {QStringLiteral("-o")}), QString());
+  // Nor is the file the pages went to left behind.
+  EXPECT_TRUE(QDir(TPrinter::PageFolder()).entryList({QStringLiteral("job-*")}).isEmpty());
 }
 
 // A queue that refuses jobs gets none and says why; a stopped one takes the
