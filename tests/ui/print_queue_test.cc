@@ -13,12 +13,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include "report_test_device.h"
@@ -27,6 +29,7 @@
 #include "ui/report/preview.h"
 #include "ui/report/preview_print.h"
 #include "ui/report/printer.h"
+#include "ui/report/tprinter.h"
 
 namespace ui {
 namespace {
@@ -301,6 +304,45 @@ TEST_F(PrintQueueTest, TheLetterQueueGetsLetterPages) {
   // Back on the default queue, its own A4.
   ASSERT_NE(ChooseInSetup(kDefault, &paper), 0);
   EXPECT_EQ(paper, QStringLiteral("A4"));
+}
+
+// A long job goes out under the progress dialog, which tells the page being
+// sent; its cancel stops the job before the print system gets any of it.
+TEST_F(PrintQueueTest, CancellingALongJobLeavesNothingInTheQueue) {
+  QPrinter queue(QPrinter::HighResolution);
+  queue.setPrinterName(kDefault);
+  TPreview* preview = Preview(&queue, 2000);
+  ASSERT_NE(preview, nullptr);
+  const int count = preview->PageCount();
+  ASSERT_GE(count, 24);
+  auto line = [count](int n) {
+    return QStringLiteral("Imprimiendo página %1 de %2").arg(n).arg(count);
+  };
+  ChooseInPrint(kDefault);
+  QStringList seen;
+  seam_.ActOnNext([&](QDialog* d) {
+    auto* text = d->findChild<QLabel*>();
+    auto* poll = new QTimer(d);
+    QObject::connect(poll, &QTimer::timeout, d, [&, d, text] {
+      if (seen.isEmpty() || seen.back() != text->text()) seen << text->text();
+      if (text->text() == line(3)) {
+        QTest::mouseClick(FindButton(d, QStringLiteral("&Cancel")), Qt::LeftButton);
+      }
+    });
+    poll->start(0);
+  });
+  preview->action("print")->trigger();
+  EXPECT_EQ(seam_.unanswered(), 0);
+  ASSERT_FALSE(seam_.shown().empty());
+  EXPECT_EQ(seam_.shown().back().kind, BoxKind::kMeter);  // nothing told after it
+  EXPECT_EQ(seen, QStringList({line(1), line(2), line(3)}));
+  EXPECT_TRUE(preview->isVisible());
+  // Give a job that slipped through the time to reach the server.
+  QTest::qWait(1000);
+  EXPECT_TRUE(JobsTitled(title_).empty());
+  EXPECT_EQ(Output(QStringLiteral("lpstat"), {QStringLiteral("-o")}), QString());
+  // Nor is the file the pages went to left behind.
+  EXPECT_TRUE(QDir(TPrinter::PageFolder()).entryList({QStringLiteral("job-*")}).isEmpty());
 }
 
 // A queue that refuses jobs gets none and says why; a stopped one takes the

@@ -13,12 +13,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <memory>
 
 #include "ui/dialog/dialog_seam.h"
 #include "ui/message/meter.h"
 #include "ui/message/msg_box.h"
+#include "ui/platform/print_job.h"
 #include "ui/platform/print_queues.h"
 #include "ui/report/pdf_file.h"
 #include "ui/report/printer.h"
@@ -126,8 +129,9 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
   return chosen;
 }
 
-bool PrintPages(TPrinter* device, int from, int to, const std::function<bool(int)>& on_page) {
-  QPrinter* printer = device->printer();
+bool PrintPages(TPrinter* device, int from, int to, const std::function<bool(int)>& on_page,
+                QPrinter* onto) {
+  QPrinter* printer = onto ? onto : device->printer();
   QPageLayout::Orientation before = printer->pageLayout().orientation();
   printer->setPageOrientation(device->RecordedOrientation());
   printer->setDocName(device->cDocument());
@@ -150,6 +154,18 @@ bool PrintPages(TPrinter* device, int from, int to, const std::function<bool(int
 }
 
 namespace {
+
+// A PDF printer writing `file`, laid out as `like` so that the recorded pages
+// play back one to one.
+std::unique_ptr<QPrinter> PdfLike(const QPrinter* like, const QString& file) {
+  auto pdf = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  pdf->setOutputFormat(QPrinter::PdfFormat);
+  pdf->setOutputFileName(file);
+  pdf->setResolution(like->resolution());
+  pdf->setFullPage(like->fullPage());
+  pdf->setPageLayout(like->pageLayout());
+  return pdf;
+}
 
 // Says where a job went, and that it waits when its queue is stopped.
 void TellSent(const QString& queue) {
@@ -201,32 +217,52 @@ void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
               ui::kAtencion);
       return;
     }
-    printer->setCopyCount(std::max(1, range.copies));
-    printer->setDuplex(range.two_sided ? QPrinter::DuplexLongSide : QPrinter::DuplexNone);
+  }
+  // A queue gets the job only once its pages are all made: they are written
+  // to a file of their own first, so a stopped job leaves nothing queued.
+  QTemporaryFile spool(TPrinter::PageFolder() + QStringLiteral("/job-XXXXXX.pdf"));
+  std::unique_ptr<QPrinter> spooler;
+  if (on_queue) {
+    if (!spool.open()) {
+      MSGSTOP(QStringLiteral("No Se Pudo Imprimir en ") + PrinterNameOf(printer), ui::kAtencion);
+      return;
+    }
+    spool.close();
+    spooler = PdfLike(printer, spool.fileName());
   }
   const int count = range.to - range.from + 1;
-  const QString doing =
-      file.isEmpty() ? QStringLiteral("Imprimiendo") : QStringLiteral("Guardando");
-  auto said = [&](int page) {
-    return doing + QStringLiteral(" la Página ") + QString::number(page - range.from + 1) +
-           QStringLiteral(" de ") + QString::number(count);
-  };
+  const QString doing = file.isEmpty() ? QStringLiteral("Imprimiendo página %1 de %2")
+                                       : QStringLiteral("Guardando la Página %1 de %2");
+  auto said = [&](int page) { return doing.arg(page - range.from + 1).arg(count); };
   bool printed = false;
   // A single page goes at once; more go under the progress dialog.
   const bool cancelled =
       count > 1 && MSGMETER(
                        [&](Meter* meter, QLabel* text, QDialog*, bool* cancel, QPushButton*) {
                          meter->nTotal = count;
-                         printed = PrintPages(device, range.from, range.to, [&](int page) {
-                           SYSREFRESH();
-                           if (*cancel) return false;
-                           meter->Set(page - range.from);
-                           text->setText(said(page));
-                           return true;
-                         });
+                         printed = PrintPages(
+                             device, range.from, range.to,
+                             [&](int page) {
+                               SYSREFRESH();
+                               if (*cancel) return false;
+                               meter->Set(page - range.from);
+                               text->setText(said(page));
+                               return true;
+                             },
+                             spooler.get());
                        },
                        said(range.from), QStringLiteral("Favor de Esperar"));
-  if (count == 1) printed = PrintPages(device, range.from, range.to);
+  if (count == 1) printed = PrintPages(device, range.from, range.to, {}, spooler.get());
+  if (on_queue && printed && !cancelled) {
+    const QPageSize paper = printer->pageLayout().pageSize();
+    printed =
+        SubmitPdfJob({.queue = queue,
+                      .file = spool.fileName(),
+                      .title = device->cDocument(),
+                      .copies = range.copies,
+                      .two_sided = range.two_sided,
+                      .media = paper.id() == QPageSize::Custom ? QString() : paper.key()}) > 0;
+  }
   if (!file.isEmpty()) {
     // The next print asks again rather than overwrite this file unasked.
     SetPdfFile(printer, QString());
@@ -252,11 +288,6 @@ void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
     MSGSTOP(QStringLiteral("No Se Pudo Imprimir en ") + PrinterNameOf(printer), ui::kAtencion);
   } else if (printed && on_queue) {
     TellSent(queue);
-  }
-  if (on_queue) {
-    // The next print starts from one copy on one side.
-    printer->setCopyCount(1);
-    printer->setDuplex(QPrinter::DuplexNone);
   }
 }
 

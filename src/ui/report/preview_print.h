@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace ui {
@@ -44,7 +45,9 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
 //
 // More than one page goes out under the progress dialog (MSGMETER, "Favor de
 // Esperar"), whose line tells "Guardando la Página n de m" ("Imprimiendo
-// ..." on a printer) and whose "&Cancel" stops after the page being sent.
+// página n de m" on a printer) and whose "&Cancel" stops after the page
+// being sent.  A queue is handed the job only once all its pages are made
+// (SubmitPdfJob), so a stopped job leaves nothing in the queue.
 // A PDF file is written under PendingPdfName and renamed onto the chosen
 // name only when complete: a cancelled or failed save leaves neither file,
 // and an earlier file of that name is replaced only by a complete one.
@@ -56,9 +59,11 @@ QString PendingPdfName(const QString& file);
 // Replays pages `from` to `to` onto the device's printer as one job named
 // with the document name, in the orientation they were recorded in.
 // `on_page`, when given, is called with each page's number before it is
-// sent; false stops the job there (aborted on a printer).  Returns false
+// sent; false stops the job there (aborted on a printer).  `onto`, when
+// given, takes the pages in place of the device's printer.  Returns false
 // when the printer cannot be started or the job was stopped.
-bool PrintPages(TPrinter* device, int from, int to, const std::function<bool(int)>& on_page = {});
+bool PrintPages(TPrinter* device, int from, int to, const std::function<bool(int)>& on_page = {},
+                QPrinter* onto = nullptr);
 
 }  // namespace ui
 
