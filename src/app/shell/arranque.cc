@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/copias/archivo_copia.h"
 #include "storage/ascii.h"
 #include "ui/message/msg_box.h"
 
@@ -65,7 +66,7 @@ int CreaCamino(const std::string& path, mode_t mode) {
 void AvisaCarpeta(const std::string& folder, int os_error) {
   ui::MSGSTOP(QStringLiteral("No Se Puede Usar la Carpeta de Datos\r\n") +
                   QString::fromLocal8Bit(folder.c_str()) + QStringLiteral("\r\n\r\n") +
-                  MotivoDeCarpeta(os_error) +
+                  QString::fromStdString(copias::MotivoDelSistema(os_error)) +
                   QStringLiteral("\r\n\r\nCorríjalo y Vuelva a Iniciar el Aplicativo."),
               ui::kAtencion);
 }
@@ -248,32 +249,6 @@ Destino EligeCarpeta(const Linea& linea, const Entorno& entorno) {
   if (base.empty() || base[0] != '/') base = entorno.home + "/.local/share";
   const std::string home = Absoluta(base + "/prestadores", entorno.actual);
   return {.origen = Origen::kPropia, .carpeta = Interior(home)};
-}
-
-QString MotivoDeCarpeta(int os_error) {
-  switch (os_error) {
-    case EACCES:
-    case EPERM:
-      return QStringLiteral("Permiso denegado");
-    case EROFS:
-      return QStringLiteral("El disco es de sólo lectura");
-    case ENOTDIR:
-    case EEXIST:
-      return QStringLiteral("Hay un archivo donde debería haber una carpeta");
-    case ENOSPC:
-    case EDQUOT:
-      return QStringLiteral("No queda espacio en el disco");
-    case ENOENT:
-      return QStringLiteral("No existe");
-    case ELOOP:
-      return QStringLiteral("Es un enlace que no lleva a ninguna carpeta");
-    case ENAMETOOLONG:
-      return QStringLiteral("El nombre es demasiado largo");
-    case EIO:
-      return QStringLiteral("El disco no pudo leerse o escribirse");
-    default:
-      return QStringLiteral("Error del sistema número %1").arg(os_error);
-  }
 }
 
 bool EntraEnCarpeta(const Destino& destino) {

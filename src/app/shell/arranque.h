@@ -91,9 +91,6 @@ bool EsCarpetaDeInstalacion(const std::string& folder);
 // named, to find their entries in any letter case; creates nothing.
 Destino EligeCarpeta(const Linea& linea, const Entorno& entorno);
 
-// The system's reason for `os_error`, in Spanish ("Permiso denegado").
-QString MotivoDeCarpeta(int os_error);
-
 // Creates what is missing of `destino` (with `Datos` and `Enviados`) and
 // makes it the current folder.  The user's own data home is made private:
 // its folders 0700, and every file the run creates 0600.  When the folder
