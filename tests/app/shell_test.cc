@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,8 @@
 #include "storage/codepage.h"
 #include "storage/path.h"
 #include "ui/dialog/dialog_seam.h"
+#include "ui/report/preview.h"
+#include "ui/report/tprinter.h"
 #include "ui/window/window.h"
 
 namespace app {
@@ -381,6 +384,63 @@ TEST_F(ShellTest, F1OpensTheManualFromAnyWindow) {
   EXPECT_EQ(seam.shown()[0].text,
             QStringLiteral("No Se Encuentra el Manual de Uso\r\n") + work_ + "/manual de uso.pdf");
   EXPECT_TRUE(field->text().isEmpty());
+  qputenv("PATH", old_path);
+}
+
+// F1 opens the manual at the chapter about the window in front, or about the
+// window a box stands over; the preview's chapter is the reports'.
+TEST_F(ShellTest, F1OpensTheManualAtTheChapterOfTheWindowInFront) {
+  struct Case {
+    const char* window;
+    const char* chapter;
+  } cases[] = {
+      {"MUESTRABUSCA", "bonos"}, {"PRACTICAS", "carga"},   {"BUSCADIAG", "busquedas"},
+      {"REVISION", "revision"},  {"IMPORTAR", "importar"}, {"", ""},
+  };
+  for (const Case& c : cases) {
+    QDialog window;
+    window.setObjectName(QLatin1String(c.window));
+    QDialog box(&window);  // a message over it
+    EXPECT_EQ(CapituloDelManual(&box), QLatin1String(c.chapter)) << c.window;
+  }
+  QPrinter pdf;
+  pdf.setOutputFormat(QPrinter::PdfFormat);
+  ui::TPreview preview(std::make_shared<ui::TPrinter>(&pdf, QStringLiteral("Detalle")));
+  EXPECT_EQ(CapituloDelManual(&preview), QStringLiteral("informes"));
+
+  QTemporaryDir bin;
+  const QByteArray old_path = qgetenv("PATH");
+  qputenv("PATH", bin.path().toLocal8Bit());
+  const QString args = bin.filePath(QStringLiteral("args"));
+  auto script = [&](const QString& name, const QString& body) {
+    QFile f(bin.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  };
+  script(QStringLiteral("xdg-mime"), QStringLiteral("echo org.gnome.Evince.desktop"));
+  script(QStringLiteral("evince"),
+         QStringLiteral("echo \"$1\" > '%1.part'; /bin/mv '%1.part' '%1'").arg(args));
+  {
+    QFile pdf(work_ + "/manual de uso.pdf");
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n");
+  }
+  InstalaAyudaF1();
+  QDialog form;
+  form.setObjectName(QStringLiteral("PRACTICAS"));
+  auto* field = new QLineEdit(&form);
+  form.show();
+  field->setFocus();
+  ui::DialogSeam seam;
+  QTest::keyClick(field, Qt::Key_F1);
+  for (int i = 0; i < 200 && !QFile::exists(args); ++i) QTest::qWait(20);
+  QFile got(args);
+  ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+  EXPECT_EQ(got.readAll().trimmed(), QByteArray("--named-dest=carga"));
+  EXPECT_TRUE(seam.shown().empty());
+  QFile::remove(work_ + "/manual de uso.pdf");
   qputenv("PATH", old_path);
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <cstdlib>
 #include <string>
 
@@ -90,6 +91,59 @@ TEST(LaunchTest, AnX11OnlyCalculatorIsUsedOnlyWithAnXServer) {
   }
   for (int i = 0; i < 100 && !QFile::exists(marker); ++i) QTest::qWait(20);
   EXPECT_TRUE(QFile::exists(marker));
+}
+
+// Writes an executable shell script `name` into `folder`.
+void WriteScript(const QString& folder, const QString& name, const QString& body) {
+  QFile script(folder + QLatin1Char('/') + name);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+  script.close();
+  script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A document opened at a destination starts the desktop's PDF viewer there,
+// each family of viewers told the way it understands.
+TEST(LaunchTest, ADocumentOpensAtItsDestinationInTheDesktopsViewer) {
+  QTemporaryDir bin;
+  ASSERT_TRUE(bin.isValid());
+  const QString pdf = bin.filePath(QStringLiteral("manual de uso.pdf"));
+  {
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+  }
+  const QString args = bin.filePath(QStringLiteral("args"));
+  struct Case {
+    const char* entry;    // what the desktop names as the PDF opener
+    const char* program;  // the viewer started
+    QString expected;     // its arguments, one per line
+  } cases[] = {
+      {"org.gnome.Evince.desktop", "evince", "--named-dest=bonos\n" + pdf},
+      {"atril.desktop", "atril", "--named-dest=bonos\n" + pdf},
+      {"org.kde.okular.desktop", "okular", pdf + "#bonos"},
+      {"firefox-esr.desktop", "firefox",
+       QUrl::fromLocalFile(pdf).toString(QUrl::FullyEncoded) + "#nameddest=bonos"},
+  };
+  ScopedEnv path("PATH", bin.path().toLocal8Bit().constData());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    QFile::remove(args);
+    WriteScript(bin.path(), QStringLiteral("xdg-mime"),
+                QStringLiteral("echo %1").arg(QLatin1String(c.entry)));
+    WriteScript(bin.path(), QLatin1String(c.program),
+                QStringLiteral("for a in \"$@\"; do echo \"$a\"; done > '%1.part'\n"
+                               "/bin/mv '%1.part' '%1'")
+                    .arg(args));
+    EXPECT_TRUE(OpenDocument(pdf, QStringLiteral("bonos")));
+    for (int i = 0; i < 200 && !QFile::exists(args); ++i) QTest::qWait(20);
+    QFile got(args);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(got.readAll()).trimmed(), c.expected);
+  }
+  // A desktop with no opener for PDF files: nothing starts.
+  WriteScript(bin.path(), QStringLiteral("xdg-mime"), QStringLiteral("true"));
+  EXPECT_FALSE(OpenDocument(pdf, QStringLiteral("bonos")));
 }
 
 }  // namespace

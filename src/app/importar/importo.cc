@@ -40,6 +40,7 @@ enum class Eleccion { kNada, kTodas, kLasQuePasan };
 // The preview; what the clerk chose.
 Eleccion Vista(const Revision& r) {
   QDialog dlg;
+  dlg.setObjectName(QStringLiteral("IMPORTAR"));
   dlg.setWindowTitle(QStringLiteral("Importar Líneas"));
   auto* layout = new QVBoxLayout(&dlg);
   layout->addWidget(new QLabel(QStringLiteral("Líneas del archivo: %1\nPasan los controles: %2\n"

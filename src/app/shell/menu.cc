@@ -37,6 +37,7 @@
 #include "ui/message/logo.h"
 #include "ui/message/msg_box.h"
 #include "ui/platform/launch.h"
+#include "ui/report/preview.h"
 #include "ui/report/printer.h"
 #include "ui/window/bitmaps.h"
 #include "ui/window/window.h"
@@ -100,7 +101,7 @@ QString ManualDeUso() {
   return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
 }
 
-void MANUALDEUSO() {
+void MANUALDEUSO(const QString& capitulo) {
   const QString file = ManualDeUso();
   if (!QFileInfo::exists(file)) {
     ui::MSGSTOP(QStringLiteral("No Se Encuentra el Manual de Uso\r\n") +
@@ -108,12 +109,43 @@ void MANUALDEUSO() {
                 ui::kAtencion);
     return;
   }
-  if (!ui::OpenDocument(file)) {
+  if (!ui::OpenDocument(file, capitulo)) {
     ui::MSGSTOP(QStringLiteral("No se encontró un programa para ver archivos PDF instalado en el "
                                "sistema.\r\nEl Manual de Uso Está En\r\n") +
                     file,
                 ui::kAtencion);
   }
+}
+
+namespace {
+
+// The screens and the manual's chapters about them, by the screen's
+// template name (a window's object name).
+struct CapituloDeVentana {
+  const char* ventana;
+  const char* capitulo;
+};
+constexpr CapituloDeVentana kCapitulos[] = {
+    {"PERSONALES", "personales"},   {"CONSULTAFECHAS", "catalogos"},
+    {"MUESTRA", "mes-nuevo"},       {"MUESTRABUSCA", "bonos"},
+    {"PRACTICAS", "carga"},         {"BUSCADIAG", "busquedas"},
+    {"BUSCANOMENCLA", "busquedas"}, {"GENERA", "envio"},
+    {"REVISION", "revision"},       {"IMPORTAR", "importar"},
+    {"ACERCADE", "inicio"},
+};
+
+}  // namespace
+
+QString CapituloDelManual(const QWidget* ventana) {
+  for (const QWidget* w = ventana ? ventana->window() : nullptr; w != nullptr;
+       w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+    if (qobject_cast<const ui::TPreview*>(w) != nullptr) return QStringLiteral("informes");
+    const QString nombre = w->objectName().toUpper();
+    for (const CapituloDeVentana& c : kCapitulos) {
+      if (nombre == QLatin1String(c.ventana)) return QLatin1String(c.capitulo);
+    }
+  }
+  return QString();
 }
 
 namespace {
@@ -132,7 +164,11 @@ class AyudaF1 : public QObject {
     if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
     if (!key->isAutoRepeat() && !abierto_) {
       abierto_ = true;
-      MANUALDEUSO();
+      // The key reaches the window system's window before the widget.
+      QWidget* ventana = qobject_cast<QWidget*>(watched);
+      if (ventana == nullptr) ventana = QApplication::focusWidget();
+      if (ventana == nullptr) ventana = QApplication::activeWindow();
+      MANUALDEUSO(CapituloDelManual(ventana));
       abierto_ = false;
     }
     return true;
@@ -218,9 +254,10 @@ QMenuBar* BUILDMENU(AppState& state) {
                   QStringLiteral("Uso de Calculadora de Windows"), ui::StartCalculator,
                   QStringLiteral("Calculadora"));
   ui::MENUADDITEM(ayuda);
-  ui::MENUADDITEM(ayuda, QStringLiteral("&Manual de Uso del Sistema"),
-                  QStringLiteral("Consulta Ultima Versión del Sistema Instalado"), MANUALDEUSO,
-                  QStringLiteral("Manual"));
+  ui::MENUADDITEM(
+      ayuda, QStringLiteral("&Manual de Uso del Sistema"),
+      QStringLiteral("Consulta Ultima Versión del Sistema Instalado"), [] { MANUALDEUSO(); },
+      QStringLiteral("Manual"));
   ui::MENUADDITEM(ayuda);
   ui::MENUADDITEM(
       ayuda, QStringLiteral("&Acerca de"),

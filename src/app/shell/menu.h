@@ -14,6 +14,7 @@
 class QMenuBar;
 class QPainter;
 class QRect;
+class QWidget;
 
 namespace app {
 
@@ -37,10 +38,16 @@ void SALIR(AppState& state);
 // letter case), else the one
 // installed with the program (share/prestadores beside its bin folder).
 QString ManualDeUso();
-// "&Manual de Uso del Sistema": opens the manual, or says why it cannot.
-void MANUALDEUSO();
+// "&Manual de Uso del Sistema": opens the manual, or says why it cannot;
+// at the chapter named `capitulo` where the PDF viewer can go to one.
+void MANUALDEUSO(const QString& capitulo = {});
+// The manual's chapter about `ventana` (a window of the program, or a box
+// shown over one): the name of its destination in the PDF, or empty for the
+// manual's start.
+QString CapituloDelManual(const QWidget* ventana);
 // F1 in any window of the program does what "&Manual de Uso del Sistema"
-// does.  Installed once on the application; a second call changes nothing.
+// does, at the chapter about that window.  Installed once on the
+// application; a second call changes nothing.
 void InstalaAyudaF1();
 
 // The menu bar of the main window.

@@ -16,7 +16,14 @@ bool StartFirst(const QStringList& candidates, const QStringList& args = {});
 void StartCalculator();
 // Opens `file` with the desktop's document opener.  False when the file is
 // not there or no program on this desktop opens its kind of file.
-bool OpenDocument(const QString& file);
+//
+// A non-empty `destination` names a place inside the document (a PDF's
+// named destination, such as a chapter).  Where the desktop's opener for the
+// file is a viewer known to go to one (the document viewers that take
+// --named-dest, the one that takes FILE#NAME, the browsers' PDF viewers
+// that take #nameddest=NAME) it is started at that place; any other opener
+// shows the document from its start.
+bool OpenDocument(const QString& file, const QString& destination = {});
 // Opens `file` in a text editor; tells the user when there is none.
 void EditText(const QString& file);
 
