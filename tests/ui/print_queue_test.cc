@@ -382,7 +382,8 @@ TEST_F(PrintQueueTest, CancellingALongJobLeavesNothingInTheQueue) {
   // Give a job that slipped through the time to reach the server.
   QTest::qWait(1000);
   EXPECT_TRUE(JobsTitled(title_).empty());
-  EXPECT_EQ(Output(QStringLiteral("lpstat"), {QStringLiteral("-o")}), QString());
+  // The queue's own list: other tests may hold jobs on the stopped queues.
+  EXPECT_EQ(Output(QStringLiteral("lpstat"), {QStringLiteral("-o"), kDefault}), QString());
   // Nor is the file the pages went to left behind.
   EXPECT_TRUE(QDir(TPrinter::PageFolder()).entryList({QStringLiteral("job-*")}).isEmpty());
 }
