@@ -300,6 +300,42 @@ TEST_F(Detalle, CancellingThePreparationGivesNoPreview) {
   EXPECT_NE(state_.engine.Find(kAliasArchivos), nullptr);
 }
 
+// The detail, about as wide as a landscape A4 page, stays clear of the
+// paper's edges on Letter too, where printers clip: its rules start and end
+// at least 0.2 inch inside the paper on both, and no column is cut.
+TEST_F(Detalle, TheRulesKeepClearOfThePapersEdgesOnA4AndLetter) {
+  Mes({Linea{}, Linea{}});
+  for (const char* papel : {"A4", "Carta"}) {
+    SCOPED_TRACE(papel);
+    seam_.Clear();
+    seam_.ActOnNext([papel](QDialog* d) {
+      auto* list = d->findChild<QComboBox*>(QStringLiteral("printer"));
+      list->setCurrentIndex(list->findData(ui::PdfPrinterName()));
+      auto* paper = d->findChild<QComboBox*>(QStringLiteral("paper"));
+      paper->setCurrentIndex(paper->findText(QString::fromLatin1(papel)));
+      d->accept();
+    });
+    IMPRIMO(state_);
+    for (const auto& shown : seam_.shown()) EXPECT_NE(shown.kind, ui::BoxKind::kYesNo);
+    ui::TPreview* preview = Preview();
+    ASSERT_NE(preview, nullptr);
+    const QPageLayout layout = preview->device()->printer()->pageLayout();
+    const double points = 72.0 / preview->device()->printer()->resolution();
+    const auto page = Pages(preview)[0];
+    ASSERT_FALSE(page.lines.empty());
+    double left = 1e9, right = 0;
+    for (const auto& l : page.lines) {
+      left = std::min({left, l.line.x1(), l.line.x2()});
+      right = std::max({right, l.line.x1(), l.line.x2()});
+    }
+    const double paint = layout.paintRectPoints().left();
+    EXPECT_GE(paint + left * points, 14.4 - 0.5);
+    EXPECT_GE(layout.fullRectPoints().width() - (paint + right * points), 14.4 - 0.5);
+    EXPECT_TRUE(page.Has(QStringLiteral("Diagnosticos")));
+    delete preview;
+  }
+}
+
 TEST_F(Detalle, NothingWithoutAMonthOrWhenThePrinterChoiceIsCancelled) {
   std::vector<TableDesc> abase = TablasDelRegistro(state_);
   ASSERT_TRUE(DBUSE_(state_.engine, abase));

@@ -38,6 +38,7 @@ const QString kDefault = QStringLiteral("prestadores-pdf");
 const QString kCarta = QStringLiteral("prestadores-carta");
 const QString kStopped = QStringLiteral("prestadores-detenida");
 const QString kRefusing = QStringLiteral("prestadores-rechaza");
+const QString kDead = QStringLiteral("prestadores-muerta");
 
 // Where the print system keeps the jobs it printed.
 QString JobFolder() {
@@ -80,6 +81,34 @@ int CopiesOf(int job) {
   }
   ippDelete(response);
   return copies;
+}
+
+// The job's "sides", as the print system recorded it.
+QString SidesOf(int job) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d",
+                   job);
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  QString sides;
+  if (ipp_attribute_t* a = ippFindAttribute(response, "sides", IPP_TAG_KEYWORD)) {
+    sides = QString::fromUtf8(ippGetString(a, 0, nullptr));
+  }
+  ippDelete(response);
+  return sides;
+}
+
+// Takes every job off `queue` and starts it again, as a clerk would after
+// mending the printer.
+void MendQueue(const QString& queue) {
+  cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), CUPS_JOBID_ALL, 1);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                   "/printers/%s", queue.toUtf8().constData());
+  ipp_t* request = ippNewRequest(IPP_OP_RESUME_PRINTER);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
 }
 
 // The file the print system made of a job, once it is complete.
@@ -171,16 +200,28 @@ class PrintQueueTest : public testing::PageFolderTest {
     });
     return PRINTERSETUP();
   }
-  // Answers the print dialog with the printer `name` and `copies`.
-  void ChooseInPrint(const QString& name, int copies = 1) {
-    seam_.ActOnNext([this, name, copies](QDialog* d) {
+  // Answers the print dialog with the printer `name` and `copies`, then
+  // `paper` when given and both sides when `two_sided`; keeps what the
+  // dialog offered.
+  void ChooseInPrint(const QString& name, int copies = 1, const QString& paper = {},
+                     bool two_sided = false) {
+    seam_.ActOnNext([=, this](QDialog* d) {
       auto* printers = d->findChild<QComboBox*>(QStringLiteral("printer"));
+      auto* papers = d->findChild<QComboBox*>(QStringLiteral("paper"));
       for (int i = 0; i < printers->count(); ++i) listed_ << printers->itemText(i);
+      first_offered_ = SelectedPrinter(printers);
       printers->setCurrentIndex(printers->findData(name));
+      paper_shown_ = papers->currentText();
+      if (!paper.isEmpty()) papers->setCurrentIndex(papers->findText(paper));
       auto* count = d->findChild<QSpinBox*>(QStringLiteral("copies"));
+      auto* both = d->findChild<QCheckBox*>(QStringLiteral("two_sided"));
       copies_enabled_ = count->isEnabled();
-      two_sided_enabled_ = d->findChild<QCheckBox*>(QStringLiteral("two_sided"))->isEnabled();
+      two_sided_enabled_ = both->isEnabled();
       if (count->isEnabled()) count->setValue(copies);
+      // On its mark: the box may be wider than its text.
+      if (two_sided && both->isEnabled()) {
+        QTest::mouseClick(both, Qt::LeftButton, {}, QPoint(6, both->height() / 2));
+      }
       QTest::mouseClick(FindButton(d, QStringLiteral("&Aceptar")), Qt::LeftButton);
     });
   }
@@ -204,6 +245,7 @@ class PrintQueueTest : public testing::PageFolderTest {
   std::unique_ptr<TReport> report_;
   DialogSeam seam_;
   QStringList listed_;
+  QString first_offered_, paper_shown_;
   bool copies_enabled_ = false, two_sided_enabled_ = false;
 };
 
@@ -340,7 +382,8 @@ TEST_F(PrintQueueTest, CancellingALongJobLeavesNothingInTheQueue) {
   // Give a job that slipped through the time to reach the server.
   QTest::qWait(1000);
   EXPECT_TRUE(JobsTitled(title_).empty());
-  EXPECT_EQ(Output(QStringLiteral("lpstat"), {QStringLiteral("-o")}), QString());
+  // The queue's own list: other tests may hold jobs on the stopped queues.
+  EXPECT_EQ(Output(QStringLiteral("lpstat"), {QStringLiteral("-o"), kDefault}), QString());
   // Nor is the file the pages went to left behind.
   EXPECT_TRUE(QDir(TPrinter::PageFolder()).entryList({QStringLiteral("job-*")}).isEmpty());
 }
@@ -396,6 +439,151 @@ TEST_F(PrintQueueTest, EveryFailingQueueIsSaid) {
   // The held job goes, so the queue is left as it was.
   for (const Job& j : JobsTitled(title_))
     cupsCancelJob2(CUPS_HTTP_DEFAULT, j.queue.toUtf8().constData(), j.id, 1);
+}
+
+// Choosing a queue in the print dialog switches the paper to the queue's
+// own, which the clerk may still change; pages laid out on A4 are fitted
+// whole onto the paper the job goes on.
+TEST_F(PrintQueueTest, ThePrintDialogStartsAQueueOnItsOwnPaper) {
+  QPrinter queue(QPrinter::HighResolution);
+  queue.setPrinterName(kDefault);
+  queue.setPageSize(QPageSize(QPageSize::A4));
+  TPreview* preview = Preview(&queue, 120);
+  ASSERT_NE(preview, nullptr);
+  const int pages = preview->PageCount();
+  ASSERT_GT(pages, 1);
+  struct Case {
+    QString paper;  // chosen after the queue; empty: the one shown
+    QString shown;
+    const char* size;
+  } cases[] = {
+      {{}, QStringLiteral("Carta"), "612 x 792 pts (letter)"},
+      {QStringLiteral("A4"), QStringLiteral("Carta"), "595 x 842 pts (A4)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    seam_.Clear();
+    const std::vector<Job> before = JobsTitled(title_);
+    ChooseInPrint(kCarta, 1, c.paper);
+    seam_.ActOnNext([](QDialog*) {});
+    seam_.PressOnNext(Qt::Key_Return);
+    preview->action("print")->trigger();
+    EXPECT_EQ(seam_.unanswered(), 0);
+    EXPECT_EQ(paper_shown_, c.shown);
+    const std::vector<Job> jobs = JobsTitled(title_);
+    ASSERT_EQ(jobs.size(), before.size() + 1);
+    EXPECT_EQ(jobs.back().queue, kCarta);
+    const QString printed = PrintedFile(jobs.back());
+    const QString info = Output(QStringLiteral("pdfinfo"), {printed});
+    EXPECT_TRUE(info.contains(QString::fromLatin1(c.size))) << info.toStdString();
+    // Every page's footer is on the paper.
+    EXPECT_EQ(PdfText(printed).count(QStringLiteral("Hoja")), pages);
+  }
+}
+
+// With no print server to reach, the print dialog offers "Archivo PDF"
+// alone and at once, and a new report asks to go to a PDF file.
+TEST_F(PrintQueueTest, WithoutAPrintServerArchivoPdfIsOfferedAtOnce) {
+  ASSERT_NE(ChooseInSetup(kDefault), 0);
+  TPreview* preview = Preview(CurrentPrinter(), 120);
+  ASSERT_NE(preview, nullptr);
+  const QByteArray server = qgetenv("CUPS_SERVER");
+  qputenv("CUPS_SERVER", temp_.filePath(QStringLiteral("ninguno.sock")).toLocal8Bit());
+  cupsSetServer(nullptr);
+  ChooseInPrint(PdfPrinterName());
+  SaveAs(QStringLiteral("sin-servidor"));
+  seam_.ActOnNext([](QDialog*) {});
+  seam_.PressOnNext(Qt::Key_Return);
+  preview->action("print")->trigger();
+  EXPECT_EQ(seam_.unanswered(), 0);
+  EXPECT_EQ(listed_, QStringList{PdfPrinterName()});
+  EXPECT_EQ(first_offered_, PdfPrinterName());
+  EXPECT_TRUE(QFile::exists(home_ + QStringLiteral("/Documents/sin-servidor.pdf")));
+
+  // A report started on the queue chosen before ("Imprime Resumen" and the
+  // rest).
+  seam_.Clear();
+  seam_.PressOnNext(Qt::Key_Return);
+  rows_.Fill(5);
+  std::unique_ptr<TReport> report = testing::SampleReport(CurrentPrinter(), &rows_, true, title_);
+  ASSERT_EQ(seam_.shown().size(), 1u);
+  EXPECT_EQ(seam_.shown()[0].kind, BoxKind::kYesNo);
+  EXPECT_EQ(seam_.shown()[0].text, QStringLiteral("No se puede llegar a ninguna impresora.\r\n"
+                                                  "¿Desea guardar el informe como Archivo PDF?"));
+  ASSERT_NE(report->oDevice(), nullptr);
+  EXPECT_EQ(PrinterNameOf(report->oDevice()->printer()), PdfPrinterName());
+
+  qputenv("CUPS_SERVER", server);
+  cupsSetServer(nullptr);
+}
+
+// A queue whose device fails takes the job; once the print server has
+// stopped it, the next job is said to wait, with the server's reason.
+TEST_F(PrintQueueTest, TheDeadDeviceIsSaidOnceTheServerStopsItsQueue) {
+  MendQueue(kDead);
+  QPrinter queue(QPrinter::HighResolution);
+  queue.setPrinterName(kDead);
+  TPreview* preview = Preview(&queue, 5);
+  ASSERT_NE(preview, nullptr);
+  seam_.PressOnNext(Qt::Key_Return);
+  preview->action("print")->trigger();  // one page: no dialog
+  ASSERT_EQ(seam_.shown().size(), 1u);
+  // Said either way, as the server stops the queue before or after asking.
+  EXPECT_TRUE(seam_.shown()[0].text.startsWith(
+      QStringLiteral("El informe fue enviado a la impresora prestadores-muerta")));
+  QElapsedTimer waited;
+  waited.start();
+  while (!CurrentPrintQueues().State(kDead).stopped && waited.elapsed() < 20000) QTest::qWait(50);
+
+  seam_.Clear();
+  seam_.PressOnNext(Qt::Key_Return);
+  preview->action("print")->trigger();
+  ASSERT_EQ(seam_.shown().size(), 1u);
+  EXPECT_EQ(seam_.shown()[0].kind, BoxKind::kAlert);
+  EXPECT_EQ(seam_.shown()[0].text,
+            QStringLiteral("El informe fue enviado a la impresora prestadores-muerta, que está "
+                           "detenida: El dispositivo no responde.\r\nSe imprimirá cuando la "
+                           "impresora vuelva a funcionar."));
+  EXPECT_EQ(JobsTitled(title_).size(), 2u);
+  MendQueue(kDead);
+}
+
+// "Doble faz" is offered only where the queue prints both sides (the raw
+// test queues do not), and there it reaches the job.
+TEST_F(PrintQueueTest, TwoSidesAreOfferedWhereTheQueuePrintsThemAndReachTheJob) {
+  class Duplex : public PrintQueues {
+   public:
+    QueueState State(const QString& queue) const override {
+      QueueState state = server_.State(queue);
+      state.two_sided = queue == kCarta;
+      return state;
+    }
+
+   private:
+    const PrintQueues& server_ = CurrentPrintQueues();
+  };
+  QPrinter queue(QPrinter::HighResolution);
+  queue.setPrinterName(kDefault);
+  TPreview* preview = Preview(&queue, 120);
+  ASSERT_NE(preview, nullptr);
+  ChooseInPrint(kDefault, 1, {}, true);
+  seam_.ActOnNext([](QDialog*) {});
+  seam_.PressOnNext(Qt::Key_Return);
+  preview->action("print")->trigger();
+  EXPECT_FALSE(two_sided_enabled_);
+
+  const Duplex duplex;
+  const ScopedPrintQueues scoped(&duplex);
+  seam_.Clear();
+  ChooseInPrint(kCarta, 1, {}, true);
+  seam_.ActOnNext([](QDialog*) {});
+  seam_.PressOnNext(Qt::Key_Return);
+  preview->action("print")->trigger();
+  EXPECT_TRUE(two_sided_enabled_);
+  const std::vector<Job> jobs = JobsTitled(title_);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(SidesOf(jobs[0].id), QStringLiteral("one-sided"));
+  EXPECT_EQ(SidesOf(jobs[1].id), QStringLiteral("two-sided-long-edge"));
 }
 
 }  // namespace

@@ -322,7 +322,8 @@ void TPreview::Print() {
     PrintRange(this, device_.get(), PageRange{1, 1, {}});
     return;
   }
-  if (auto range = AskPageRange(this, page_ + 1, PageCount(), PrinterNameOf(device_->printer()))) {
+  if (auto range = AskPageRange(this, page_ + 1, PageCount(), PrinterNameOf(device_->printer()),
+                                device_->printer()->pageLayout().pageSize().id())) {
     PrintRange(this, device_.get(), *range);
   }
 }

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -30,7 +31,7 @@
 namespace ui {
 
 std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
-                                      const QString& printer) {
+                                      const QString& printer, QPageSize::PageSizeId paper) {
   QDialog dialog(parent);
   dialog.setWindowTitle(QStringLiteral("Imprimir"));
   dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -42,6 +43,14 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
   printer_label->setBuddy(printers);
   layout->addWidget(printer_label, 0, 0);
   layout->addWidget(printers, 0, 1, 1, 3);
+  auto* papers = new QComboBox(&dialog);
+  papers->setObjectName(QStringLiteral("paper"));
+  FillPaperList(papers, paper);
+  FollowPrinterPaper(printers, papers);
+  auto* paper_label = new QLabel(QStringLiteral("&Papel:"), &dialog);
+  paper_label->setBuddy(papers);
+  layout->addWidget(paper_label, 1, 0);
+  layout->addWidget(papers, 1, 1, 1, 3, Qt::AlignLeft);
   auto* all = new QRadioButton(QStringLiteral("&Todas las páginas"), &dialog);
   auto* page = new QRadioButton(QStringLiteral("Página a&ctual"), &dialog);
   auto* range = new QRadioButton(QStringLiteral("&Rango de páginas"), &dialog);
@@ -62,13 +71,13 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
   from_label->setBuddy(from);
   to_label->setBuddy(to);
   // As wide as their texts, so a click anywhere on one chooses it.
-  layout->addWidget(all, 1, 0, 1, 4, Qt::AlignLeft);
-  layout->addWidget(page, 2, 0, 1, 4, Qt::AlignLeft);
-  layout->addWidget(range, 3, 0, 1, 4, Qt::AlignLeft);
-  layout->addWidget(from_label, 4, 0);
-  layout->addWidget(from, 4, 1);
-  layout->addWidget(to_label, 4, 2);
-  layout->addWidget(to, 4, 3);
+  layout->addWidget(all, 2, 0, 1, 4, Qt::AlignLeft);
+  layout->addWidget(page, 3, 0, 1, 4, Qt::AlignLeft);
+  layout->addWidget(range, 4, 0, 1, 4, Qt::AlignLeft);
+  layout->addWidget(from_label, 5, 0);
+  layout->addWidget(from, 5, 1);
+  layout->addWidget(to_label, 5, 2);
+  layout->addWidget(to, 5, 3);
   auto* copies = new QSpinBox(&dialog);
   copies->setObjectName(QStringLiteral("copies"));
   copies->setRange(1, 99);
@@ -76,9 +85,9 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
   copies_label->setBuddy(copies);
   auto* two_sided = new QCheckBox(QStringLiteral("Doble &faz"), &dialog);
   two_sided->setObjectName(QStringLiteral("two_sided"));
-  layout->addWidget(copies_label, 5, 0);
-  layout->addWidget(copies, 5, 1);
-  layout->addWidget(two_sided, 5, 2, 1, 2);
+  layout->addWidget(copies_label, 6, 0);
+  layout->addWidget(copies, 6, 1);
+  layout->addWidget(two_sided, 6, 2, 1, 2);
   // Copies and sides are the queue's to give; a PDF file has one of each.
   auto offer = [=] {
     const QString name = SelectedPrinter(printers);
@@ -102,7 +111,7 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
   buttons->addStretch();
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
-  layout->addLayout(buttons, 6, 0, 1, 4);
+  layout->addLayout(buttons, 7, 0, 1, 4);
 
   auto enable = [=] {
     bool on = range->isChecked();
@@ -120,7 +129,12 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 
   if (ExecModal(&dialog) != QDialog::Accepted) return std::nullopt;
-  PageRange chosen{1, count, SelectedPrinter(printers), copies->value(), two_sided->isChecked()};
+  PageRange chosen{1,
+                   count,
+                   SelectedPrinter(printers),
+                   copies->value(),
+                   two_sided->isChecked(),
+                   SelectedPaper(papers)};
   if (page->isChecked()) chosen.from = chosen.to = current;
   if (range->isChecked()) {
     chosen.from = from->value();
@@ -138,6 +152,16 @@ bool PrintPages(TPrinter* device, int from, int to, const std::function<bool(int
   QPainter painter;
   bool ok = painter.begin(printer);
   if (ok) {
+    // Pages recorded on other paper are fitted onto this one: shrunk as
+    // much as the tighter side needs, never enlarged, and centred across.
+    const QSize recorded = device->RecordedSize();
+    const QSize target(printer->width(), printer->height());
+    if (!recorded.isEmpty() && recorded != target) {
+      const double scale = std::min({1.0, double(target.width()) / recorded.width(),
+                                     double(target.height()) / recorded.height()});
+      painter.translate((target.width() - scale * recorded.width()) / 2, 0);
+      painter.scale(scale, scale);
+    }
     for (int i = from; i <= to; ++i) {
       if (on_page && !on_page(i)) {
         ok = false;
@@ -188,6 +212,9 @@ QString PendingPdfName(const QString& file) { return file + QStringLiteral(".tmp
 void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
   QPrinter* printer = device->printer();
   if (!range.printer.isEmpty()) UsePrinter(printer, range.printer);
+  if (range.paper && *range.paper != printer->pageLayout().pageSize().id()) {
+    printer->setPageSize(QPageSize(*range.paper));
+  }
   QString file;
   if (printer->outputFormat() == QPrinter::PdfFormat && printer->outputFileName().isEmpty()) {
     std::optional<QString> chosen = AskPdfFile(parent, device->cFile());

@@ -3,6 +3,7 @@
 #ifndef PRESTADORES_UI_REPORT_PREVIEW_PRINT_H_
 #define PRESTADORES_UI_REPORT_PREVIEW_PRINT_H_
 
+#include <QPageSize>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -19,24 +20,27 @@ struct PageRange {
   int to;
   QString printer;  // as PrinterNames() offers it; empty: the device's own
   int copies = 1;
-  bool two_sided = false;  // long-edge binding
+  bool two_sided = false;                        // long-edge binding
+  std::optional<QPageSize::PageSizeId> paper{};  // empty: the device's own
 };
 
 // The print dialog ("Imprimir"): the printer ("&Impresora:", the system's
-// printers with their state and "Archivo PDF", starting on `printer`), then
-// all pages, the current page, or a range "Desde"/"Hasta" (1 <= from <= to
+// printers with their state and "Archivo PDF", starting on `printer`), the
+// paper ("&Papel:", A4, "Carta" or "Oficio", starting on `paper` and
+// switching to a printer's own paper whenever another printer is chosen),
+// then all pages, the current page, or a range "Desde"/"Hasta" (1 <= from <= to
 // <= count; enabled only for the range choice), the number of copies
 // ("C&opias:", 1 to 99, a system printer only) and "Doble &faz" (only on a
 // queue that prints both sides).  "&Aceptar" (101) gives the choice,
 // "&Cancelar" (102) nothing.
 std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
-                                      const QString& printer = {});
+                                      const QString& printer = {},
+                                      QPageSize::PageSizeId paper = QPageSize::A4);
 
-// Prints `range` on the printer it names (the device's printer is switched
-// to it), in its copies and sides.  On "Archivo PDF" without a file name of its own the user names
-// the file first (AskPdfFile, offering the device's cFile(); cancelling
-// prints nothing), and is told where the file went.  A printer that cannot
-// be started is reported.
+// Prints `range` on the printer and paper it names (the device's printer is
+// switched to them), in its copies and sides.  On "Archivo PDF" without a file name of its own the
+// user names the file first (AskPdfFile, offering the device's cFile(); cancelling prints nothing),
+// and is told where the file went.  A printer that cannot be started is reported.
 //
 // On a system printer a queue that refuses jobs, or a print server that
 // cannot be reached, is said in a stop box and nothing is sent: the report
@@ -57,7 +61,9 @@ void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range);
 QString PendingPdfName(const QString& file);
 
 // Replays pages `from` to `to` onto the device's printer as one job named
-// with the document name, in the orientation they were recorded in.
+// with the document name, in the orientation they were recorded in.  Pages
+// recorded on other paper are fitted onto the printer's: shrunk as much as
+// the tighter side needs (never enlarged) and centred across it.
 // `on_page`, when given, is called with each page's number before it is
 // sent; false stops the job there (aborted on a printer).  `onto`, when
 // given, takes the pages in place of the device's printer.  Returns false

@@ -63,6 +63,28 @@ void FillPrinterList(QComboBox* list, const QString& current) {
 
 QString SelectedPrinter(const QComboBox* list) { return list->currentData().toString(); }
 
+void FillPaperList(QComboBox* list, QPageSize::PageSizeId current) {
+  list->clear();
+  for (const Paper& p : kPapers) {
+    list->addItem(QString::fromLatin1(p.name), static_cast<int>(p.id));
+    if (p.id == current) list->setCurrentIndex(list->count() - 1);
+  }
+}
+
+QPageSize::PageSizeId SelectedPaper(const QComboBox* list) {
+  return list->currentIndex() < 0 ? kPapers[0].id
+                                  : static_cast<QPageSize::PageSizeId>(list->currentData().toInt());
+}
+
+void FollowPrinterPaper(QComboBox* printers, QComboBox* papers) {
+  QObject::connect(printers, &QComboBox::currentIndexChanged, papers, [printers, papers] {
+    const std::optional<QPageSize> paper = PrinterPaper(SelectedPrinter(printers));
+    if (!paper) return;
+    const int at = papers->findData(static_cast<int>(paper->id()));
+    if (at >= 0) papers->setCurrentIndex(at);
+  });
+}
+
 std::optional<QPageSize> PrinterPaper(const QString& name) {
   if (name.isEmpty() || name == PdfPrinterName()) return std::nullopt;
   if (auto paper = PaperOfMedia(CurrentPrintQueues().State(name).media)) return paper;
@@ -137,20 +159,9 @@ int PRINTERSETUP() {
   form->addRow(QStringLiteral("&Impresora:"), printers);
   auto* papers = new QComboBox(&dialog);
   papers->setObjectName(QStringLiteral("paper"));
-  const QPageSize::PageSizeId size = current->pageLayout().pageSize().id();
-  for (const Paper& p : kPapers) {
-    papers->addItem(QString::fromLatin1(p.name));
-    if (p.id == size) papers->setCurrentIndex(papers->count() - 1);
-  }
+  FillPaperList(papers, current->pageLayout().pageSize().id());
   form->addRow(QStringLiteral("&Papel:"), papers);
-  // Another printer starts on its own paper; the clerk may still change it.
-  QObject::connect(printers, &QComboBox::currentIndexChanged, &dialog, [printers, papers] {
-    const std::optional<QPageSize> paper = PrinterPaper(SelectedPrinter(printers));
-    if (!paper) return;
-    for (int i = 0; i < static_cast<int>(std::size(kPapers)); ++i) {
-      if (kPapers[i].id == paper->id()) papers->setCurrentIndex(i);
-    }
-  });
+  FollowPrinterPaper(printers, papers);
   auto* portrait = new QRadioButton(QStringLiteral("&Vertical"), &dialog);
   auto* landscape = new QRadioButton(QStringLiteral("&Horizontal"), &dialog);
   portrait->setObjectName(QStringLiteral("portrait"));
@@ -178,7 +189,7 @@ int PRINTERSETUP() {
   auto chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
   chosen->setCopyCount(current->copyCount());
   UsePrinter(chosen.get(), SelectedPrinter(printers));
-  chosen->setPageSize(QPageSize(kPapers[std::max(0, papers->currentIndex())].id));
+  chosen->setPageSize(QPageSize(SelectedPaper(papers)));
   chosen->setPageOrientation(landscape->isChecked() ? QPageLayout::Landscape
                                                     : QPageLayout::Portrait);
   Chosen() = std::move(chosen);

@@ -31,6 +31,19 @@ void FillPrinterList(QComboBox* list, const QString& current);
 // The name a list filled by FillPrinterList has selected.
 QString SelectedPrinter(const QComboBox* list);
 
+// Fills `list` with the papers offered, "A4", "Carta" and "Oficio", each
+// holding its QPageSize id as the item's data, and selects `current` (the
+// first when it is none of them).
+void FillPaperList(QComboBox* list, QPageSize::PageSizeId current);
+
+// The paper a list filled by FillPaperList has selected.
+QPageSize::PageSizeId SelectedPaper(const QComboBox* list);
+
+// Whenever `printers` (filled by FillPrinterList) chooses another printer,
+// `papers` (filled by FillPaperList) switches to that printer's own paper
+// when it has one (PrinterPaper); the user may still change it after.
+void FollowPrinterPaper(QComboBox* printers, QComboBox* papers);
+
 // The paper a system printer starts on: its queue's default paper, as the
 // print system gives it.  Nothing for "Archivo PDF" or when unknown.
 std::optional<QPageSize> PrinterPaper(const QString& name);

@@ -76,8 +76,6 @@ bool TReport::HasTotals() const {
 
 bool TReport::Layout() {
   const QFontMetrics& fm = Font(1).metrics;
-  nPageWidth = device_->PageWidth();
-  nPageHeight = device_->PageHeight();
   nStdLineHeight = fm.height();
   nSeparator = fm.horizontalAdvance(QLatin1Char('B'));
   size_t producers = 1, titles = 1;
@@ -101,6 +99,19 @@ bool TReport::Layout() {
     raw += c.nWidth + (i > 0 ? nSeparator : 0);
   }
   raw = std::max({raw, oHeader.Width(fm), oTitle.Width(fm), oFooter.Width(fm)});
+  // A report a little too wide for a landscape page is drawn smaller, so
+  // that it ends inside the margins, where every printer prints, rather
+  // than be cut at the paper's edge: what fits A4 fits Letter this way.
+  const int width = device_->PageWidth(), height = device_->PageHeight();
+  const int margin_x = device_->printer()->logicalDpiX() / 5;
+  const int margin_y = device_->printer()->logicalDpiY() / 5;
+  const int room = width - 2 * margin_x;
+  const bool landscape = device_->printer()->pageLayout().orientation() == QPageLayout::Landscape;
+  scale_ = landscape && raw > width && raw * kSmallestScale <= room ? double(room) / raw : 1.0;
+  nPageWidth = static_cast<int>(width / scale_);
+  nPageHeight = static_cast<int>(height / scale_);
+  nLeftMargin = nRightMargin = static_cast<int>(margin_x / scale_);
+  nTopMargin = nBottomMargin = static_cast<int>(margin_y / scale_);
   nWidth = std::min(raw, nPageWidth);
   nMargin = nLeftMargin + std::max(0, (nPageWidth - nLeftMargin - nRightMargin - nWidth) / 2);
   aCols.clear();
@@ -217,6 +228,7 @@ void TReport::Advance() {
 
 void TReport::StartPage() {
   painter_ = device_->StartPage();
+  if (scale_ != 1.0) painter_->scale(scale_, scale_);
   const QFontMetrics& fm = Font(1).metrics;
   painter_->setFont(Font(1).font);
   painter_->setPen(Qt::black);

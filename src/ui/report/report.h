@@ -20,7 +20,10 @@
 //                      nStdLineHeight + the data line height + the rule
 //                      band of nTotalLine (when it draws one) with totals
 // A report wider than a portrait page is laid out in landscape; one still
-// too wide asks whether to go on (then columns are cut at the page edge).
+// too wide for the page is drawn smaller to fit between the margins, down
+// to kSmallestScale of its size; one wider yet asks whether to go on (then
+// columns are cut at the page edge).  Positions are then in the report's
+// own units, the page and margins measured in them too.
 //
 // Running: each row that the row condition lets through gets bStartRecord,
 // its line and the advance (bSkip(1), else the next record of the engine's
@@ -169,6 +172,8 @@ class TReport {
   mutable QHash<QString, int> width_cache_;   // see TextWidth
   std::unique_ptr<TextWidths> quick_widths_;  // font 1's, see TextWidth
   mutable const QFontMetrics* width_metrics_ = nullptr;
+  // The least a report too wide for a landscape page is drawn at.
+  static constexpr double kSmallestScale = 0.85;
   double scale_ = 1.0;   // page drawn smaller to keep its margins, see Layout
   int clip_right_ = 0;   // columns are cut here when the report is too wide
   int widest_char_ = 0;  // widest character of font 1: a bound for texts
