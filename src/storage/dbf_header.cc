@@ -225,4 +225,10 @@ std::vector<uint8_t> BuildHeader(TableHeader* h) {
   return out;
 }
 
+void StampHeaderDate(uint8_t* header, const Date& date) {
+  header[1] = static_cast<uint8_t>(std::clamp(date.year - 1900, 0, 255));
+  header[2] = static_cast<uint8_t>(date.month);
+  header[3] = static_cast<uint8_t>(date.day);
+}
+
 }  // namespace storage

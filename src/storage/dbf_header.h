@@ -56,6 +56,10 @@ bool ParseDescriptors(const uint8_t* data, size_t size, TableHeader* out, std::s
 // Fills out->header_length, record_length and field offsets.
 std::vector<uint8_t> BuildHeader(TableHeader* header);
 
+// Writes `date` into bytes 1 to 3 of `header` as the date of last update
+// (the year counted from 1900, held within 0 to 255).
+void StampHeaderDate(uint8_t* header, const Date& date);
+
 // Checks a structure for a new table; false with *error naming the problem.
 bool ValidateStructure(std::vector<FieldDef>* fields, std::string* error);
 

@@ -14,10 +14,16 @@ const char* ErrorCodeName(ErrorCode code) {
       return "READ";
     case ErrorCode::kWrite:
       return "WRITE";
+    case ErrorCode::kSync:
+      return "SYNC";
+    case ErrorCode::kRename:
+      return "RENAME";
     case ErrorCode::kCorruption:
       return "CORRUPTION";
     case ErrorCode::kUnsupported:
       return "UNSUPPORTED";
+    case ErrorCode::kMismatch:
+      return "MISMATCH";
     case ErrorCode::kDataWidth:
       return "DATAWIDTH";
     case ErrorCode::kDataType:
@@ -45,7 +51,7 @@ const char* ErrorCodeName(ErrorCode code) {
 Error Error::Io(ErrorCode code, std::string operation, std::string file, std::string description,
                 int os_error) {
   assert(code == ErrorCode::kOpen || code == ErrorCode::kCreate || code == ErrorCode::kRead ||
-         code == ErrorCode::kWrite);
+         code == ErrorCode::kWrite || code == ErrorCode::kSync || code == ErrorCode::kRename);
   return Error(code, std::move(operation), std::move(file), std::move(description), os_error);
 }
 
@@ -57,6 +63,12 @@ Error Error::Corruption(std::string operation, std::string file, std::string des
 Error Error::Unsupported(std::string operation, std::string file, std::string description) {
   return Error(ErrorCode::kUnsupported, std::move(operation), std::move(file),
                std::move(description), 0);
+}
+
+Error Error::Mismatch(std::string operation, std::string file, std::string description,
+                      int os_error) {
+  return Error(ErrorCode::kMismatch, std::move(operation), std::move(file), std::move(description),
+               os_error);
 }
 
 Error Error::Misuse(ErrorCode code, std::string operation, std::string file,

@@ -21,7 +21,7 @@
 //   which the work area hands to the handler under the operation's name.
 //
 // An Error is built only through its named constructors (Io, Corruption,
-// Unsupported, Misuse), and what the handler may choose besides throwing is
+// Unsupported, Mismatch, Misuse), and what the handler may choose besides throwing is
 // added by name: Error::Io(...).Retryable(), Error::Misuse(...).WithDefault().
 // The code is decided where the failure is found and never read back from
 // the description.  The layer itself never aborts.
@@ -40,8 +40,11 @@ enum class ErrorCode {
   kCreate,       // a file cannot be created
   kRead,         // an I/O error while reading
   kWrite,        // an I/O error while writing (disk full, ...)
+  kSync,         // written data cannot be put on disk
+  kRename,       // a whole new file cannot be renamed into place
   kCorruption,   // the file's contents are not a valid table or index
   kUnsupported,  // a valid file of a kind the layer does not handle
+  kMismatch,     // a file read back is not what was written to it
   kDataWidth,    // a number too wide for its N field
   kDataType,     // a value of the wrong type for a field
   kNoField,      // no field of that name
@@ -59,14 +62,19 @@ const char* ErrorCodeName(ErrorCode code);
 
 class Error {
  public:
-  // An operating-system failure on `file`: `code` is kOpen, kCreate, kRead
-  // or kWrite, `os_error` the errno (0 when the failure has none).
+  // An operating-system failure on `file`: `code` is kOpen, kCreate, kRead,
+  // kWrite, kSync or kRename, `os_error` the errno (0 when the failure has
+  // none).
   static Error Io(ErrorCode code, std::string operation, std::string file, std::string description,
                   int os_error);
   // The contents of `file` are not a valid table or index.
   static Error Corruption(std::string operation, std::string file, std::string description);
   // `file` is valid but of a kind the layer does not handle.
   static Error Unsupported(std::string operation, std::string file, std::string description);
+  // `file`, just written, reads back otherwise than it was written, or
+  // cannot be read back (`os_error` the errno when the system said why).
+  static Error Mismatch(std::string operation, std::string file, std::string description,
+                        int os_error = 0);
   // The caller asked for something the table or the arguments do not allow
   // (a bad argument, no such field or alias, a write without a lock, a value
   // that does not fit its field, ...): `code` is one of kDataWidth through

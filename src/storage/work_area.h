@@ -315,6 +315,9 @@ void CreateTable(Context* ctx, std::string_view path, std::vector<FieldDef> fiel
 // it is whole, and goes when it is not.
 std::string PendingName(const std::string& resolved);
 
+// The table's structural index: its own name with ".cdx", resolved.
+std::string StructuralPath(const std::string& table);
+
 // Checks that a new file may be written at `resolved` (nothing there, or a
 // regular file that no work area holds open) and runs `create`, which returns
 // false with an errno in its argument.  Failures are raised as kCreate for

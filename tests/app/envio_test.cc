@@ -28,6 +28,7 @@
 #include "facturacion_fixture.h"
 #include "sin_privilegio.h"
 #include "storage/path.h"
+#include "storage/write_seam.h"
 
 namespace app {
 namespace {
@@ -511,6 +512,38 @@ TEST_F(EnvioFallaTest, AByteChangedBeforeVerification) {
     seam_.Clear();
     GeneraYFalla(c.motivo);
   }
+}
+
+// Killed at any change while the file is written: the earlier file of that
+// name is there as it was, or the new one whole.
+TEST_F(EnvioFallaTest, CutAtAnyChangeLeavesTheEarlierFileOrTheWholeNewOne) {
+  storage::Engine e;
+  ASSERT_TRUE(e.DBUSEAREA(true, "", Mensual(), "F", false));
+  e.Current().DBSETINDEX(Mensual());
+  e.Current().ORDSETFOCUS("Clave");
+  const DatosEnvio datos{
+      .carpeta = Enviados(), .nombre = kNombre, .lineas = 2, .fecha = {2009, 11, 20}};
+  const std::vector<uint8_t> anterior = Bytes(Enviados(kNombre));
+  std::vector<std::vector<uint8_t>> nuevos;
+  for (int64_t corte = 0;; ++corte) {
+    SCOPED_TRACE("cut after " + std::to_string(corte) + " changes");
+    BorraRestosDeEnvio(Enviados());
+    { std::ofstream(Enviados(kNombre), std::ios::trunc) << "anterior"; }
+    storage::write_seam::StopAfter(corte);
+    const std::optional<std::string> falla = EscribeEnvio(e.context(), e.Current(), datos);
+    const bool terminado = !storage::write_seam::Stopped();
+    storage::write_seam::Reset();
+    const std::vector<uint8_t> queda = Bytes(Enviados(kNombre));
+    if (queda != anterior) nuevos.push_back(queda);
+    if (terminado) {
+      EXPECT_FALSE(falla) << *falla;
+      break;
+    }
+  }
+  ASSERT_GE(nuevos.size(), 2u);  // the new file also when only the folder's sync was lost
+  for (const auto& n : nuevos) EXPECT_EQ(n, nuevos.back());
+  EXPECT_EQ(nuevos.back().size(), 674u + 2 * 108 + 1);
+  EXPECT_EQ(ArchivosEnviados(), QStringList{kNombre});
 }
 
 TEST_F(EnvioFallaTest, ReadOnlyOutgoingFolder) {

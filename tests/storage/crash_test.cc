@@ -12,6 +12,7 @@
 #include "storage/engine.h"
 #include "storage/key_expr.h"
 #include "storage/path.h"
+#include "storage/table_copy.h"
 #include "storage/write_seam.h"
 #include "test_util.h"
 
@@ -207,6 +208,66 @@ TEST_F(CrashTest, CopyAndCreateCutAtAnyWriteLeaveTheOldTargetOrTheWholeNewOne) {
         break;
       }
     }
+  }
+}
+
+// A verified copy cut at any change, in record order and in a tag's order:
+// the earlier file under the final name stays byte for byte, or the copy is
+// there whole, exactly as an uncut run writes it; the pending file never
+// takes the final name.
+TEST_F(CrashTest, VerifiedCopyCutAtAnyWriteLeavesTheEarlierFileOrTheWholeCopy) {
+  MakeTable(50);
+  const std::vector<uint8_t> before = {1, 2, 3};
+  const std::string out = storage::ResolvePath("OUT.DBF");
+  for (const char* order : {"", "NAME"}) {
+    SCOPED_TRACE(std::string("order '") + order + "'");
+    auto copy = [&] {
+      testutil::WriteFile(dir / "OUT.DBF", before);
+      std::filesystem::remove(dir / "OUT.DBF.new");
+      Engine db;
+      EXPECT_TRUE(db.DBUSEAREA(true, "", "T"));
+      db.Current().ORDSETFOCUS(order);
+      return storage::WriteVerifiedCopy(&db.context(), db.Current(), out);
+    };
+    ASSERT_FALSE(copy());
+    const std::vector<uint8_t> whole = testutil::ReadFile(dir / "OUT.DBF");
+    {
+      std::vector<int> expected = LiveIds(50);
+      if (*order != 0) {
+        std::sort(expected.begin(), expected.end(),
+                  [](int a, int b) { return std::to_string(a) < std::to_string(b); });
+      }
+      Engine db;
+      ASSERT_TRUE(db.DBUSEAREA(true, "", "OUT"));
+      std::vector<int> ids;
+      for (db.Current().DBGOTOP(); !db.Current().DBEOF(); db.Current().DBSKIP()) {
+        ids.push_back(static_cast<int>(db.Current().GetNumber("ID")));
+      }
+      EXPECT_EQ(ids, expected);
+    }
+    int old_seen = 0, new_seen = 0;
+    for (int64_t cut = 0;; ++cut) {
+      SCOPED_TRACE("cut after " + std::to_string(cut) + " changes");
+      seam::StopAfter(cut);
+      const std::optional<storage::Error> failure = copy();
+      const bool finished = !seam::Stopped();
+      seam::Reset();
+      const std::vector<uint8_t> after = testutil::ReadFile(dir / "OUT.DBF");
+      if (after == before) {
+        EXPECT_FALSE(finished);
+        ++old_seen;
+      } else {
+        EXPECT_EQ(after, whole);
+        ++new_seen;
+      }
+      if (finished) {
+        EXPECT_FALSE(failure) << failure->ToString();
+        EXPECT_FALSE(storage::FILE_EXISTS("OUT.DBF.new"));
+        break;
+      }
+    }
+    EXPECT_GT(old_seen, 1);
+    EXPECT_GT(new_seen, 1);  // the copy also when only the folder's sync was lost
   }
 }
 

@@ -4,8 +4,11 @@
 // EscribeEnvio copies the live lines of the month, in the order of the month
 // table's controlling tag, into a temporary file of the outgoing folder,
 // flushes it to disk, reads it back and compares it with the month, and only
-// then renames it onto the final name.  On any failure the temporary file is
-// removed and an earlier file of the final name is left as it was.
+// then renames it onto the final name: the table layer's verified copy
+// (storage/table_copy.h) does all of it, so that a process killed at any
+// moment leaves the earlier file of the final name or the new one whole.  On
+// any failure the temporary file is removed and an earlier file of the final
+// name is left as it was.
 //
 // The checks of the read-back: the header byte for byte (version 3, the
 // generation date, the record count, header length 32 + 32 per field + 2,
