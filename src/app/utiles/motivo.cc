@@ -56,6 +56,12 @@ QString MotivoDeFalla(const storage::Error& e) {
       return QStringLiteral("No Pudo Leerse del Disco");
     case ErrorCode::kWrite:
       return QStringLiteral("No Pudo Escribirse en el Disco");
+    case ErrorCode::kSync:
+      return QStringLiteral("No Pudo Grabarse en el Disco");
+    case ErrorCode::kRename:
+      return QStringLiteral("No Pudo Ponerse en Su Lugar");
+    case ErrorCode::kMismatch:
+      return QStringLiteral("Se Escribió Distinto de Como Debía");
     case ErrorCode::kCorruption:
       return QStringLiteral("Está Dañado");
     case ErrorCode::kUnsupported:
