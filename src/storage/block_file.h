@@ -16,12 +16,13 @@
 // short read, never a crash.
 //
 // Which reads could be stale: in shared use, those of a file on a network
-// file system, whose client keeps pages and attributes of its own, and a
-// mapping of such a file most of all.  None is: a network file is never
+// file system, whose client may keep pages and attributes of its own, and
+// a mapping of such a file most of all.  None is: a network file is never
 // mapped, and its reads are positioned reads that each follow a lock taken
-// and dropped, the point where the client drops what it keeps; each change
-// is followed by one too, which sends it to the server (posix_file.h).
-// Exclusive use reads from its own cache, which nobody else can make stale.
+// and dropped, the point where an NFS client drops what it keeps; each
+// change is followed by one too, which sends it to the server
+// (posix_file.h).  Exclusive use reads from its own cache, which nobody
+// else can make stale.
 //
 // Locks are open-file-description locks: they belong to this object's own
 // open of the file, so two BlockFiles on the same file conflict with each

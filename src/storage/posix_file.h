@@ -3,17 +3,21 @@
 // which belong to this open of the file and not to the process.
 //
 // Network files (network_fs.h) in shared use: the client of a network file
-// system serves reads from pages and attributes it keeps, and holds back
+// system may serve reads from pages and attributes it keeps, and hold back
 // writes, for some seconds at a time; a read could then miss a change that
 // another machine has finished, and a change of ours could stay unseen
-// there.  Taking a lock is the moment such a client drops what it keeps of
-// the file (unless the server has promised it that nobody else writes), and
-// every lock or unlock sends what it holds back.  So in shared use each
+// there.  An NFS client drops what it keeps of a file when a lock on it is
+// taken (unless the server has promised it that nobody else writes), and
+// sends what it holds back before any lock or unlock.  So in shared use each
 // read, and each look at the length, is preceded by taking and dropping a
-// read lock on kRefreshLockByte, and each change is followed by one: no read
-// is stale.  A network file is never mapped (MapDescriptor is -1): a mapped
-// page is not dropped that way by every client.  Exclusive use needs none
-// of it: nobody else changes the file, and closing sends everything.
+// read lock on kRefreshLockByte, and each change is followed by one: no
+// read is stale.  An SMB client keeps pages only while the server lets it
+// (and takes that back before another client writes); the same lock costs
+// it one round trip more.  A FUSE file system's pages are as current as the
+// file system makes them.  A network file is never mapped (MapDescriptor
+// is -1): a mapped page is not dropped that way by every client.
+// Exclusive use needs none of it: nobody else changes the file, and the
+// close sends everything.
 #ifndef PRESTADORES_STORAGE_POSIX_FILE_H_
 #define PRESTADORES_STORAGE_POSIX_FILE_H_
 
