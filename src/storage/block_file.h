@@ -1,31 +1,35 @@
 // An open file with positioned reads and writes, an optional write-back block
-// cache, and byte-range locks.
+// cache, and byte-range locks.  The bytes are reached through a FileBackend
+// (file_backend.h): a file of the file system, or a memory file while
+// memory files are on (memory_file.h), each with the same contract.
 //
-// The cache may only be switched on while no other opener can change the file
-// (exclusive use); otherwise every read and write goes straight to the file so
-// that other work areas and processes see changes at once.
+// The cache (block_cache.h) may only be switched on while no other opener
+// can change the file (exclusive use); otherwise every read and write goes
+// straight to the file so that other work areas and processes see changes
+// at once.
 //
-// Shared use may serve reads from a read-only shared mapping of the file
-// (SetMapped) instead of a system call each: the mapping shows the same page
-// cache that positioned reads and writes go through, so a change written by
-// any opener is seen by the next read exactly as a positioned read would see
-// it.  Bytes are only taken from the mapping below a length that an fstat
-// has shown; a file cut shorter under the mapping (by another program) makes
-// the read that touches a vanished page fall back to a positioned read,
-// which then reports the short file, instead of killing the process: a bus
-// error on a mapped page is caught, a page of zeros is put in its place and
-// the mapping is dropped.  (Bytes of a cut page that still lies partly within
-// the file read as zeros, as the system gives them.)
+// Shared use (SetMapped) may serve reads from a read-only shared mapping of
+// the file instead of a system call each (mapped_file.h): the mapping shows
+// the same page cache that positioned reads and writes go through, so a
+// change written by any opener is seen by the next read exactly as a
+// positioned read would see it; a file cut shorter under the mapping gives a
+// short read, never a crash.
+//
+// Which reads could be stale: in shared use, those of a file on a network
+// file system, whose client may keep pages and attributes of its own, and
+// a mapping of such a file most of all.  None is: a network file is never
+// mapped, and its reads are positioned reads that each follow a lock taken
+// and dropped, the point where an NFS client drops what it keeps; each
+// change is followed by one too, which sends it to the server
+// (posix_file.h).  Exclusive use reads from its own cache, which nobody
+// else can make stale.
 //
 // Locks are open-file-description locks: they belong to this object's own
 // open of the file, so two BlockFiles on the same file conflict with each
 // other even inside one process, exactly as two processes do.  Locks are
 // released when the file is closed.
 //
-// Memory files: while memory_files::Enable(true) is in force, every file is
-// a buffer of this process registered under its path (see below), with the
-// same contract, locks included; nothing reaches the file system.  Meant for
-// fuzzing and tests, single-threaded.
+// Every change goes through the write seam (write_seam.h).
 #ifndef PRESTADORES_STORAGE_BLOCK_FILE_H_
 #define PRESTADORES_STORAGE_BLOCK_FILE_H_
 
@@ -35,12 +39,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "storage/block_cache.h"
+#include "storage/file_backend.h"
+#include "storage/memory_file.h"
 
 namespace storage {
-
-struct MemoryFile;
 
 // What a rename does when its target name is taken.
 enum class RenameMode {
@@ -63,7 +67,7 @@ class BlockFile {
   bool Create(const std::string& path, int* os_error);
   // Closes without flushing: call Flush first when the cache holds changes.
   void Close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return file_ != nullptr; }
   bool writable() const { return writable_; }
   const std::string& path() const { return path_; }
 
@@ -74,8 +78,10 @@ class BlockFile {
 
   // Switches the block cache on or off; switching off flushes first.
   bool SetCached(bool cached);
-  // Switches reads from a shared mapping on or off (used only while the
-  // cache is off).  Without memory for the mapping, reads stay system calls.
+  // Switches shared use, and with it reads from a shared mapping, on or off
+  // (used only while the cache is off).  Files that no mapping shows current
+  // (network and memory files), or a mapping that cannot be made, leave
+  // reads as positioned reads.
   void SetMapped(bool mapped);
 
   // Reads up to n bytes at `offset`; *got receives the count read (short at
@@ -116,55 +122,11 @@ class BlockFile {
   bool LockedElsewhere(uint64_t byte, bool exclusive);
 
  private:
-  struct Slot {
-    int64_t block = -1;
-    size_t dirty_lo = 0, dirty_hi = 0;  // dirty byte range inside the block
-    uint8_t* data = nullptr;            // kBlockSize bytes in one of arenas_
-  };
-  // Small blocks serve records read in index order (all over the file), one
-  // page each; many of them keep a large table's working set (up to 64 MiB,
-  // allocated as blocks are first used).
-  static constexpr size_t kBlockSize = 4 * 1024;
-  static constexpr size_t kSlots = 16384;
-  // Slots of a file just cached; the table doubles as blocks further in are
-  // used, up to kSlots.
-  static constexpr size_t kFirstSlots = 64;
-
-  Slot* Load(int64_t block);
-  uint8_t* NewBlock();
-  void ReleaseArenas();  // arenas back to the spares (slots must be cleared)
-  static constexpr size_t kArenaBlocks = 64;
-  bool WriteBack(Slot* s);
-  void ListDirty();  // dirty_ from the slots themselves
-  // Copies [offset, offset + n) from the mapping; false when that range is
-  // not (or no longer) mapped, and the caller reads the file instead.
-  bool MappedRead(uint64_t offset, uint8_t* dst, size_t n);
-  bool Remap();  // maps the file as long as it is now
-  void Unmap();
-
-  ssize_t PRead(void* dst, size_t n, uint64_t offset);
-  ssize_t PWrite(const void* src, size_t n, uint64_t offset);
-
-  int fd_ = -1;
-  std::shared_ptr<MemoryFile> mem_;  // a memory file instead of fd_
-  uint64_t mem_owner_ = 0;           // whose locks are this open's
+  std::unique_ptr<FileBackend> file_;  // nullptr: closed
+  std::unique_ptr<BlockCache> cache_;  // nullptr: not cached
   bool writable_ = false;
   std::string path_;
   int last_error_ = 0;
-  bool cached_ = false;
-  uint64_t size_ = 0;  // logical size while cached
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> dirty_;  // slots that may hold changes, by index
-  std::vector<std::unique_ptr<uint8_t[]>> arenas_;
-  size_t arena_used_ = 0;  // blocks handed out from the last arena
-  bool mapped_ = false;
-  const uint8_t* map_ = nullptr;  // nullptr: not mapped now
-  size_t map_length_ = 0;         // bytes of address space mapped
-  uint64_t map_valid_ = 0;        // the file's length when last looked at
-  int map_range_ = -1;            // its entry in the bus-error table
-  bool mark_pending_ = false;     // see MarkBeforeWriteBack
-  uint64_t mark_offset_ = 0;
-  uint8_t mark_byte_ = 0;
 };
 
 // Renames `from` to `to` and syncs the folder of `to`.  False with *os_error
@@ -180,29 +142,13 @@ bool RemoveFile(const std::string& path);
 // file; st_ino tells files apart).
 bool StatFile(const std::string& path, struct stat* st);
 
-namespace memory_files {
-
-// Switches memory files on or off for the whole process.  Switching off
-// forgets every memory file.
-void Enable(bool on);
-bool Enabled();
-// Registers `bytes` as the file at `path`, replacing any file there; openers
-// of the file it replaces keep theirs, as after a rename on disk.
-void Put(const std::string& path, std::string_view bytes);
-// The bytes of the file at `path`; empty when there is none.
-std::string Get(const std::string& path);
-// Forgets every file (files still open stay readable by their openers).
-void Clear();
-// The name under which folder `dir` ("" for the current one) holds `name`
-// without regard to ASCII case, or `name` itself when it holds none.
-std::string MatchEntry(const std::string& dir, const std::string& name);
-
-}  // namespace memory_files
-
 // Lock bytes used by tables and indexes, far beyond any real file length.
 inline constexpr uint64_t kOpenLockByte = 0x100000000ULL;    // shared: read lock; exclusive: write
 inline constexpr uint64_t kAppendLockByte = 0x100000001ULL;  // header and append
 inline constexpr uint64_t kRecordLockBase = 0x200000000ULL;  // + record number
+// Taken and dropped at once by readers of network files (posix_file.h);
+// past the index's lock byte (cdx_file.h).
+inline constexpr uint64_t kRefreshLockByte = 0x100000003ULL;
 
 }  // namespace storage
 

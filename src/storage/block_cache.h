@@ -1,0 +1,71 @@
+// The write-back block cache of a file in exclusive use: reads fill blocks
+// from the file, writes change blocks, and changed blocks go to the file
+// when they make room for others or at Flush, in file order.  The cache
+// keeps the file's logical length, counting writes not yet written back.
+//
+// Every write back is a change through the backend's write seam.  A mark
+// set with MarkBeforeWriteBack goes to the file, once, ahead of the first
+// block of the next write-back (see block_file.h).
+#ifndef PRESTADORES_STORAGE_BLOCK_CACHE_H_
+#define PRESTADORES_STORAGE_BLOCK_CACHE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "storage/file_backend.h"
+
+namespace storage {
+
+class BlockCache {
+ public:
+  // A cache over a file now `size` bytes long.
+  explicit BlockCache(uint64_t size);
+  ~BlockCache();  // gives its memory back (changes not flushed are lost)
+  BlockCache(const BlockCache&) = delete;
+  BlockCache& operator=(const BlockCache&) = delete;
+
+  uint64_t size() const { return size_; }
+  bool Read(FileBackend& file, uint64_t offset, void* dst, size_t n, size_t* got, int* error);
+  bool Write(FileBackend& file, uint64_t offset, const void* src, size_t n, int* error);
+  void MarkBeforeWriteBack(uint64_t offset, uint8_t byte);
+  // Writes the changed blocks; with `last_block`, that block goes last.
+  bool Flush(FileBackend& file, int64_t last_block, int* error);
+  // After the file was cut to `size`: blocks past it are dropped.
+  void Cut(uint64_t size);
+
+ private:
+  struct Slot {
+    int64_t block = -1;
+    size_t dirty_lo = 0, dirty_hi = 0;  // dirty byte range inside the block
+    uint8_t* data = nullptr;            // kBlockSize bytes in one of arenas_
+  };
+  // Small blocks serve records read in index order (all over the file), one
+  // page each; many of them keep a large table's working set (up to 64 MiB,
+  // allocated as blocks are first used).
+  static constexpr size_t kBlockSize = 4 * 1024;
+  static constexpr size_t kSlots = 16384;
+  // Slots of a file just cached; the table doubles as blocks further in are
+  // used, up to kSlots.
+  static constexpr size_t kFirstSlots = 64;
+  static constexpr size_t kArenaBlocks = 64;
+
+  Slot* Load(FileBackend& file, int64_t block, int* error);
+  uint8_t* NewBlock();
+  bool WriteBack(FileBackend& file, Slot* s, int* error);
+  void ListDirty();  // dirty_ from the slots themselves
+
+  uint64_t size_;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> dirty_;  // slots that may hold changes, by index
+  std::vector<std::unique_ptr<uint8_t[]>> arenas_;
+  size_t arena_used_ = 0;      // blocks handed out from the last arena
+  bool mark_pending_ = false;  // see MarkBeforeWriteBack
+  uint64_t mark_offset_ = 0;
+  uint8_t mark_byte_ = 0;
+};
+
+}  // namespace storage
+
+#endif  // PRESTADORES_STORAGE_BLOCK_CACHE_H_

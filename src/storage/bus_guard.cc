@@ -1,0 +1,83 @@
+#include "storage/bus_guard.h"
+
+#include <setjmp.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+
+namespace storage::bus_guard {
+
+namespace {
+
+// The copy under way on this thread, if any: where it jumps back to and the
+// source bytes it covers.  Initial-exec storage, which a handler may read
+// without any call into the dynamic linker.
+struct Guarded {
+  sigjmp_buf* back;
+  uintptr_t begin, end;
+};
+__attribute__((tls_model("initial-exec"))) thread_local Guarded* volatile current = nullptr;
+
+std::mutex hold_mutex;
+int live = 0;               // mappings counted by Hold
+struct sigaction previous;  // what was there before ours, while live > 0
+
+void OnBusError(int sig, siginfo_t* info, void* context) {
+  Guarded* g = current;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+  if (g != nullptr && at >= g->begin && at < g->end) {
+    current = nullptr;
+    siglongjmp(*g->back, 1);
+  }
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(sig, info, context);
+  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(sig);
+  } else {
+    // The default action, taken when the faulting instruction runs again.
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGBUS, &dfl, nullptr);
+  }
+}
+
+}  // namespace
+
+bool Hold() {
+  std::lock_guard<std::mutex> lock(hold_mutex);
+  if (live == 0) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = OnBusError;
+    // SA_NODEFER: the signal mask is the same inside the handler as outside,
+    // so the jump back needs no mask restored (no system call per copy).
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    if (sigaction(SIGBUS, &sa, &previous) != 0) return false;
+  }
+  ++live;
+  return true;
+}
+
+void Release() {
+  std::lock_guard<std::mutex> lock(hold_mutex);
+  if (live > 0 && --live == 0) sigaction(SIGBUS, &previous, nullptr);
+}
+
+bool Copy(void* dst, const void* src, size_t n) {
+  sigjmp_buf back;
+  Guarded g{&back, reinterpret_cast<uintptr_t>(src), reinterpret_cast<uintptr_t>(src) + n};
+  if (sigsetjmp(back, 0) != 0) return false;
+  current = &g;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(dst, src, n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  current = nullptr;
+  return true;
+}
+
+}  // namespace storage::bus_guard
