@@ -394,6 +394,7 @@ void BM_Append_Ours(benchmark::State& state, bool shared) {
   std::string index = (Dir() / "APP.CDX").string();
   for (auto _ : state) {
     state.PauseTiming();
+    fs::remove(table);
     fs::remove(index);
     Engine db;
     db.DBCREATE(table, {{"DIGITO", 'N', 1, 0}, {"CODIGO", 'N', 6, 0}, {"DESCRIP", 'C', 60, 0}});
