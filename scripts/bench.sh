@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in a release build and runs every comparison with
-# repetitions, then prints one table of medians: each of our rows beside the
-# peer doing the same work in the same run, with the ratio ours/peer in
-# items per second (above 1: ours is faster).  The machine's load average is
-# printed at the start and at the end; figures taken on a loaded machine are
-# not results.
+# repetitions, then prints one table of medians: each of our rows on one
+# line beside every peer doing the same work in the same run, each with the
+# ratio ours/peer in items per second (above 1: ours is faster).  The
+# machine's load average is printed at the start and at the end; figures
+# taken on a loaded machine are not results.
 #
 #   scripts/bench.sh [--reps N] [--filter REGEX] [--only dbf|index|wbrowse|busquedas|envio|practicas|informes|importar|revision|report]...
 #
@@ -127,17 +127,18 @@ for kind in kinds:
             phead, *pargs = pname.split("/")
             if pname in ours or not phead.startswith(base + "_"):
                 continue
-            # The peer's arguments are ours less our variant (exclusive, shared).
+            # The peer's arguments are ours, less our variant (exclusive,
+            # shared) where the peer has one set-up for both.
             it = iter(args)
             if all(a in it for a in pargs):
                 peers.append((phead[len(base) + 1:], prow))
                 paired.add(pname)
-        if not peers:
-            lines.append((kind, name, human(rate(row)), "", ""))
-        for peer, prow in sorted(peers):
-            ratio = rate(row) / rate(prow)
-            lines.append((kind, name, human(rate(row)), f"{peer} {human(rate(prow))}",
-                          f"{ratio:.2f}"))
+        # One line per row of ours, its peers side by side in the order the
+        # benchmark runs them.
+        cells = []
+        for peer, prow in peers:
+            cells += [f"{peer} {human(rate(prow))}", f"{rate(row) / rate(prow):.2f}"]
+        lines.append((kind, name, human(rate(row)), *cells))
     # Rows without a peer (screens against a small table of their own):
     # time per operation.
     for name, row in medians.items():
@@ -146,9 +147,10 @@ for kind in kinds:
         lines.append((kind, name, f'{row["real_time"]:.4g} {row.get("time_unit", "ns")}/op',
                       "", ""))
 
-w = [max(len(str(l[i])) for l in lines + [("bench", "row", "ours/s", "peer/s", "ratio")])
-     for i in range(5)]
-header = ("bench", "row", "ours/s", "peer/s", "ratio")
+width = max([5] + [len(l) for l in lines])
+header = ["bench", "row", "ours/s"] + ["peer/s", "ratio"] * ((width - 3) // 2)
+lines = [tuple(l) + ("",) * (width - len(l)) for l in lines]
+w = [max(len(str(c)) for c in col) for col in zip(header, *lines)]
 print(" | ".join(h.ljust(w[i]) for i, h in enumerate(header)))
 print("-+-".join("-" * x for x in w))
 for l in lines:

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libshp-dev shapelib libsqlite3-dev libarchive-dev
+  libshp-dev shapelib libsqlite3-dev liblmdb-dev libarchive-dev
   python3 python3-dbfread libdbd-xbase-perl
   clang-format
   libarchive-dev
