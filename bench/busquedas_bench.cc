@@ -61,7 +61,7 @@ QString Instalacion(int64_t n) {
   const std::string path = state.CCAMINO + "Nomencla";
   QFile::remove(QStringLiteral("../../Rudizoravudezoreru/Prestadores/Datos/Nomencla.cdx"));
   storage::Engine& db = state.engine;
-  db.DBCREATE(path, app::NomenclaFields());
+  db.DBCREATE(path, app::NomenclaFields(), {.replace_existing = true});
   db.DBUSEAREA(true, "", path, "NOMENCLA", false);
   storage::WorkArea& t = db.Current();
   for (int64_t i = 0; i < n; ++i) {

@@ -65,7 +65,7 @@ const bench::BenchDir& Dir() {
 void AppendOurs(const std::string& path, int count, bool mark_deleted) {
   const std::vector<FieldDef> fields = app::MonthlyFields();
   Engine engine;
-  engine.DBCREATE(path, fields);
+  engine.DBCREATE(path, fields, {.replace_existing = true});
   engine.DBUSEAREA(true, "", path, "", false);
   WorkArea& wa = engine.Current();
   for (int i = 1; i <= count; ++i) {

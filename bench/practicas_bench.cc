@@ -90,7 +90,7 @@ app::AppState& State() {
       e.DBCLOSEAREA();
     }
     const std::string nomencla = s->CCAMINO + "Nomencla";
-    e.DBCREATE(nomencla, app::NomenclaFields());
+    e.DBCREATE(nomencla, app::NomenclaFields(), {.replace_existing = true});
     e.DBUSEAREA(true, "", nomencla, "N", false);
     storage::WorkArea& n = e.Current();
     for (int i = 0; i < kNomenclador; ++i) {
