@@ -24,7 +24,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-opened=0 open_failed=0 clean=0 refused=0 wrong=0 acknowledged=0 lost=0 old_state=0 new_state=0
+settled=0 opened=0 open_failed=0 clean=0 refused=0 wrong=0 acknowledged=0 lost=0 old_state=0 new_state=0
 
 make_table() {
   "$tool" create T ID:N:8 NAME:C:10 --force >/dev/null
@@ -40,9 +40,14 @@ rebuild_index() {
 }
 
 # What a kill left: the table opens (without its index when the index is
-# refused; the first open also settles a pack cut short), and the index is
+# refused; a pack cut short is refused by a read-only open and settled by the
+# first open for writing, here an append of no records), and the index is
 # clean or refused.
 look() {
+  if ! "$tool" info T >/dev/null 2>info.err && grep -q "next open for writing settles it" info.err; then
+    settled=$((settled + 1))
+    echo "ID,NAME" | "$tool" append T - >/dev/null 2>info.err || true
+  fi
   if "$tool" info T >/dev/null 2>info.err; then
     opened=$((opened + 1))
   else
@@ -159,5 +164,6 @@ if [ "$mode" != pack ]; then
   echo "acknowledged records: $acknowledged, lost: $lost"
 else
   echo "old table left: $old_state, packed table left: $new_state, runs with live records changed: $lost"
+  echo "packs cut short, settled by the next open for writing: $settled"
 fi
 [ "$open_failed" -eq 0 ] && [ "$wrong" -eq 0 ] && [ "$lost" -eq 0 ]
