@@ -67,14 +67,20 @@ std::vector<Job> JobsTitled(const QString& title) {
   return found;
 }
 
-// The job's "copies", as the print system holds it.
-int CopiesOf(int job) {
+// The job's attributes as the print system holds them; the caller frees them
+// with ippDelete.
+ipp_t* JobAttributes(int job) {
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d",
                    job);
   ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  return cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+}
+
+// The job's "copies", as the print system holds it.
+int CopiesOf(int job) {
+  ipp_t* response = JobAttributes(job);
   int copies = 1;
   if (ipp_attribute_t* a = ippFindAttribute(response, "copies", IPP_TAG_INTEGER)) {
     copies = ippGetInteger(a, 0);
@@ -85,12 +91,7 @@ int CopiesOf(int job) {
 
 // The job's "sides", as the print system recorded it.
 QString SidesOf(int job) {
-  char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d",
-                   job);
-  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  ipp_t* response = JobAttributes(job);
   QString sides;
   if (ipp_attribute_t* a = ippFindAttribute(response, "sides", IPP_TAG_KEYWORD)) {
     sides = QString::fromUtf8(ippGetString(a, 0, nullptr));
