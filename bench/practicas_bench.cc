@@ -89,8 +89,9 @@ app::AppState& State() {
       e.Current().FieldPut("MATRICULA", 1234.0);
       e.DBCLOSEAREA();
     }
+    // The demo catalogue gives way to the large one.
     const std::string nomencla = s->CCAMINO + "Nomencla";
-    e.DBCREATE(nomencla, app::NomenclaFields());
+    e.DBCREATE(nomencla, app::NomenclaFields(), {.replace_existing = true});
     e.DBUSEAREA(true, "", nomencla, "N", false);
     storage::WorkArea& n = e.Current();
     for (int i = 0; i < kNomenclador; ++i) {
