@@ -7,8 +7,8 @@
 //   - ArmoResumen/lines: the rows alone, the part that grows with the lines;
 //   - Detalle/lines: the detail of a month of `lines` lines, from the
 //     printer choice (answered at once) to the preview's first page drawn;
-//   - DetallePrimeraPagina/lines: the same run, timed only until its first
-//     page has been made (the progress window turns to page 2);
+//   - DetallePrimeraPagina/lines: the same run, timed only until the
+//     preview shows its first page;
 //   - DetallePdf/lines: the detail's every page saved as a PDF file from the
 //     preview (its progress dialog running), the making of the pages untimed;
 //   - Bonos/lines: the voucher list opened on the month and drawn, then End
@@ -174,36 +174,47 @@ void BM_Detalle(benchmark::State& bs) {
   bs.SetItemsProcessed(bs.iterations() * bs.range(0));
 }
 
-// The time from the printer choice until the progress window shows that the
-// report's first page is made; the report then runs to its end untimed.
-// Looked at whenever the engine handles window events (every 10 ms).
+// The time from the printer choice until the preview window shows the
+// report's first page drawn, whether it opens during the run or after its
+// last page; the report then runs to its end untimed.  Looked at whenever
+// the engine handles window events (every 10 ms).  Counter first_made_ms:
+// until the progress window turns to page 2 (the first page made).
 void BM_DetallePrimeraPagina(benchmark::State& bs) {
   app::AppState& s = *State();
   Month(bs.range(0));
   ui::DialogSeam seam;
+  double made_ms = 0;
   for (auto _ : bs) {
     QElapsedTimer clock;
-    qint64 first = -1;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      if (first >= 0) return;
+    qint64 made = -1, shown = -1;
+    auto look = [&] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* page = w->findChild<QLabel*>(QStringLiteral("101"));
-        if (page != nullptr && page->text().toInt() >= 2) first = clock.nsecsElapsed();
+        if (made < 0 && page != nullptr && page->text().toInt() >= 2) made = clock.nsecsElapsed();
+        auto* preview = qobject_cast<ui::TPreview*>(w);
+        if (shown < 0 && preview != nullptr && preview->isVisible()) {
+          preview->canvas()->grab();
+          shown = clock.nsecsElapsed();
+        }
       }
-    });
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, look);
     watch.start(1);
     seam.ActOnNext([](QDialog* d) { d->accept(); });  // the printer choice
     clock.start();
     app::IMPRIMO(s);
     watch.stop();
+    look();  // a preview opened after the last page
     ShowAndClose();
-    if (first < 0) {
-      bs.SkipWithError("the first page was never made");
+    if (made < 0 || shown < 0) {
+      bs.SkipWithError("no first page");
       break;
     }
-    bs.SetIterationTime(first / 1e9);
+    bs.SetIterationTime(shown / 1e9);
+    made_ms += made / 1e6;
   }
+  bs.counters["first_made_ms"] = made_ms / double(bs.iterations());
   bs.SetItemsProcessed(bs.iterations() * bs.range(0));
 }
 

@@ -224,6 +224,29 @@ void TPreview::Open() {
 
 int TPreview::PageCount() const { return device_->nPage(); }
 
+void TPreview::Making(std::function<void()> stop) {
+  stop_ = std::move(stop);
+  action("print")->setEnabled(false);
+  auto* bar = findChild<QToolBar*>();
+  QAction* a =
+      new QAction(style()->standardIcon(QStyle::SP_BrowserStop), QStringLiteral("Detener"), bar);
+  a->setObjectName(QStringLiteral("stop"));
+  a->setToolTip(QStringLiteral("Detener el informe: quedan las páginas hechas"));
+  connect(a, &QAction::triggered, this, [this] {
+    if (stop_) stop_();
+  });
+  bar->insertAction(action("exit"), a);
+}
+
+void TPreview::PagesAdded() { Refresh(); }
+
+void TPreview::MadeAll() {
+  stop_ = nullptr;
+  delete action("stop");
+  action("print")->setEnabled(true);
+  Refresh();
+}
+
 QAction* TPreview::action(const char* name) const {
   return findChild<QAction*>(QString::fromLatin1(name));
 }
