@@ -238,7 +238,13 @@ void TPreview::Making(std::function<void()> stop) {
   bar->insertAction(action("exit"), a);
 }
 
-void TPreview::PagesAdded() { Refresh(); }
+void TPreview::PagesAdded() {
+  // The pages shown stay as they are, unless the one beside the current page
+  // in the two-page view has just been made: drawing them again on every
+  // new page would cost the run as much as making it.
+  ShowIndicator();
+  if (two_ && page_ + 2 == PageCount()) canvas_->update();
+}
 
 void TPreview::MadeAll() {
   stop_ = nullptr;
@@ -300,10 +306,14 @@ void TPreview::LayoutCanvas() {
 }
 
 void TPreview::Refresh() {
+  ShowIndicator();
+  LayoutCanvas();
+}
+
+void TPreview::ShowIndicator() {
   QString text = QStringLiteral("Página: %1").arg(page_ + 1);
   if (PageCount() > 1) text += QStringLiteral(" / %1").arg(PageCount());
   indicator_->setText(text);
-  LayoutCanvas();
 }
 
 void TPreview::GoTo(int page) {

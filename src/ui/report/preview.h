@@ -83,6 +83,7 @@ class TPreview : public QMainWindow {
 
  private:
   void Refresh();
+  void ShowIndicator();  // "Página: n / count"
   void LayoutCanvas();
   double FitScale() const;
 
