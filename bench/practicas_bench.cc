@@ -1,5 +1,5 @@
 // Storing a line from the entry form, on a month that already holds 10,000
-// lines, with a nomenclator of 1,000,000 entries opened shared as the
+// (and then 100,000) lines, with a nomenclator of 1,000,000 entries opened shared as the
 // billing files register opens it.
 //   - StoreSequence: the real form in new mode, boxes 1 and 3 to 11 ticked;
 //     per iteration the voucher number and the quantity are typed untimed,
@@ -8,8 +8,9 @@
 //     its first row, the focus to the locality) and a synchronous repaint of
 //     the whole dialog, so that the form is ready for the next key.
 //   - ChecksAndGrabo: the same two checks and GrabarLinea without a dialog.
-// Each run stores a fixed 2,000 lines on top of the 10,000.  Items are
-// lines stored.  See README.md.
+// The argument is the month's size before the run: the month is filled up to
+// it untimed.  Each run stores a fixed 2,000 lines on top.  Items are lines
+// stored.  See README.md.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -43,7 +44,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kNomenclador = 1000000;
-constexpr int kLineasDelMes = 10000;
 constexpr int kLineasPorCorrida = 2000;
 
 // Every message box is refused at once and counted, so that a refusal never
@@ -73,7 +73,7 @@ app::LineaPractica Linea(double nrobono) {
 
 // A scratch installation whose nomenclator has kNomenclador entries (digits
 // 0 to 6, codes from 1 up, so (3, 1000) is among them), the register open and the month
-// FACOCT2009 holding kLineasDelMes lines, open as the voucher list opens it.
+// FACOCT2009 open as the voucher list opens it (State(lineas) fills it).
 app::AppState& State() {
   static app::AppState* state = [] {
     const fs::path work = Root() / "Rudizoravudezoreru" / "Prestadores";
@@ -89,6 +89,7 @@ app::AppState& State() {
       e.Current().FieldPut("MATRICULA", 1234.0);
       e.DBCLOSEAREA();
     }
+    // The demo catalogue gives way to the large one.
     const std::string nomencla = s->CCAMINO + "Nomencla";
     e.DBCREATE(nomencla, app::NomenclaFields(), {.replace_existing = true});
     e.DBUSEAREA(true, "", nomencla, "N", false);
@@ -112,18 +113,25 @@ app::AppState& State() {
     std::vector<app::TableDesc> abase = {{mes, "Factuaux", true, mes}, {mes, "Factu", true, mes}};
     if (!app::DBUSE_(e, abase)) std::abort();
     e.Area("Nomencla").ORDSETFOCUS("Codigo");
-    std::vector<app::LineaPractica> lista(1);
-    std::mt19937 rng(7);
-    for (int i = 0; i < kLineasDelMes; ++i) {
-      app::GrabarLinea(*s, true, Linea(1 + rng() % 99999999), lista);
-    }
     return s;
   }();
   return *state;
 }
 
-void ChecksAndGrabo(benchmark::State& st) {
+// The state, its month filled up to `lineas` lines.
+app::AppState& State(int64_t lineas) {
   app::AppState& state = State();
+  storage::WorkArea& factu = state.engine.Area("Factu");
+  std::vector<app::LineaPractica> lista(1);
+  static std::mt19937 rng(7);
+  for (int64_t i = factu.RECCOUNT(); i < lineas; ++i) {
+    app::GrabarLinea(state, true, Linea(1 + rng() % 99999999), lista);
+  }
+  return state;
+}
+
+void ChecksAndGrabo(benchmark::State& st) {
+  app::AppState& state = State(st.range(0));
   const int boxes = g_seam->unanswered();
   std::vector<app::LineaPractica> lista(1);
   std::mt19937 rng(11);
@@ -154,7 +162,7 @@ void TypeAndTab(ui::TDialog& d, const QString& text) {
 }
 
 void StoreSequence(benchmark::State& st) {
-  app::AppState& state = State();
+  app::AppState& state = State(st.range(0));
   ui::DialogSeam& seam = *g_seam;
   const int boxes = seam.unanswered();
   std::mt19937 rng(13);
@@ -191,8 +199,13 @@ void StoreSequence(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations());
 }
 
-BENCHMARK(StoreSequence)->Iterations(kLineasPorCorrida)->Unit(benchmark::kMillisecond);
-BENCHMARK(ChecksAndGrabo)->Iterations(kLineasPorCorrida)->Unit(benchmark::kMillisecond);
+BENCHMARK(StoreSequence)->Arg(10000)->Iterations(kLineasPorCorrida)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChecksAndGrabo)->Arg(10000)->Iterations(kLineasPorCorrida)->Unit(benchmark::kMillisecond);
+BENCHMARK(StoreSequence)->Arg(100000)->Iterations(kLineasPorCorrida)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChecksAndGrabo)
+    ->Arg(100000)
+    ->Iterations(kLineasPorCorrida)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

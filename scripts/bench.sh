@@ -6,7 +6,7 @@
 # machine's load average is printed at the start and at the end; figures
 # taken on a loaded machine are not results.
 #
-#   scripts/bench.sh [--reps N] [--filter REGEX] [--only dbf|index|wbrowse|busquedas|envio|practicas|informes|importar|revision|report]...
+#   scripts/bench.sh [--reps N] [--filter REGEX] [--only dbf|index|wbrowse|busquedas|envio|practicas|informes|importar|revision|report|arranque]...
 #
 # Environment: BENCH_BUILD_DIR (default build-bench), BENCH_OUT (folder for
 # the raw JSON, default $BENCH_BUILD_DIR/results).
@@ -21,11 +21,11 @@ while (($#)); do
     --reps) reps="$2"; shift 2 ;;
     --filter) filter="$2"; shift 2 ;;
     --only) only+=("$2"); shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
-((${#only[@]})) || only=(dbf index wbrowse busquedas envio practicas importar informes revision report)
+((${#only[@]})) || only=(dbf index wbrowse busquedas envio practicas importar informes revision report arranque)
 
 build="${BENCH_BUILD_DIR:-build-bench}"
 out="${BENCH_OUT:-$build/results}"
@@ -34,7 +34,12 @@ bash scripts/setup.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPRESTADORES_BENCH=ON \
   -DPRESTADORES_SANITIZE=OFF >/dev/null
 targets=()
-for b in "${only[@]}"; do targets+=("${b}_bench"); done
+for b in "${only[@]}"; do
+  case "$b" in
+    arranque) targets+=(prestadores) ;;  # the program itself, timed by a script
+    *) targets+=("${b}_bench") ;;
+  esac
+done
 ninja -C "$build" "${targets[@]}" >/dev/null
 mkdir -p "$out"
 rm -f "$out"/*.err
@@ -67,6 +72,10 @@ for b in "${only[@]}"; do
         shown_on_failure "$out/report.err" env QT_QPA_PLATFORM=offscreen \
           "$build/bin/report_bench" 2000 >>"$out/report.txt"
       done
+      ;;
+    arranque)
+      shown_on_failure "$out/arranque.err" bash scripts/arranque-bench.sh "$build/bin/prestadores" \
+        "$reps" >"$out/arranque.txt"
       ;;
     *)
       shown_on_failure "$out/$b.err" env QT_QPA_PLATFORM=offscreen "$build/bin/${b}_bench" \
@@ -106,6 +115,20 @@ for kind in kinds:
             lines.append(("report", "make 2000 pages (pages/s; goal 500)",
                           human(statistics.median(pages)), "", ""))
             lines.append(("report", "peak RSS (MiB)", f"{statistics.median(rss):.1f}", "", ""))
+        continue
+    if kind == "arranque":
+        path = os.path.join(out, "arranque.txt")
+        if not os.path.exists(path):
+            continue
+        text = open(path).read()
+        cold = [float(x) for x in re.findall(r"start-up cold\s+(\S+) ms", text)]
+        warm = [float(x) for x in re.findall(r"start-up warm\s+(\S+) ms", text)]
+        if cold:
+            lines.append(("arranque", "start-up to the main window, cold (ms)", f"{cold[0]:.1f}",
+                          "", ""))
+        if warm:
+            lines.append(("arranque", "start-up to the main window, warm (ms, median)",
+                          f"{statistics.median(warm):.1f}", "", ""))
         continue
     if not os.path.exists(path):
         continue

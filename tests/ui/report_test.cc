@@ -427,6 +427,75 @@ TEST_F(ReportTest, CancellingTheProgressWindowStopsTheRunWithoutAPreview) {
   }
 }
 
+// A run still making pages when its time is up opens the preview on the
+// pages made, the progress window gone; the count grows and print waits for
+// the last page.  "Detener" stops the run keeping the pages made; closing the
+// preview stops it and drops them.
+TEST_F(ReportTest, ALongRunShowsItsFirstPagesWhileTheRestAreMade) {
+  FillRows(1000);
+  int all_pages = 0;
+  {
+    auto r = Define();
+    r->nPreviewAfterMs = -1;
+    TPreview* whole = r->Activate({}, rows_.More());
+    ASSERT_NE(whole, nullptr);
+    all_pages = whole->PageCount();
+    delete whole;
+  }
+  ASSERT_GT(all_pages, 4);
+  enum class Como { kHastaElFin, kDetener, kCerrar };
+  for (Como como : {Como::kHastaElFin, Como::kDetener, Como::kCerrar}) {
+    SCOPED_TRACE(static_cast<int>(como));
+    FillRows(1000);
+    auto r = Define();
+    r->nPreviewAfterMs = 0;  // at the end of the first page
+    bool ended = false;
+    TPreview* during = nullptr;
+    QStringList files;
+    r->bStartRecord = [&](TReport* rep) {
+      if (rep->nPage != 3 || during != nullptr) return;
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* p = qobject_cast<TPreview*>(w); p && p->isVisible()) during = p;
+        if (w->findChild<QLabel*>(QStringLiteral("101"))) {
+          EXPECT_FALSE(w->isVisible());
+        }
+      }
+      ASSERT_NE(during, nullptr);
+      EXPECT_EQ(during->PageCount(), 2);
+      EXPECT_FALSE(during->action("print")->isEnabled());
+      ASSERT_NE(during->action("stop"), nullptr);
+      files = rep->oDevice()->aMeta();
+      if (como == Como::kDetener) during->action("stop")->trigger();
+      if (como == Como::kCerrar) during->close();
+    };
+    TPreview* preview = r->Activate({}, rows_.More(), {}, [&](TReport*) { ended = true; });
+    ASSERT_NE(during, nullptr);
+    switch (como) {
+      case Como::kHastaElFin:
+        EXPECT_EQ(preview, during);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(preview->PageCount(), all_pages);
+        EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("page"))->text(),
+                  QStringLiteral("Página: 1 / %1").arg(all_pages));
+        break;
+      case Como::kDetener:
+        EXPECT_EQ(preview, during);
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(preview->PageCount(), 3);
+        break;
+      case Como::kCerrar:
+        EXPECT_EQ(preview, nullptr);
+        EXPECT_FALSE(ended);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QString& f : files) EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+        continue;
+    }
+    EXPECT_TRUE(preview->action("print")->isEnabled());
+    EXPECT_EQ(preview->action("stop"), nullptr);
+    delete preview;
+  }
+}
+
 TEST_F(ReportTest, PagesAreFilesInTempRemovedWhenThePreviewCloses) {
   FillRows(150);
   auto r = Define();

@@ -224,6 +224,35 @@ void TPreview::Open() {
 
 int TPreview::PageCount() const { return device_->nPage(); }
 
+void TPreview::Making(std::function<void()> stop) {
+  stop_ = std::move(stop);
+  action("print")->setEnabled(false);
+  auto* bar = findChild<QToolBar*>();
+  QAction* a =
+      new QAction(style()->standardIcon(QStyle::SP_BrowserStop), QStringLiteral("Detener"), bar);
+  a->setObjectName(QStringLiteral("stop"));
+  a->setToolTip(QStringLiteral("Detener el informe: quedan las páginas hechas"));
+  connect(a, &QAction::triggered, this, [this] {
+    if (stop_) stop_();
+  });
+  bar->insertAction(action("exit"), a);
+}
+
+void TPreview::PagesAdded() {
+  // The pages shown stay as they are, unless the one beside the current page
+  // in the two-page view has just been made: drawing them again on every
+  // new page would cost the run as much as making it.
+  ShowIndicator();
+  if (two_ && page_ + 2 == PageCount()) canvas_->update();
+}
+
+void TPreview::MadeAll() {
+  stop_ = nullptr;
+  delete action("stop");
+  action("print")->setEnabled(true);
+  Refresh();
+}
+
 QAction* TPreview::action(const char* name) const {
   return findChild<QAction*>(QString::fromLatin1(name));
 }
@@ -277,10 +306,14 @@ void TPreview::LayoutCanvas() {
 }
 
 void TPreview::Refresh() {
+  ShowIndicator();
+  LayoutCanvas();
+}
+
+void TPreview::ShowIndicator() {
   QString text = QStringLiteral("Página: %1").arg(page_ + 1);
   if (PageCount() > 1) text += QStringLiteral(" / %1").arg(PageCount());
   indicator_->setText(text);
-  LayoutCanvas();
 }
 
 void TPreview::GoTo(int page) {

@@ -15,10 +15,16 @@
 // Print (also Ctrl+P): one page at once on the report's printer; otherwise the print
 // dialog (printer and pages), then the chosen pages as one job.  Printing
 // on "Archivo PDF" asks for the file first (PrintRange).
+//
+// A preview opened while its report is still making pages (Making) shows
+// the pages made so far, its count growing with PagesAdded; until MadeAll
+// print is off and a "Detener" button before exit stops the report, keeping
+// the pages made.
 #ifndef PRESTADORES_UI_REPORT_PREVIEW_H_
 #define PRESTADORES_UI_REPORT_PREVIEW_H_
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -59,6 +65,13 @@ class TPreview : public QMainWindow {
   void SetZoom(bool on, QPointF at = {-1, -1});
   void Print();
 
+  // The report is still making pages; `stop` stops it.
+  void Making(std::function<void()> stop);
+  // More pages have been made.
+  void PagesAdded();
+  // The report has made its last page.
+  void MadeAll();
+
   // Where page `index` (0-based) is drawn on the canvas and at what scale.
   QRectF PageRect(int index) const;
   double Scale() const;
@@ -70,6 +83,7 @@ class TPreview : public QMainWindow {
 
  private:
   void Refresh();
+  void ShowIndicator();  // "Página: n / count"
   void LayoutCanvas();
   double FitScale() const;
 
@@ -83,6 +97,7 @@ class TPreview : public QMainWindow {
   bool two_ = false;
   int factor_ = 1;
   std::vector<std::pair<int, std::shared_ptr<QPicture>>> cache_;
+  std::function<void()> stop_;  // while the report makes pages
 };
 
 }  // namespace ui

@@ -165,6 +165,17 @@ TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condi
   if (!cFile.isEmpty()) device_->SetFile(cFile);
   lBreak = false;
   RunWithProgress(this);
+  if (opened_early_) {
+    // The preview has been open since the first pages; closed during the
+    // run, it is gone with them.
+    TPreview* preview = early_.data();
+    early_ = nullptr;
+    device_.reset();
+    lCreated = false;
+    if (preview == nullptr || !preview->isVisible()) return nullptr;
+    preview->MadeAll();
+    return preview;
+  }
   if (lBreak) {
     // Cancelled: the pages made so far go with their files, and nothing
     // opens.
@@ -173,22 +184,36 @@ TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condi
     return nullptr;
   }
   // From here on the pages belong to the preview window alone.
+  auto* preview = new TPreview(std::move(device_), Owner());
+  lCreated = false;
+  preview->Open();
+  return preview;
+}
+
+QWidget* TReport::Owner() {
   // The preview belongs to the program's main window, not to the screen
   // that asked for it: it outlives that screen.
   QWidget* owner = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (dynamic_cast<Window*>(w) && w->isVisible()) owner = w;
   }
-  auto* preview = new TPreview(std::move(device_), owner);
-  lCreated = false;
-  preview->Open();
-  return preview;
+  return owner;
+}
+
+void TReport::OpenEarly() {
+  opened_early_ = true;
+  if (on_preview) on_preview();
+  early_ = new TPreview(device_, Owner());
+  early_->Making([this] { lBreak = true; });
+  early_->Open();
 }
 
 void TReport::Play() {
   lFinish = false;
   nPage = 0;
   nCounter = 0;
+  run_clock_.start();
+  opened_early_ = false;
   if (start_) start_(this);
   StartPage();
   // Pending window events (the progress window's repaint, its Cancel
@@ -202,6 +227,8 @@ void TReport::Play() {
       SYSREFRESH();
       since_events.start();
       events_due = false;
+      // A preview closed while the rest were being made stops the run.
+      if (opened_early_ && (early_.isNull() || !early_->isVisible())) lBreak = true;
     }
     if (lBreak) break;
     if (!for_()) {
@@ -256,6 +283,12 @@ void TReport::EndPage() {
   oFooter.Say(painter_, fm, nPageHeight - nBottomMargin - oFooter.Height(fm), nMargin, nWidth);
   device_->EndPage();
   painter_ = nullptr;
+  if (early_) {
+    early_->PagesAdded();
+  } else if (!opened_early_ && !lFinish && !lBreak && nPreviewAfterMs >= 0 &&
+             run_clock_.elapsed() >= nPreviewAfterMs) {
+    OpenEarly();
+  }
   if (!lFinish) StartPage();
 }
 

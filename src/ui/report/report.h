@@ -34,10 +34,20 @@
 // far, then the footer.  Cancelling the progress window ("&Cancelar" or
 // Escape) stops the run: no further row, no end action, the pages made so
 // far are dropped with their files and no preview opens.
+//
+// A run still making pages nPreviewAfterMs after it began opens the preview
+// at the end of the page being made: the progress window goes, the preview
+// shows the pages made so far and its page count grows as the rest are made
+// behind it (handled between rows, as the progress window was).  Until the
+// last page, the preview does not print and offers "Detener", which stops
+// the run keeping the pages made (no end action; the last page closes with
+// the grand total label); closing the preview stops the run and drops them.
 #ifndef PRESTADORES_UI_REPORT_REPORT_H_
 #define PRESTADORES_UI_REPORT_REPORT_H_
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <any>
@@ -93,6 +103,9 @@ class TReport {
   // bSkip or while-condition is given.
   storage::Engine* oEngine = nullptr;
   std::any Cargo;
+  // See "A run still making pages" above; negative: the preview opens only
+  // once every page is made.
+  int nPreviewAfterMs = 300;
 
   // Run state.
   int nPage = 0;
@@ -145,9 +158,16 @@ class TReport {
   void Play();
   // Called by the progress window on each new page.
   std::function<void(int)> on_page;
+  // Called when the preview opens before the last page: the progress window
+  // goes.
+  std::function<void()> on_preview;
 
  private:
   bool HasTotals() const;
+  // The window the preview belongs to: the program's main window.
+  static QWidget* Owner();
+  // Opens the preview on the pages made so far (see nPreviewAfterMs).
+  void OpenEarly();
   void StartPage();
   void EndPage();
   void PrintLine();
@@ -174,9 +194,12 @@ class TReport {
   mutable const QFontMetrics* width_metrics_ = nullptr;
   // The least a report too wide for a landscape page is drawn at.
   static constexpr double kSmallestScale = 0.85;
-  double scale_ = 1.0;   // page drawn smaller to keep its margins, see Layout
-  int clip_right_ = 0;   // columns are cut here when the report is too wide
-  int widest_char_ = 0;  // widest character of font 1: a bound for texts
+  double scale_ = 1.0;       // page drawn smaller to keep its margins, see Layout
+  int clip_right_ = 0;       // columns are cut here when the report is too wide
+  int widest_char_ = 0;      // widest character of font 1: a bound for texts
+  QElapsedTimer run_clock_;  // since Play began
+  bool opened_early_ = false;
+  QPointer<TPreview> early_;
 };
 
 // Opens a report definition; definitions nest.  `title` is centred,

@@ -36,8 +36,13 @@ class ProgressWindow : public BusyDialog {
       page_->setText(QString::number(n));
       page_->repaint();
     };
+    // The preview takes over: the window goes, and closes once the run ends.
+    report_->on_preview = [this] { hide(); };
   }
-  ~ProgressWindow() override { report_->on_page = nullptr; }
+  ~ProgressWindow() override {
+    report_->on_page = nullptr;
+    report_->on_preview = nullptr;
+  }
 
  protected:
   void Work() override { report_->Play(); }
