@@ -482,6 +482,10 @@ TEST_F(ReportTest, ALongRunShowsItsFirstPagesWhileTheRestAreMade) {
         EXPECT_EQ(preview, during);
         EXPECT_FALSE(ended);
         EXPECT_EQ(preview->PageCount(), 3);
+        // No grand total for a report stopped part way, and the title says so.
+        EXPECT_FALSE(Pages(preview)[2].Has(QStringLiteral("Total General")));
+        EXPECT_TRUE(Pages(preview)[2].Has(QStringLiteral("Total Parcial Pagina:")));
+        EXPECT_TRUE(preview->windowTitle().endsWith(QStringLiteral("(Detenido: Faltan Páginas)")));
         break;
       case Como::kCerrar:
         EXPECT_EQ(preview, nullptr);

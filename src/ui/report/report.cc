@@ -174,6 +174,10 @@ TPreview* TReport::Activate(RptCondition for_condition, RptCondition while_condi
     lCreated = false;
     if (preview == nullptr || !preview->isVisible()) return nullptr;
     preview->MadeAll();
+    if (lBreak) {
+      preview->setWindowTitle(preview->windowTitle() +
+                              QStringLiteral(" (Detenido: Faltan Páginas)"));
+    }
     return preview;
   }
   if (lBreak) {
@@ -295,7 +299,9 @@ void TReport::EndPage() {
 void TReport::SayTotals() {
   const QFontMetrics& fm = Font(1).metrics;
   DrawRule(nTotalLine);
-  const QString& label = lFinish ? cGrandTotal : cPageTotal;
+  // A run stopped part way has no grand total: its last page closes with the
+  // page's own.
+  const QString& label = lFinish && !lBreak ? cGrandTotal : cPageTotal;
   if (!label.isEmpty() && !aCols.empty()) {
     painter_->fillRect(QRect(aCols[0], nRow, fm.horizontalAdvance(label), nStdLineHeight),
                        Qt::white);

@@ -41,7 +41,8 @@
 // behind it (handled between rows, as the progress window was).  Until the
 // last page, the preview does not print and offers "Detener", which stops
 // the run keeping the pages made (no end action; the last page closes with
-// the grand total label); closing the preview stops the run and drops them.
+// the page total label, not the grand total's, and the preview's title says
+// the report was stopped); closing the preview stops the run and drops them.
 #ifndef PRESTADORES_UI_REPORT_REPORT_H_
 #define PRESTADORES_UI_REPORT_REPORT_H_
 
