@@ -8,11 +8,13 @@
 // the submission, REVISION_OFERTA.png, ACERCADE.png, MSGNOYES.png,
 // PRINTERSETUP.png, the choice and the question of a restore,
 // RESTAURAR_ELIGE.png and RESTAURAR.png, and the summary asked before
-// bringing another computer's data, TRAER.png).  Run it under a real X
+// bringing another computer's data, TRAER.png, and the preview of an
+// import with a refused line, IMPORTAR.png).  Run it under a real X
 // server (xvfb-run -a) to look at the screens as the desktop draws them.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -169,6 +171,35 @@ int main(int argc, char** argv) {
               ->GoTop();
         });
         app::BONOS(state);
+        // Importar from the voucher list: a laboratory's file with one line
+        // the entry form refuses, its preview answered Cancelar.
+        {
+          const int mes = today.month > 1 ? today.month - 1 : 1;
+          const QString fecha = QStringLiteral("%1/%2/%3")
+                                    .arg(3, 2, 10, QLatin1Char('0'))
+                                    .arg(mes, 2, 10, QLatin1Char('0'))
+                                    .arg(today.year);
+          const QString csv = QDir::temp().filePath(QStringLiteral("laboratorio.csv"));
+          QFile f(csv);
+          if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            f.write(QStringLiteral("CODLOC;NROBONO;BARRA;FECHA;HORA;IMPORTE;PORCENTAJE;CODPRESCRI;"
+                                   "MATPRESCRI;DIAG1;DIAG2;DIAG3;DIAG4;DIAG5;DIGITO;CODIGO;CANT\n"
+                                   "1;2604900;0;%1;800;1850,00;100;15;4321;A000;;;;;0;10101;1\n"
+                                   "1;2604900;0;%1;815;2162,25;100;15;4321;A000;A003;;;;1;10209;1\n"
+                                   "0;2604901;2;%1;1100;2474,50;100;0;0;A002;;;;;2;10317;2\n")
+                        .arg(fecha)
+                        .toUtf8());
+            f.close();
+          }
+          seam.ActOnNext([](QDialog*) { Press(app::muestrabusca::kImportar); });
+          ChooseNext(seam, csv);
+          seam.ActOnNext([](QDialog*) {});  // the progress of the checks closes by itself
+          ShotNext(seam, "IMPORTAR");
+          // The list comes back after an import, cancelled or not.
+          seam.ActOnNext([](QDialog* d) { d->reject(); });
+          app::BONOS(state);
+          QFile::remove(csv);
+        }
         std::string cdiag(4, ' ');
         ShotNext(seam, "BUSCADIAG");
         app::BUSCO_DIAG(state, cdiag);
