@@ -518,33 +518,27 @@ TEST_F(PrintQueueTest, WithoutAPrintServerArchivoPdfIsOfferedAtOnce) {
   cupsSetServer(nullptr);
 }
 
-// A queue whose device fails takes the job; once the print server has
-// stopped it, the next job is said to wait, with the server's reason.
-TEST_F(PrintQueueTest, TheDeadDeviceIsSaidOnceTheServerStopsItsQueue) {
+// A queue whose device fails takes the job, and the print server stops the
+// queue moments later: the first job is already said to wait, with the
+// server's reason, and so is the next one.
+TEST_F(PrintQueueTest, TheDeadDeviceIsSaidAtTheFirstJob) {
   MendQueue(kDead);
   QPrinter queue(QPrinter::HighResolution);
   queue.setPrinterName(kDead);
   TPreview* preview = Preview(&queue, 5);
   ASSERT_NE(preview, nullptr);
-  seam_.PressOnNext(Qt::Key_Return);
-  preview->action("print")->trigger();  // one page: no dialog
-  ASSERT_EQ(seam_.shown().size(), 1u);
-  // Said either way, as the server stops the queue before or after asking.
-  EXPECT_TRUE(seam_.shown()[0].text.startsWith(
-      QStringLiteral("El informe fue enviado a la impresora prestadores-muerta")));
-  QElapsedTimer waited;
-  waited.start();
-  while (!CurrentPrintQueues().State(kDead).stopped && waited.elapsed() < 20000) QTest::qWait(50);
-
-  seam_.Clear();
-  seam_.PressOnNext(Qt::Key_Return);
-  preview->action("print")->trigger();
-  ASSERT_EQ(seam_.shown().size(), 1u);
-  EXPECT_EQ(seam_.shown()[0].kind, BoxKind::kAlert);
-  EXPECT_EQ(seam_.shown()[0].text,
-            QStringLiteral("El informe fue enviado a la impresora prestadores-muerta, que está "
-                           "detenida: El dispositivo no responde.\r\nSe imprimirá cuando la "
-                           "impresora vuelva a funcionar."));
+  const QString waits =
+      QStringLiteral("El informe fue enviado a la impresora prestadores-muerta, que está "
+                     "detenida: El dispositivo no responde.\r\nSe imprimirá cuando la "
+                     "impresora vuelva a funcionar.");
+  for (int job = 1; job <= 2; ++job) {
+    seam_.Clear();
+    seam_.PressOnNext(Qt::Key_Return);
+    preview->action("print")->trigger();  // one page: no dialog
+    ASSERT_EQ(seam_.shown().size(), 1u) << "job " << job;
+    EXPECT_EQ(seam_.shown()[0].kind, BoxKind::kAlert) << "job " << job;
+    EXPECT_EQ(seam_.shown()[0].text, waits) << "job " << job;
+  }
   EXPECT_EQ(JobsTitled(title_).size(), 2u);
   MendQueue(kDead);
 }

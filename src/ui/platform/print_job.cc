@@ -23,4 +23,14 @@ int SubmitPdfJob(const PdfJob& job) {
   return id;
 }
 
+bool JobActive(const QString& queue, int job) {
+  cups_job_t* jobs = nullptr;
+  const int count =
+      cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+  const bool active = std::any_of(jobs, jobs + std::max(0, count),
+                                  [job](const cups_job_t& j) { return j.id == job; });
+  cupsFreeJobs(count, jobs);
+  return active;
+}
+
 }  // namespace ui

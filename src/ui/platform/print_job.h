@@ -4,7 +4,9 @@
 // The file is complete before the print server hears of it, so a job that
 // is stopped while its pages are being made never reaches the queue.
 // SubmitPdfJob returns the job's number, or 0 when the print server refused
-// the file or could not be reached.
+// the file or could not be reached.  JobActive says whether that job still
+// waits or prints; a finished, cancelled or unknown job, or a server that
+// does not answer, is not active.
 #ifndef PRESTADORES_UI_PLATFORM_PRINT_JOB_H_
 #define PRESTADORES_UI_PLATFORM_PRINT_JOB_H_
 
@@ -22,6 +24,7 @@ struct PdfJob {
 };
 
 int SubmitPdfJob(const PdfJob& job);
+bool JobActive(const QString& queue, int job);
 
 }  // namespace ui
 

@@ -5,8 +5,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
@@ -14,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -191,9 +195,25 @@ std::unique_ptr<QPrinter> PdfLike(const QPrinter* like, const QString& file) {
   return pdf;
 }
 
-// Says where a job went, and that it waits when its queue is stopped.
-void TellSent(const QString& queue) {
-  const QueueState state = CurrentPrintQueues().State(queue);
+// Says where a job went, and that it waits when its queue is stopped.  A
+// device that fails at once has the print server stop its queue moments
+// after the job arrives, so the queue is looked at again until the job is
+// done or kSettleMs have passed, whichever comes first, rather than saying
+// "enviado" of a job that already waits.
+constexpr int kSettleMs = 1000;
+
+void TellSent(const QString& queue, int job) {
+  QueueState state = CurrentPrintQueues().State(queue);
+  QElapsedTimer waited;
+  waited.start();
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  while (!(state.known && state.stopped) && waited.elapsed() < kSettleMs && JobActive(queue, job)) {
+    QEventLoop pause;
+    QTimer::singleShot(25, &pause, &QEventLoop::quit);
+    pause.exec(QEventLoop::ExcludeUserInputEvents);
+    state = CurrentPrintQueues().State(queue);
+  }
+  QGuiApplication::restoreOverrideCursor();
   const QString sent = QStringLiteral("El informe fue enviado a la impresora ") + queue;
   if (state.known && state.stopped) {
     MSGALERT(sent + QStringLiteral(", que está detenida") +
@@ -280,15 +300,16 @@ void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
                        },
                        said(range.from), QStringLiteral("Favor de Esperar"));
   if (count == 1) printed = PrintPages(device, range.from, range.to, {}, spooler.get());
+  int job = 0;
   if (on_queue && printed && !cancelled) {
     const QPageSize paper = printer->pageLayout().pageSize();
-    printed =
-        SubmitPdfJob({.queue = queue,
-                      .file = spool.fileName(),
-                      .title = device->cDocument(),
-                      .copies = range.copies,
-                      .two_sided = range.two_sided,
-                      .media = paper.id() == QPageSize::Custom ? QString() : paper.key()}) > 0;
+    job = SubmitPdfJob({.queue = queue,
+                        .file = spool.fileName(),
+                        .title = device->cDocument(),
+                        .copies = range.copies,
+                        .two_sided = range.two_sided,
+                        .media = paper.id() == QPageSize::Custom ? QString() : paper.key()});
+    printed = job > 0;
   }
   if (!file.isEmpty()) {
     // The next print asks again rather than overwrite this file unasked.
@@ -314,7 +335,7 @@ void PrintRange(QWidget* parent, TPrinter* device, const PageRange& range) {
   } else if (!printed && !cancelled) {
     MSGSTOP(QStringLiteral("No Se Pudo Imprimir en ") + PrinterNameOf(printer), ui::kAtencion);
   } else if (printed && on_queue) {
-    TellSent(queue);
+    TellSent(queue, job);
   }
 }
 
