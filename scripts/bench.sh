@@ -46,6 +46,11 @@ rm -f "$out"/*.err
 
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+# Clock and caches, as the system reports them (a virtual machine's clock is
+# the host's nominal one).
+mhz=$(grep -m1 'cpu MHz' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//; s/\..*//')
+caches=$(LC_ALL=C lscpu 2>/dev/null | sed -n 's/^\(L[123][di]\?\) cache: *\(.*\)$/\1 \2/p' | paste -sd, - | sed 's/,/, /g')
+echo "cpu: ${mhz:-?} MHz; ${caches:-caches unknown}"
 echo "repetitions: $reps (medians shown)"
 
 gbench_args=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true
