@@ -6,6 +6,9 @@
 //                     flush it to disk, read it back and check it, rename
 //   EnvioCopy_Ours    pack, copy in "Clave" order, flush, rename: no check
 //   Envio_Shapelib    the live records copied to a new file (record order)
+//   CopiaAutomatica   the copy of the data "Genera Archivo" makes before the
+//                     pack: an installation holding the month, archived
+//                     whole and verified into its Copias folder
 //
 // Each iteration starts from a fresh copy of the month and its index, made
 // outside the timing.  Items are the lines of the submission file.
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/copias/automaticas.h"
 #include "app/envio/archivo_envio.h"
 #include "app/integridad/integridad.h"
 #include "app/tablas/catalogo.h"
@@ -134,9 +138,26 @@ void BM_Envio_Shapelib(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 
+void BM_CopiaAutomatica(benchmark::State& state) {
+  const fs::path instalacion = fs::path(Dir() / "Instalacion");
+  fs::create_directories(instalacion / "Datos");
+  fs::create_directories(instalacion / "Enviados");
+  fs::copy_file(Fixture() + ".dbf", instalacion / "Datos" / "FACMAR2009.dbf",
+                fs::copy_options::overwrite_existing);
+  fs::copy_file(Fixture() + ".cdx", instalacion / "Datos" / "FACMAR2009.cdx",
+                fs::copy_options::overwrite_existing);
+  std::time_t cuando = 1700000000;
+  for (auto _ : state) {
+    const auto hecha = copias::CopiaAutomatica(instalacion.string(), "Antes de Generar", ++cuando);
+    if (const auto* f = std::get_if<copias::Falla>(&hecha)) state.SkipWithError(f->texto.c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
 BENCHMARK(BM_Envio_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvioCopy_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Envio_Shapelib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopiaAutomatica)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "ui/dialog/dialog_seam.h"
 #include "ui/dialog/file_chooser.h"
 #include "ui/message/msg_box.h"
+#include "ui/message/wait_cursor.h"
 #include "ui/window/window.h"
 
 namespace app {
@@ -81,7 +82,10 @@ void COPIASEGURIDAD(AppState& state) {
                     ui::kAtencion)) {
     return;
   }
-  const auto hecha = copias::EscribeCopia(CarpetaInstalacion(state), archivo, ahora);
+  const auto hecha = [&] {
+    ui::WaitCursor espera;
+    return copias::EscribeCopia(CarpetaInstalacion(state), archivo, ahora);
+  }();
   if (const auto* f = std::get_if<copias::Falla>(&hecha)) {
     ui::MSGSTOP(Texto(f->texto), ui::kAtencion);
     return;
@@ -107,7 +111,10 @@ void RESTAURACOPIA(AppState& state) {
     return;
   }
   const std::string archivo = Local(dialog.selectedFiles().first());
-  const auto leida = copias::LeeCopia(archivo);
+  const auto leida = [&] {
+    ui::WaitCursor espera;
+    return copias::LeeCopia(archivo);
+  }();
   if (const auto* f = std::get_if<copias::Falla>(&leida)) {
     ui::MSGSTOP(Texto(f->texto), ui::kAtencion);
     return;
@@ -121,7 +128,10 @@ void RESTAURACOPIA(AppState& state) {
     return;
   }
   state.engine.DBCLOSEALL();
-  const auto hecha = copias::Restaura(instalacion, archivo, std::time(nullptr));
+  const auto hecha = [&] {
+    ui::WaitCursor espera;
+    return copias::Restaura(instalacion, archivo, std::time(nullptr));
+  }();
   if (const auto* f = std::get_if<copias::Falla>(&hecha)) {
     ui::MSGSTOP(Texto(f->texto), ui::kAtencion);
     return;
@@ -150,7 +160,10 @@ void AgregaMenuCopias(QMenuBar* bar, AppState& state) {
 }
 
 bool CopiaAntesDe(const AppState& state, const std::string& motivo) {
-  const auto hecha = copias::CopiaAutomatica(CarpetaInstalacion(state), motivo, std::time(nullptr));
+  const auto hecha = [&] {
+    ui::WaitCursor espera;
+    return copias::CopiaAutomatica(CarpetaInstalacion(state), motivo, std::time(nullptr));
+  }();
   const auto* f = std::get_if<copias::Falla>(&hecha);
   if (!f) return true;
   return ui::MSGNOYES(QStringLiteral("No Se Pudo Hacer la Copia Automática de los Datos\r\n\r\n") +

@@ -21,6 +21,7 @@
 #include "ui/get/picture.h"
 #include "ui/message/error_window.h"
 #include "ui/message/msg_box.h"
+#include "ui/message/wait_cursor.h"
 
 namespace app {
 
@@ -208,6 +209,7 @@ void ENVIO(AppState& state) {
   {
     storage::ScopedErrorHandler sin_ventana(engine.context(), {});
     try {
+      ui::WaitCursor espera;
       factu.DBPACK();
       factu.DBCOMMIT();
     } catch (const storage::StorageError& e) {
@@ -227,12 +229,15 @@ void ENVIO(AppState& state) {
   }
   factu.ORDSETFOCUS("Clave");
   const storage::Date hoy = storage::Today();
-  const std::optional<std::string> falla = EscribeEnvio(engine.context(), factu,
-                                                        DatosEnvio{.carpeta = state.CCAMINO_ENVIO,
-                                                                   .nombre = archivo,
-                                                                   .lineas = lineas,
-                                                                   .alteradas = alteradas.size(),
-                                                                   .fecha = hoy});
+  const std::optional<std::string> falla = [&] {
+    ui::WaitCursor espera;
+    return EscribeEnvio(engine.context(), factu,
+                        DatosEnvio{.carpeta = state.CCAMINO_ENVIO,
+                                   .nombre = archivo,
+                                   .lineas = lineas,
+                                   .alteradas = alteradas.size(),
+                                   .fecha = hoy});
+  }();
   if (falla) {
     archivos.DBGOTO(registro);
     archivos.DBUNLOCK();

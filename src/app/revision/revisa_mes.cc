@@ -23,6 +23,7 @@
 #include "ui/dialog/dialog.h"
 #include "ui/message/error_window.h"
 #include "ui/message/msg_box.h"
+#include "ui/message/wait_cursor.h"
 #include "ui/report/printer.h"
 #include "ui/report/report.h"
 
@@ -47,6 +48,7 @@ void CierroMes(storage::Engine& engine) {
 }
 
 std::vector<Observacion> Revisa(storage::Engine& engine, const std::string& nombre) {
+  ui::WaitCursor espera;
   return RevisarMes(engine.Area(kAliasFactu), engine.Area(kAliasNomenaux),
                     engine.Area(kAliasDiagnos), MesDelNombre(nombre), storage::Today());
 }

@@ -9,7 +9,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
@@ -26,6 +25,7 @@
 #include "ui/dialog/dialog_seam.h"
 #include "ui/message/meter.h"
 #include "ui/message/msg_box.h"
+#include "ui/message/wait_cursor.h"
 #include "ui/platform/print_job.h"
 #include "ui/platform/print_queues.h"
 #include "ui/report/pdf_file.h"
@@ -206,14 +206,14 @@ void TellSent(const QString& queue, int job) {
   QueueState state = CurrentPrintQueues().State(queue);
   QElapsedTimer waited;
   waited.start();
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  std::optional<WaitCursor> espera(std::in_place);
   while (!(state.known && state.stopped) && waited.elapsed() < kSettleMs && JobActive(queue, job)) {
     QEventLoop pause;
     QTimer::singleShot(25, &pause, &QEventLoop::quit);
     pause.exec(QEventLoop::ExcludeUserInputEvents);
     state = CurrentPrintQueues().State(queue);
   }
-  QGuiApplication::restoreOverrideCursor();
+  espera.reset();
   const QString sent = QStringLiteral("El informe fue enviado a la impresora ") + queue;
   if (state.known && state.stopped) {
     MSGALERT(sent + QStringLiteral(", que está detenida") +
