@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -34,8 +35,9 @@ ToolRun Tool(const QString& program, const QStringList& args) {
 }
 
 QString Info(const QString& pdf, const QString& field) {
-  auto m =
-      QRegularExpression(field + QStringLiteral(":\\s+(.*)\\n")).match(Tool("pdfinfo", {pdf}).out);
+  auto m = QRegularExpression(QStringLiteral("^") + field + QStringLiteral(":[ \\t]*(.*)$"),
+                              QRegularExpression::MultilineOption)
+               .match(Tool("pdfinfo", {pdf}).out);
   return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
@@ -108,6 +110,9 @@ class PdfWriterTest : public ::testing::TestWithParam<Paper> {
         QMarginsF(paper.margin_mm, paper.margin_mm, paper.margin_mm, paper.margin_mm),
         QPageLayout::Millimeter);
     rows_.Fill(rows);
+    // Accented capitals and small letters are composite glyphs in many
+    // faces: their parts must travel with them.
+    rows_.rows[1][0] = QStringLiteral("Ñandú Pérez");
     report_ = testing::SampleReport(printer_.get(), &rows_);
     preview_ = report_->Activate({}, rows_.More());
     return preview_ ? preview_->device() : nullptr;
@@ -157,7 +162,7 @@ TEST_P(PdfWriterTest, ReadsBackAsThePagesPlayedBack) {
   }
   const int differ = DifferentPixels(listed_, played_, 1, temp_.path());
   EXPECT_GE(differ, 0);
-  EXPECT_LT(differ, 60);
+  EXPECT_LT(differ, 20);
 
   const ToolRun fonts = Tool("pdffonts", {listed_});
   EXPECT_EQ(fonts.code, 0);
@@ -171,6 +176,50 @@ TEST_P(PdfWriterTest, ReadsBackAsThePagesPlayedBack) {
     const ToolRun check = Tool("qpdf", {"--check", listed_});
     EXPECT_EQ(check.code, 0) << check.out.toStdString();
   }
+}
+
+// What the lists cannot say goes out by playing the pages back, every page
+// of the save: a text that needs shaping, a character the face lacks, a
+// page drawn without its list.
+TEST(PdfWriterFallbackTest, PagesTheListsCannotSayArePlayedBack) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  qputenv("TEMP", temp.path().toLocal8Bit());
+  const QString pdf = temp.filePath(QStringLiteral("salida.pdf"));
+  struct Case {
+    const char* name;
+    QString text;     // drawn on page 2
+    bool listed;      // drawn by a report, said in its list
+    QString creator;  // pdfinfo's Creator: who wrote the file
+  } cases[] = {
+      {"simple", QStringLiteral("Pérez"), true, QStringLiteral("Prestadores")},
+      {"acento combinado", QStringLiteral("Pe\u0301rez"), true, QString()},
+      {"otra escritura", QStringLiteral("Pérez \u4e2d"), true, QString()},
+      {"dibujada sin lista", QStringLiteral("Pérez"), false, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto printer = testing::PdfPrinter(pdf);
+    TPrinter device(printer.get(), QStringLiteral("Prueba"));
+    QFont font(QStringLiteral("ARIAL"));
+    font.setPixelSize(40);
+    for (int page = 1; page <= 2; ++page) {
+      QPainter* painter = device.StartPage();
+      PageList* list = c.listed || page == 1 ? device.Listing() : nullptr;
+      const QString text = page == 2 ? c.text : QStringLiteral("Hoja 1");
+      painter->setFont(font);
+      painter->drawText(QPoint(300, 300), text);
+      if (list) list->AddText(device.FontIndex(font), QPoint(300, 300), text);
+      device.EndPage();
+    }
+    EXPECT_EQ(device.Sayable(1, 2), c.listed);
+    ASSERT_TRUE(PrintPages(&device, 1, 2));
+    EXPECT_EQ(Info(pdf, "Pages"), QStringLiteral("2"));
+    EXPECT_EQ(Info(pdf, "Creator"), c.creator);
+    EXPECT_TRUE(Tool("pdftotext", {"-f", "1", "-l", "1", pdf, "-"}).out.contains("Hoja 1"));
+    EXPECT_TRUE(Tool("pdftotext", {"-f", "2", "-l", "2", pdf, "-"}).out.contains("rez"));
+  }
+  qunsetenv("TEMP");
 }
 
 INSTANTIATE_TEST_SUITE_P(

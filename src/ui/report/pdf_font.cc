@@ -14,17 +14,21 @@ int U16(const QByteArray& b, qsizetype at) {
 
 int S16(const QByteArray& b, qsizetype at) { return static_cast<int16_t>(U16(b, at)); }
 
-// Characters drawn one glyph each, left to right, without shaping: Latin
-// letters and their accents as precomposed characters, punctuation,
-// currency and letter-like signs.  Controls, the soft hyphen, invisible
-// marks and the combining accents are left to the full text engine.
+// Characters drawn one glyph each, left to right, without shaping: Latin,
+// Greek and Cyrillic letters (accented ones precomposed), punctuation,
+// super- and subscripts, currency, letter-like signs, arrows, mathematical
+// signs, box drawing, blocks, shapes and dingbats.  Controls, the soft
+// hyphen, invisible marks, combining accents and the scripts that need
+// shaping are left to the full text engine.
 bool Plain(char32_t c) {
   if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0xad) return false;
   if (c < 0x0300) return true;
-  if (c >= 0x2000 && c <= 0x206f) {
-    return !(c >= 0x200b && c <= 0x200f) && !(c >= 0x2028 && c <= 0x202e) && c < 0x2060;
+  if (c >= 0x2000 && c <= 0x205f) {
+    return !(c >= 0x200b && c <= 0x200f) && !(c >= 0x2028 && c <= 0x202e);
   }
-  return (c >= 0x20a0 && c <= 0x20cf) || (c >= 0x2100 && c <= 0x214f);
+  return (c >= 0x0370 && c <= 0x052f) || (c >= 0x1e00 && c <= 0x1eff) ||
+         (c >= 0x2070 && c <= 0x20cf) || (c >= 0x2100 && c <= 0x23ff) ||
+         (c >= 0x2460 && c <= 0x27bf);
 }
 
 QByteArray Hex4(int v) { return QByteArray::number(v | 0x10000, 16).right(4).toUpper(); }
