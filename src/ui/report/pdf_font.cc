@@ -42,7 +42,7 @@ QByteArray Utf16Hex(char32_t c) {
 
 }  // namespace
 
-PdfFont::PdfFont(const QFont& font) : raw_(QRawFont::fromFont(font)) {
+PdfFont::PdfFont(const QFont& font) : raw_(QRawFont::fromFont(font)), font_(font) {
   pixel_size_ = font.pixelSize() > 0 ? font.pixelSize() : 0;
   stretch_ = font.stretch() > 0 ? font.stretch() : 100;
   if (!raw_.isValid() || pixel_size_ <= 0) return;
@@ -77,9 +77,22 @@ int PdfFont::GlyphOf(char32_t c) {
   return glyph;
 }
 
-bool PdfFont::Glyphs(const QString& text, QByteArray* out) {
+int PdfFont::Kern(char32_t a, char32_t b) {
+  const quint64 key = (quint64(a) << 32) | b;
+  auto it = kern_.constFind(key);
+  if (it != kern_.constEnd()) return *it;
+  const QFontMetricsF fm(font_);
+  const QString first = QString::fromUcs4(&a, 1), second = QString::fromUcs4(&b, 1);
+  const double gap = fm.horizontalAdvance(first) + fm.horizontalAdvance(second) -
+                     fm.horizontalAdvance(first + second);
+  const int kern = static_cast<int>(std::lround(gap * 1000.0 / (pixel_size_ * stretch_ / 100.0)));
+  kern_.insert(key, kern);
+  return kern;
+}
+
+bool PdfFont::Show(const QString& text, QByteArray* out) {
   if (!usable_) return false;
-  const qsizetype was = out->size();
+  run_.clear();
   const QChar* p = text.constData();
   const QChar* end = p + text.size();
   while (p < end) {
@@ -90,14 +103,34 @@ bool PdfFont::Glyphs(const QString& text, QByteArray* out) {
       ++p;
     }
     const int g = GlyphOf(c);
-    if (g < 0) {
-      out->truncate(was);
-      return false;
-    }
-    if (char_of_[g] == 0) char_of_[g] = c;
-    out->append(char(g >> 8));
-    out->append(char(g & 0xff));
+    if (g < 0) return false;
+    run_.emplace_back(g, c);
   }
+  if (run_.empty()) return true;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  auto hex = [out](int g) {
+    const char four[4] = {kHex[(g >> 12) & 15], kHex[(g >> 8) & 15], kHex[(g >> 4) & 15],
+                          kHex[g & 15]};
+    out->append(four, 4);
+  };
+  bool kerned = false;
+  for (size_t i = 1; i < run_.size() && !kerned; ++i) {
+    kerned = Kern(run_[i - 1].second, run_[i].second) != 0;
+  }
+  out->append(kerned ? "[<" : "<");
+  for (size_t i = 0; i < run_.size(); ++i) {
+    const auto [g, c] = run_[i];
+    if (char_of_[g] == 0) char_of_[g] = c;
+    if (i > 0 && kerned) {
+      if (const int k = Kern(run_[i - 1].second, c); k != 0) {
+        out->append('>');
+        out->append(QByteArray::number(k));
+        out->append('<');
+      }
+    }
+    hex(g);
+  }
+  out->append(kerned ? ">] TJ\n" : "> Tj\n");
   return true;
 }
 
@@ -126,7 +159,8 @@ std::vector<QByteArray> PdfFont::Objects(int first, const QByteArray& tag,
     widths += QByteArray::number(qulonglong(g)) + " [";
     for (; g < char_of_.size() && char_of_[g] != 0; ++g) {
       used[g] = true;
-      widths += thousandths(advances_[g]) + ' ';
+      // Exact to a thousandth, so that long texts end where Qt ends them.
+      widths += QByteArray::number(advances_[g] * 1000.0 / units_per_em_, 'f', 3) + ' ';
     }
     widths.chop(1);
     widths += "] ";

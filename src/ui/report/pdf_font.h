@@ -3,7 +3,7 @@
 // PDF objects that describe it once the pages are written.
 //
 // Texts are shown by glyph number (Identity-H), so a text becomes two bytes
-// a glyph (Glyphs); each glyph used is remembered with the character it
+// a glyph (Show); each glyph used is remembered with the character it
 // came from, for the widths array, the subset of the font program and the
 // map back to text (ToUnicode) that lets viewers search and copy.  A text
 // that needs more than one glyph a character, a character the face lacks
@@ -18,10 +18,12 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QRawFont>
 #include <QString>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -35,9 +37,11 @@ class PdfFont {
   double pixel_size() const { return pixel_size_; }
   int stretch() const { return stretch_; }
 
-  // Appends the glyph numbers of `text`, two bytes each, big-endian; false
-  // (with `out` as it was) when the text cannot be said with this face.
-  bool Glyphs(const QString& text, QByteArray* out);
+  // Appends the operator that shows `text` in the current font: its glyph
+  // numbers in hex, with the pair kerning Qt's shaping gives each pair of
+  // characters at this size; false (with `out` as it was) when the text
+  // cannot be said with this face.
+  bool Show(const QString& text, QByteArray* out);
 
   // The objects of the font, numbered from `first` on (Objects() of them):
   // the Type0 font (`first`), its CIDFontType2 descendant, the descriptor,
@@ -48,6 +52,9 @@ class PdfFont {
 
  private:
   int GlyphOf(char32_t c);
+  // How much closer (negative: farther) `b` sits after `a` than their
+  // advances say, in thousandths of the em.
+  int Kern(char32_t a, char32_t b);
 
   QRawFont raw_;
   bool usable_ = false;
@@ -57,6 +64,9 @@ class PdfFont {
   std::vector<uint16_t> advances_;  // per glyph, in font units
   QHash<char32_t, int> glyph_of_;   // -1: cannot be said
   std::vector<char32_t> char_of_;   // per glyph: its character, 0 unused
+  QFont font_;
+  QHash<quint64, int> kern_;                   // per pair of characters
+  std::vector<std::pair<int, char32_t>> run_;  // Show's glyphs and characters
 };
 
 }  // namespace ui

@@ -60,8 +60,6 @@ QByteArray TextString(const QString& s) {
   return out + '>';
 }
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
 }  // namespace
 
 PdfWriter::PdfWriter(const QString& file, const QString& title, std::vector<QFont> fonts)
@@ -117,17 +115,16 @@ bool PdfWriter::AddPage(const PageList& list, QSizeF media, const QTransform& to
   bool in_text = false;
   int font = -1;
   double size = -1;
-  int stretch = 100;
   QRgb fill = qRgb(0, 0, 0), stroke = 0xffffffff;
   double width = -1;
-  QByteArray glyphs;
+  QByteArray shown;
   for (const PageList::Item& item : list.items()) {
     if (item.kind == PageList::Item::kText) {
       const PageList::Text& t = list.text(item);
       PdfFont* f = Font(t.font);
-      glyphs.clear();
-      if (f == nullptr || !f->Glyphs(t.text, &glyphs)) return ok_ = false;
-      if (glyphs.isEmpty()) continue;
+      shown.clear();
+      if (f == nullptr || !f->Show(t.text, &shown)) return ok_ = false;
+      if (shown.isEmpty()) continue;
       if (fill != qRgb(0, 0, 0)) {
         content += "0 g\n";
         fill = qRgb(0, 0, 0);
@@ -145,19 +142,11 @@ bool PdfWriter::AddPage(const PageList& list, QSizeF media, const QTransform& to
         Number(&content, size);
         content += " Tf\n";
       }
-      if (f->stretch() != stretch) {
-        stretch = f->stretch();
-        content += QByteArray::number(stretch) + " Tz\n";
-      }
+      // The stretch scales the text matrix across, as glyph advances do.
       const QPointF at = place.map(QPointF(t.at));
-      content += "1 0 0 1 ";
-      Numbers(&content, {at.x(), at.y()});
-      content += "Tm <";
-      for (char b : glyphs) {
-        content += kHex[(uint8_t(b) >> 4)];
-        content += kHex[uint8_t(b) & 15];
-      }
-      content += "> Tj\n";
+      Numbers(&content, {f->stretch() / 100.0, 0, 0, 1, at.x(), at.y()});
+      content += "Tm ";
+      content += shown;
       continue;
     }
     if (in_text) {

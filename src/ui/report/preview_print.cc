@@ -157,8 +157,9 @@ std::optional<bool> WriteListedPages(TPrinter* device, QPrinter* printer, int fr
   layout.setOrientation(device->RecordedOrientation());
   const int dpi = printer->resolution();
   const QSizeF media = layout.fullRectPoints().size();
-  const QRectF paint = layout.paintRect(QPageLayout::Point);
-  const QSize target = layout.paintRectPixels(dpi).size();
+  // The printable area starts on a whole printer pixel, as on the printer.
+  const QRect paint = layout.paintRectPixels(dpi);
+  const QSize target = paint.size();
   const QSize recorded = device->RecordedSize();
   QTransform place;
   if (!recorded.isEmpty() && recorded != target) {
@@ -168,7 +169,7 @@ std::optional<bool> WriteListedPages(TPrinter* device, QPrinter* printer, int fr
             QTransform::fromTranslate((target.width() - scale * recorded.width()) / 2, 0);
   }
   const double k = 72.0 / dpi;
-  place *= QTransform(k, 0, 0, -k, paint.left(), media.height() - paint.top());
+  place *= QTransform(k, 0, 0, -k, paint.left() * k, media.height() - paint.top() * k);
   PdfWriter pdf(printer->outputFileName(), device->cDocument(), device->Fonts());
   for (int i = from; i <= to; ++i) {
     if (on_page && !on_page(i)) return false;
