@@ -90,7 +90,7 @@ int PdfFont::Kern(char32_t a, char32_t b) {
   return kern;
 }
 
-bool PdfFont::Show(const QString& text, QByteArray* out) {
+bool PdfFont::Show(const QString& text, std::string* out) {
   if (!usable_) return false;
   run_.clear();
   const QChar* p = text.constData();
@@ -123,9 +123,9 @@ bool PdfFont::Show(const QString& text, QByteArray* out) {
     if (char_of_[g] == 0) char_of_[g] = c;
     if (i > 0 && kerned) {
       if (const int k = Kern(run_[i - 1].second, c); k != 0) {
-        out->append('>');
-        out->append(QByteArray::number(k));
-        out->append('<');
+        out->push_back('>');
+        out->append(std::to_string(k));
+        out->push_back('<');
       }
     }
     hex(g);

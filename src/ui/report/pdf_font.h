@@ -23,6 +23,7 @@
 #include <QRawFont>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,7 +42,7 @@ class PdfFont {
   // numbers in hex, with the pair kerning Qt's shaping gives each pair of
   // characters at this size; false (with `out` as it was) when the text
   // cannot be said with this face.
-  bool Show(const QString& text, QByteArray* out);
+  bool Show(const QString& text, std::string* out);
 
   // The objects of the font, numbered from `first` on (Objects() of them):
   // the Type0 font (`first`), its CIDFontType2 descendant, the descriptor,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "ui/report/pdf_font.h"
 
@@ -14,16 +15,23 @@ constexpr int kPageTree = 2;
 constexpr int kResources = 3;
 constexpr int kInfo = 4;
 
-QByteArray Deflate(const QByteArray& data) {
+// Page contents are packed for speed rather than size: they are mostly
+// numbers and glyph numbers, which pack well at any level.
+constexpr int kPageLevel = 1;
+
+QByteArray Deflate(const char* data, size_t size, int level = kPageLevel) {
   // A zlib stream behind the four bytes of length Qt puts first.
-  return qCompress(data, 6).mid(4);
+  return qCompress(reinterpret_cast<const uchar*>(data), static_cast<qsizetype>(size), level)
+      .mid(4);
 }
 
+QByteArray DeflateAll(const QByteArray& data) { return Deflate(data.constData(), data.size(), 6); }
+
 // Appends `v` with at most two decimals, without trailing zeros.
-void Number(QByteArray* out, double v) {
+void Number(std::string* out, double v) {
   int64_t hundredths = std::llround(v * 100.0);
   if (hundredths < 0) {
-    out->append('-');
+    out->push_back('-');
     hundredths = -hundredths;
   }
   char digits[24];
@@ -33,23 +41,23 @@ void Number(QByteArray* out, double v) {
     digits[n++] = char('0' + whole % 10);
     whole /= 10;
   } while (whole > 0);
-  while (n > 0) out->append(digits[--n]);
+  while (n > 0) out->push_back(digits[--n]);
   const int cents = int(hundredths % 100);
   if (cents != 0) {
-    out->append('.');
-    out->append(char('0' + cents / 10));
-    if (cents % 10 != 0) out->append(char('0' + cents % 10));
+    out->push_back('.');
+    out->push_back(char('0' + cents / 10));
+    if (cents % 10 != 0) out->push_back(char('0' + cents % 10));
   }
 }
 
-void Numbers(QByteArray* out, std::initializer_list<double> values) {
+void Numbers(std::string* out, std::initializer_list<double> values) {
   for (double v : values) {
     Number(out, v);
-    out->append(' ');
+    out->push_back(' ');
   }
 }
 
-void Color(QByteArray* out, QRgb c) {
+void Color(std::string* out, QRgb c) {
   Numbers(out, {qRed(c) / 255.0, qGreen(c) / 255.0, qBlue(c) / 255.0});
 }
 
@@ -109,22 +117,22 @@ bool PdfWriter::AddPage(const PageList& list, QSizeF media, const QTransform& to
   if (list.scale() != 1.0) place = QTransform::fromScale(list.scale(), list.scale()) * to_points;
   const double unit = std::hypot(place.m11(), place.m12());  // points per position unit
 
-  QByteArray content;
-  content.reserve(16384);
+  std::string content;
+  content.reserve(32768);
   content += "0 g 0 J\n";
   bool in_text = false;
   int font = -1;
   double size = -1;
   QRgb fill = qRgb(0, 0, 0), stroke = 0xffffffff;
   double width = -1;
-  QByteArray shown;
+  std::string shown;
   for (const PageList::Item& item : list.items()) {
     if (item.kind == PageList::Item::kText) {
       const PageList::Text& t = list.text(item);
       PdfFont* f = Font(t.font);
       shown.clear();
       if (f == nullptr || !f->Show(t.text, &shown)) return ok_ = false;
-      if (shown.isEmpty()) continue;
+      if (shown.empty()) continue;
       if (fill != qRgb(0, 0, 0)) {
         content += "0 g\n";
         fill = qRgb(0, 0, 0);
@@ -138,7 +146,7 @@ bool PdfWriter::AddPage(const PageList& list, QSizeF media, const QTransform& to
       if (t.font != font || s != size) {
         font = t.font;
         size = s;
-        content += "/F" + QByteArray::number(font) + ' ';
+        content += "/F" + std::to_string(font) + ' ';
         Number(&content, size);
         content += " Tf\n";
       }
@@ -187,11 +195,11 @@ bool PdfWriter::AddPage(const PageList& list, QSizeF media, const QTransform& to
 
   const int page = NewObject();
   const int contents = NewObject();
-  QByteArray dict = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-  Numbers(&dict, {media.width(), media.height()});
-  dict += "] /Resources 3 0 R /Contents " + QByteArray::number(contents) + " 0 R >>";
-  Write(page, dict);
-  const QByteArray packed = Deflate(content);
+  std::string box;
+  Numbers(&box, {media.width(), media.height()});
+  Write(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::fromStdString(box) +
+                  "] /Resources 3 0 R /Contents " + QByteArray::number(contents) + " 0 R >>");
+  const QByteArray packed = Deflate(content.data(), content.size());
   Write(contents, "<< /Length " + QByteArray::number(packed.size()) +
                       " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream");
   pages_.push_back(page);
@@ -210,7 +218,7 @@ bool PdfWriter::Finish() {
     tag[3] = char('A' + (i / 676) % 26);
     tag[4] = char('A' + (i / 26) % 26);
     tag[5] = char('A' + i % 26);
-    const std::vector<QByteArray> objects = fonts_[i]->Objects(first, tag, &Deflate);
+    const std::vector<QByteArray> objects = fonts_[i]->Objects(first, tag, &DeflateAll);
     for (int n = 0; n < PdfFont::kObjects; ++n) Write(first + n, objects[n]);
     font_refs +=
         "/F" + QByteArray::number(qulonglong(i)) + ' ' + QByteArray::number(first) + " 0 R ";
