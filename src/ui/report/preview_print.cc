@@ -174,10 +174,7 @@ std::optional<bool> WriteListedPages(TPrinter* device, QPrinter* printer, int fr
   for (int i = from; i <= to; ++i) {
     if (on_page && !on_page(i)) return false;
     std::optional<PageList> list = device->List(i - 1);
-    if (!list || !pdf.AddPage(*list, media, place)) {
-      if (!pdf.ok() && list) return std::nullopt;
-      return false;
-    }
+    if (!list || !pdf.AddPage(*list, media, place)) return std::nullopt;
   }
   return pdf.Finish();
 }
