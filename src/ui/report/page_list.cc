@@ -9,17 +9,61 @@ namespace {
 
 constexpr char kMark = 'L';
 
-void PutUnsigned(QByteArray* out, uint64_t v) {
-  while (v >= 0x80) {
-    out->append(static_cast<char>((v & 0x7f) | 0x80));
-    v >>= 7;
+// Writes packed values at a cursor into room made beforehand.
+struct Writer {
+  char* p;
+  void Unsigned(uint64_t v) {
+    while (v >= 0x80) {
+      *p++ = static_cast<char>((v & 0x7f) | 0x80);
+      v >>= 7;
+    }
+    *p++ = static_cast<char>(v);
   }
-  out->append(static_cast<char>(v));
-}
+  void Signed(int64_t v) {
+    Unsigned((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
+  }
+  // `text` as UTF-8 behind its length; a lone surrogate becomes U+FFFD.
+  void Utf8(const QString& text) {
+    char* length = p;
+    p += 5;  // room for the length, moved up once it is known
+    const char16_t* c = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* end = c + text.size();
+    char* start = p;
+    while (c < end) {
+      char32_t u = *c++;
+      if (u >= 0xd800 && u < 0xe000) {
+        if (u < 0xdc00 && c < end && *c >= 0xdc00 && *c < 0xe000) {
+          u = 0x10000 + ((u - 0xd800) << 10) + (*c++ - 0xdc00);
+        } else {
+          u = 0xfffd;
+        }
+      }
+      if (u < 0x80) {
+        *p++ = static_cast<char>(u);
+      } else if (u < 0x800) {
+        *p++ = static_cast<char>(0xc0 | (u >> 6));
+        *p++ = static_cast<char>(0x80 | (u & 0x3f));
+      } else if (u < 0x10000) {
+        *p++ = static_cast<char>(0xe0 | (u >> 12));
+        *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3f));
+        *p++ = static_cast<char>(0x80 | (u & 0x3f));
+      } else {
+        *p++ = static_cast<char>(0xf0 | (u >> 18));
+        *p++ = static_cast<char>(0x80 | ((u >> 12) & 0x3f));
+        *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3f));
+        *p++ = static_cast<char>(0x80 | (u & 0x3f));
+      }
+    }
+    const auto bytes = static_cast<size_t>(p - start);
+    Writer head{length};
+    head.Unsigned(bytes);
+    std::memmove(head.p, start, bytes);
+    p = head.p + bytes;
+  }
+};
 
-void PutSigned(QByteArray* out, int64_t v) {
-  PutUnsigned(out, (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
-}
+// The most a value takes packed.
+constexpr qsizetype kMostPerValue = 10;
 
 // Reads packed values off the front of a byte range; any read past its end
 // marks the reader bad and gives zeros.
@@ -80,48 +124,51 @@ void PageList::AddFill(const QRect& rect, QColor color) {
 void PageList::Clear() { *this = PageList(); }
 
 QByteArray PageList::Pack() const {
-  QByteArray out;
-  out.reserve(64 + 24 * static_cast<qsizetype>(items_.size()));
-  out.append(kMark);
-  char scale[sizeof(double)];
-  std::memcpy(scale, &scale_, sizeof scale);
-  out.append(scale, sizeof scale);
-  out.append(static_cast<char>(unsayable_ ? 1 : 0));
-  PutUnsigned(&out, items_.size());
+  qsizetype room = 1 + qsizetype(sizeof(double)) + 1 + kMostPerValue;
   for (const Item& i : items_) {
-    out.append(static_cast<char>(i.kind));
+    room += 1 + 6 * kMostPerValue;
+    if (i.kind == Item::kText) room += 3 * texts_[i.index].text.size();
+  }
+  QByteArray out(room, Qt::Uninitialized);
+  Writer w{out.data()};
+  *w.p++ = kMark;
+  std::memcpy(w.p, &scale_, sizeof(double));
+  w.p += sizeof(double);
+  *w.p++ = static_cast<char>(unsayable_ ? 1 : 0);
+  w.Unsigned(items_.size());
+  for (const Item& i : items_) {
+    *w.p++ = static_cast<char>(i.kind);
     switch (i.kind) {
       case Item::kText: {
         const Text& t = texts_[i.index];
-        PutUnsigned(&out, t.font);
-        PutSigned(&out, t.at.x());
-        PutSigned(&out, t.at.y());
-        const QByteArray utf8 = t.text.toUtf8();
-        PutUnsigned(&out, utf8.size());
-        out.append(utf8);
+        w.Unsigned(t.font);
+        w.Signed(t.at.x());
+        w.Signed(t.at.y());
+        w.Utf8(t.text);
         break;
       }
       case Item::kLine: {
         const Line& l = lines_[i.index];
-        PutSigned(&out, l.from.x());
-        PutSigned(&out, l.from.y());
-        PutSigned(&out, l.to.x());
-        PutSigned(&out, l.to.y());
-        PutUnsigned(&out, l.width);
-        PutUnsigned(&out, l.color);
+        w.Signed(l.from.x());
+        w.Signed(l.from.y());
+        w.Signed(l.to.x());
+        w.Signed(l.to.y());
+        w.Unsigned(l.width);
+        w.Unsigned(l.color);
         break;
       }
       case Item::kFill: {
         const Fill& f = fills_[i.index];
-        PutSigned(&out, f.rect.x());
-        PutSigned(&out, f.rect.y());
-        PutSigned(&out, f.rect.width());
-        PutSigned(&out, f.rect.height());
-        PutUnsigned(&out, f.color);
+        w.Signed(f.rect.x());
+        w.Signed(f.rect.y());
+        w.Signed(f.rect.width());
+        w.Signed(f.rect.height());
+        w.Unsigned(f.color);
         break;
       }
     }
   }
+  out.truncate(w.p - out.data());
   return out;
 }
 
