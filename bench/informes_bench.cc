@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -220,12 +221,20 @@ void BM_DetallePrimeraPagina(benchmark::State& bs) {
 
 // Saving every page of the detail's preview as a PDF file, as "Archivo PDF"
 // does once the file is named: under the progress dialog, page by page.
+// User and system CPU time of the whole process so far (every thread).
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 void BM_DetallePdf(benchmark::State& bs) {
   app::AppState& s = *State();
   Month(bs.range(0));
   ui::DialogSeam seam;
   const QString file = QString::fromLocal8Bit(qgetenv("TEMP")) + QStringLiteral("/detalle.pdf");
   int pages = 0;
+  double cpu = 0;  // process CPU seconds spent saving
   for (auto _ : bs) {
     bs.PauseTiming();
     seam.ActOnNext([](QDialog* d) { d->accept(); });  // the printer choice
@@ -243,13 +252,16 @@ void BM_DetallePdf(benchmark::State& bs) {
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(file);
     bs.ResumeTiming();
+    const double cpu_before = ProcessCpuSeconds();
     ui::PrintRange(preview, preview->device(), {.from = 1, .to = pages, .printer = {}});
+    cpu += ProcessCpuSeconds() - cpu_before;
     bs.PauseTiming();
     delete preview;
     QFile::remove(file);
     bs.ResumeTiming();
   }
   bs.counters["pages"] = pages;
+  bs.counters["cpu_s"] = bs.iterations() ? cpu / double(bs.iterations()) : 0;
   bs.counters["pages_per_s"] =
       benchmark::Counter(double(pages) * double(bs.iterations()), benchmark::Counter::kIsRate);
   bs.SetItemsProcessed(bs.iterations() * pages);

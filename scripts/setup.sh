@@ -14,7 +14,7 @@ packages=(
   qt6-translations-l10n qt6-wayland weston
   cups-daemon cups-client cups-bsd libcups2-dev
   dpkg-dev lintian appstream librsvg2-bin desktop-file-utils
-  fonts-liberation2 xvfb xauth xdg-utils poppler-utils xdotool openbox
+  fonts-liberation2 xvfb xauth xdg-utils poppler-utils qpdf xdotool openbox
   python3-markdown weasyprint
   locales
 )

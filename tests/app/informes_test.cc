@@ -107,20 +107,35 @@ class InformesTest : public FacturacionFixture {
     return pages;
   }
   // Prints every page of the preview into a PDF file and returns each page's
-  // text as pdftotext lays it out.
+  // text as pdftotext lays it out.  The file is written from the pages'
+  // lists; the same pages played back onto a PDF printer must read the same.
   QStringList PdfTexts(ui::TPreview* preview) {
     const QString pdf = root_.filePath(QStringLiteral("informe.pdf"));
-    QPrinter* printer = preview->device()->printer();
+    const QString played = root_.filePath(QStringLiteral("reproducido.pdf"));
+    ui::TPrinter* device = preview->device();
+    QPrinter* printer = device->printer();
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(pdf);
-    EXPECT_TRUE(ui::PrintPages(preview->device(), 1, preview->PageCount()));
-    QStringList pages;
-    for (int page = 1; page <= preview->PageCount(); ++page) {
+    EXPECT_TRUE(device->Sayable(1, preview->PageCount()));
+    EXPECT_TRUE(ui::PrintPages(device, 1, preview->PageCount()));
+    QPrinter replay(QPrinter::HighResolution);
+    replay.setOutputFormat(QPrinter::PdfFormat);
+    replay.setOutputFileName(played);
+    replay.setResolution(printer->resolution());
+    replay.setFullPage(printer->fullPage());
+    replay.setPageLayout(printer->pageLayout());
+    EXPECT_TRUE(ui::PrintPages(device, 1, preview->PageCount(), {}, &replay));
+    auto text = [](const QString& file, int page) {
       QProcess p;
       p.start(QStringLiteral("pdftotext"),
-              {"-layout", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+              {"-layout", "-f", QString::number(page), "-l", QString::number(page), file, "-"});
       p.waitForFinished(30000);
-      pages << QString::fromUtf8(p.readAllStandardOutput());
+      return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    QStringList pages;
+    for (int page = 1; page <= preview->PageCount(); ++page) {
+      pages << text(pdf, page);
+      EXPECT_EQ(pages.last().toStdString(), text(played, page).toStdString()) << "page " << page;
     }
     return pages;
   }

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QTransform>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "ui/platform/print_job.h"
 #include "ui/platform/print_queues.h"
 #include "ui/report/pdf_file.h"
+#include "ui/report/pdf_writer.h"
 #include "ui/report/printer.h"
 #include "ui/report/tprinter.h"
 
@@ -147,9 +149,53 @@ std::optional<PageRange> AskPageRange(QWidget* parent, int current, int count,
   return chosen;
 }
 
+namespace {
+
+// Writes pages `from` to `to` from their lists straight into the PDF file
+// the printer names, placed as PrintPages places them.  Nothing when a page
+// cannot be said that way (the file is then removed), else whether the
+// pages were written.
+std::optional<bool> WriteListedPages(TPrinter* device, QPrinter* printer, int from, int to,
+                                     const std::function<bool(int)>& on_page) {
+  QPageLayout layout = printer->pageLayout();
+  layout.setOrientation(device->RecordedOrientation());
+  const int dpi = printer->resolution();
+  const QSizeF media = layout.fullRectPoints().size();
+  // The printable area starts on a whole printer pixel, as on the printer.
+  const QRect paint = layout.paintRectPixels(dpi);
+  const QSize target = paint.size();
+  const QSize recorded = device->RecordedSize();
+  QTransform place;
+  if (!recorded.isEmpty() && recorded != target) {
+    const double scale = std::min({1.0, double(target.width()) / recorded.width(),
+                                   double(target.height()) / recorded.height()});
+    place = QTransform::fromScale(scale, scale) *
+            QTransform::fromTranslate((target.width() - scale * recorded.width()) / 2, 0);
+  }
+  const double k = 72.0 / dpi;
+  place *= QTransform(k, 0, 0, -k, paint.left() * k, media.height() - paint.top() * k);
+  PdfWriter pdf(printer->outputFileName(), device->cDocument(), device->Fonts());
+  for (int i = from; i <= to; ++i) {
+    if (on_page && !on_page(i)) return false;
+    std::optional<PageList> list = device->List(i - 1);
+    if (!list || !pdf.AddPage(*list, media, place)) return std::nullopt;
+  }
+  return pdf.Finish();
+}
+
+}  // namespace
+
 bool PrintPages(TPrinter* device, int from, int to, const std::function<bool(int)>& on_page,
                 QPrinter* onto) {
   QPrinter* printer = onto ? onto : device->printer();
+  // A PDF file is written from the pages' lists when they say every page,
+  // else by playing the pages back as on any printer.
+  if (onto == nullptr && printer->outputFormat() == QPrinter::PdfFormat &&
+      !printer->outputFileName().isEmpty() && device->Sayable(from, to)) {
+    if (std::optional<bool> written = WriteListedPages(device, printer, from, to, on_page)) {
+      return *written;
+    }
+  }
   QPageLayout::Orientation before = printer->pageLayout().orientation();
   printer->setPageOrientation(device->RecordedOrientation());
   printer->setDocName(device->cDocument());

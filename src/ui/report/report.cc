@@ -58,7 +58,11 @@ void TReport::Create(QPrinter* chosen) {
   fonts_.clear();
   width_cache_.clear();
   width_metrics_ = nullptr;
-  for (const RptFont& f : aFont) fonts_.push_back(std::make_unique<PrinterFont>(f, printer));
+  font_ids_.clear();
+  for (const RptFont& f : aFont) {
+    fonts_.push_back(std::make_unique<PrinterFont>(f, printer));
+    font_ids_.push_back(device_->FontIndex(fonts_.back()->font));
+  }
   quick_widths_ = std::make_unique<TextWidths>(fonts_[0]->font, printer);
   pens_.clear();
   for (const RptPen& p : aPen) pens_.push_back(PrinterPenWidth(p, printer));
@@ -259,14 +263,16 @@ void TReport::Advance() {
 
 void TReport::StartPage() {
   painter_ = device_->StartPage();
+  list_ = device_->Listing();
+  if (list_) list_->SetScale(scale_);
   if (scale_ != 1.0) painter_->scale(scale_, scale_);
   const QFontMetrics& fm = Font(1).metrics;
   painter_->setFont(Font(1).font);
   painter_->setPen(Qt::black);
   ++nPage;
   if (on_page) on_page(nPage);
-  oHeader.Say(painter_, fm, nTopMargin, nMargin, nWidth);
-  oTitle.Say(painter_, fm, nTopMargin + oHeader.Height(fm), nMargin, nWidth);
+  oHeader.Say(painter_, fm, nTopMargin, nMargin, nWidth, list_, font_ids_[0]);
+  oTitle.Say(painter_, fm, nTopMargin + oHeader.Height(fm), nMargin, nWidth, list_, font_ids_[0]);
   nRow = nTitleRow;
   DrawRule(nTitleUpLine);
   for (size_t i = 0; i < aColumns.size(); ++i) {
@@ -284,7 +290,9 @@ void TReport::StartPage() {
 void TReport::EndPage() {
   const QFontMetrics& fm = Font(1).metrics;
   if (HasTotals()) SayTotals();
-  oFooter.Say(painter_, fm, nPageHeight - nBottomMargin - oFooter.Height(fm), nMargin, nWidth);
+  oFooter.Say(painter_, fm, nPageHeight - nBottomMargin - oFooter.Height(fm), nMargin, nWidth,
+              list_, font_ids_[0]);
+  list_ = nullptr;
   device_->EndPage();
   painter_ = nullptr;
   if (early_) {
@@ -303,9 +311,10 @@ void TReport::SayTotals() {
   // page's own.
   const QString& label = lFinish && !lBreak ? cGrandTotal : cPageTotal;
   if (!label.isEmpty() && !aCols.empty()) {
-    painter_->fillRect(QRect(aCols[0], nRow, fm.horizontalAdvance(label), nStdLineHeight),
-                       Qt::white);
-    painter_->drawText(QPoint(aCols[0], nRow + fm.ascent()), label);
+    const QRect under(aCols[0], nRow, fm.horizontalAdvance(label), nStdLineHeight);
+    painter_->fillRect(under, Qt::white);
+    if (list_) list_->AddFill(under, Qt::white);
+    DrawText(1, QPoint(aCols[0], nRow + fm.ascent()), label);
   }
   for (size_t i = 0; i < aColumns.size(); ++i) {
     const TRColumn& c = *aColumns[i];
@@ -383,7 +392,7 @@ void TReport::DrawInBox(const QFontMetrics& fm, int left, int width, int top, QS
       fits = estimate && *estimate + widest_char_ <= width;
     }
     if (fits) {
-      painter_->drawText(QPoint(left, top + fm.ascent()), text);
+      DrawText(1, QPoint(left, top + fm.ascent()), text);
       return;
     }
   }
@@ -392,7 +401,17 @@ void TReport::DrawInBox(const QFontMetrics& fm, int left, int width, int top, QS
   int x = left;
   if (align == RptAlign::kRight) x = left + width - w;
   if (align == RptAlign::kCenter) x = left + (width - w) / 2;
-  painter_->drawText(QPoint(x, top + fm.ascent()), text);
+  DrawText(1, QPoint(x, top + fm.ascent()), text);
+}
+
+void TReport::DrawText(int font, QPoint at, const QString& text) {
+  painter_->drawText(at, text);
+  if (list_) list_->AddText(font_ids_[font - 1], at, text);
+}
+
+void TReport::DrawLine(int x1, int y1, int x2, int y2) {
+  painter_->drawLine(x1, y1, x2, y2);
+  if (list_) list_->AddLine(QPoint(x1, y1), QPoint(x2, y2), nPenWidth, aPen[0].color);
 }
 
 void TReport::DrawRule(int kind) {
@@ -409,7 +428,7 @@ void TReport::DrawRule(int kind) {
   for (int y : ys) {
     for (size_t i = 0; i < aColumns.size(); ++i) {
       int right = std::min(aCols[i] + aColumns[i]->nWidth, clip_right_);
-      if (right > aCols[i]) painter_->drawLine(aCols[i], y, right, y);
+      if (right > aCols[i]) DrawLine(aCols[i], y, right, y);
     }
   }
   painter_->restore();
@@ -428,7 +447,8 @@ void TReport::Say(int col, const QString& text, int font, int align, std::option
   if (align == 2) x = left + width - w;
   if (align == 3) x = left + (width - w) / 2;
   painter_->setFont(f.font);
-  painter_->drawText(QPoint(x, row.value_or(nRow) + f.metrics.ascent()), s);
+  DrawText(font >= 1 && font <= static_cast<int>(fonts_.size()) ? font : 1,
+           QPoint(x, row.value_or(nRow) + f.metrics.ascent()), s);
   painter_->setFont(Font(1).font);
 }
 
@@ -438,7 +458,7 @@ void TReport::Separator() {
   painter_->setPen(QPen(aPen[0].color, nPenWidth, Qt::SolidLine, Qt::FlatCap));
   for (size_t i = 0; i < aColumns.size(); ++i) {
     int right = std::min(aCols[i] + aColumns[i]->nWidth, clip_right_);
-    if (right > aCols[i]) painter_->drawLine(aCols[i], nRow, right, nRow);
+    if (right > aCols[i]) DrawLine(aCols[i], nRow, right, nRow);
   }
   painter_->restore();
   NewLine(4 * nPenWidth);

@@ -182,11 +182,17 @@ class TReport {
   int CutText(const QFontMetrics& fm, QString* text, int width, RptAlign align) const;
   void DrawInBox(const QFontMetrics& fm, int left, int width, int top, QString text,
                  RptAlign align);
+  // Draws `text` at `at` in the painter's font, which is font `font`, and
+  // says it in the page's list.
+  void DrawText(int font, QPoint at, const QString& text);
+  void DrawLine(int x1, int y1, int x2, int y2);
 
   std::shared_ptr<TPrinter> device_;
   std::vector<std::unique_ptr<PrinterFont>> fonts_;
   std::vector<int> pens_;
   QPainter* painter_ = nullptr;
+  PageList* list_ = nullptr;   // the page's list, beside painter_
+  std::vector<int> font_ids_;  // fonts_' indexes in the device's font table
   RptCondition for_, while_;
   RptAction start_, end_;
   bool lines_on_page_ = false;

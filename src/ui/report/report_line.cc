@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "ui/report/page_list.h"
+
 namespace ui {
 
 RptText Text(const QString& text) {
@@ -30,7 +32,8 @@ int TRLine::Width(const QFontMetrics& fm) const {
   return w;
 }
 
-void TRLine::Say(QPainter* p, const QFontMetrics& fm, int top, int left, int width) const {
+void TRLine::Say(QPainter* p, const QFontMetrics& fm, int top, int left, int width, PageList* list,
+                 int font) const {
   if (!Printed()) return;
   int y = top;
   for (const RptText& t : aLine) {
@@ -41,6 +44,7 @@ void TRLine::Say(QPainter* p, const QFontMetrics& fm, int top, int left, int wid
       x = nAlign == RptAlign::kRight ? left + width - w : left + (width - w) / 2;
     }
     p->drawText(QPoint(x, y + fm.ascent()), text);
+    if (list) list->AddText(font, QPoint(x, y + fm.ascent()), text);
     y += fm.height();
   }
 }

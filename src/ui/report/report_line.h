@@ -10,6 +10,10 @@ class QFontMetrics;
 class QPainter;
 
 namespace ui {
+class PageList;
+}
+
+namespace ui {
 
 // A text computed afresh each time it is printed.
 using RptText = std::function<QString()>;
@@ -38,8 +42,10 @@ class TRLine {
   int Height(const QFontMetrics& fm) const;
   int Width(const QFontMetrics& fm) const;
   // Prints the lines from `top` down, aligned on the block from `left`
-  // that is `width` wide.
-  void Say(QPainter* p, const QFontMetrics& fm, int top, int left, int width) const;
+  // that is `width` wide; each text is also said in `list`, when given, in
+  // the device's font `font`.
+  void Say(QPainter* p, const QFontMetrics& fm, int top, int left, int width,
+           PageList* list = nullptr, int font = 0) const;
 };
 
 }  // namespace ui

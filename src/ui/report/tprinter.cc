@@ -57,6 +57,10 @@ TPrinter::TPrinter(QPrinter* chosen, const QString& document)
 TPrinter::~TPrinter() {
   painter_.reset();
   file_.reset();
+  if (lists_) {
+    lists_->close();
+    QFile::remove(lists_->fileName());
+  }
   for (const PageFile& p : pages_) {
     if (!p.name.isEmpty()) QFile::remove(p.name);
   }
@@ -82,6 +86,8 @@ QPainter* TPrinter::StartPage() {
     MSGALERT(QStringLiteral("The temporal metafile could not be created"),
              QStringLiteral("Printer object Error"));
   }
+  list_.Clear();
+  listed_ = false;
   current_ = std::make_unique<QPicture>();
   painter_ = std::make_unique<QPainter>(current_.get());
   // A picture plays back scaled by the target's resolution over its own, so
@@ -114,6 +120,63 @@ void TPrinter::EndPage() {
   if (page.name.isEmpty()) page.memory = std::shared_ptr<QPicture>(current_.release());
   current_.reset();
   pages_.push_back(std::move(page));
+  KeepList();
+}
+
+void TPrinter::KeepList() {
+  PageFile& page = pages_.back();
+  if (!listed_) list_.SetUnsayable();
+  page.sayable = !list_.unsayable();
+  const QByteArray packed = list_.Pack();
+  list_.Clear();
+  if (!lists_ && !lists_failed_) {
+    auto file = std::make_unique<QTemporaryFile>(dir_ + QStringLiteral("/lists-XXXXXX.dat"));
+    file->setAutoRemove(false);
+    if (file->open()) {
+      lists_ = std::move(file);
+    } else {
+      lists_failed_ = true;
+    }
+  }
+  if (lists_) {
+    const qint64 at = lists_->size();
+    if (lists_->seek(at) && lists_->write(packed) == packed.size()) {
+      page.list_at = at;
+      page.list_size = packed.size();
+      return;
+    }
+  }
+  page.list = packed;
+}
+
+PageList* TPrinter::Listing() {
+  if (!painter_) return nullptr;
+  listed_ = true;
+  return &list_;
+}
+
+std::optional<PageList> TPrinter::List(int index) const {
+  if (index < 0 || index >= nPage()) return std::nullopt;
+  const PageFile& p = pages_[index];
+  if (p.list_at < 0) return PageList::Unpack(p.list);
+  if (!lists_ || !lists_->flush() || !lists_->seek(p.list_at)) return std::nullopt;
+  return PageList::Unpack(lists_->read(p.list_size));
+}
+
+bool TPrinter::Sayable(int from, int to) const {
+  if (from < 1 || to > nPage() || from > to) return false;
+  for (int i = from; i <= to; ++i) {
+    if (!pages_[i - 1].sayable) return false;
+  }
+  return true;
+}
+
+int TPrinter::FontIndex(const QFont& font) {
+  for (size_t i = 0; i < fonts_.size(); ++i) {
+    if (fonts_[i] == font) return static_cast<int>(i);
+  }
+  fonts_.push_back(font);
+  return static_cast<int>(fonts_.size()) - 1;
 }
 
 QStringList TPrinter::aMeta() const {
