@@ -263,6 +263,9 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   std::set<std::string> names;
   for (const FieldDef& fd : wa->header_.fields) {
     if (!names.insert(fd.name).second) wa->duplicate_names_ = true;
+    FieldKey key;
+    FieldKey::Make(fd.name, &key);  // names on file are at most 11 bytes
+    wa->field_keys_.push_back(key);
   }
   wa->buf_.assign(rl, ' ');
   wa->orig_ = wa->buf_;
@@ -707,32 +710,30 @@ void WorkArea::DBEVAL(const std::function<void()>& action, const std::function<b
   }
 }
 
-int WorkArea::FieldIndex(std::string_view name) const {
-  // Names on file are upper case and at most 11 bytes: fold the query once.
-  char up[11];
-  if (name.size() > sizeof up) return -1;
-  for (size_t k = 0; k < name.size(); ++k) up[k] = AsciiUpper(name[k]);
-  // Callers mostly read fields in table order: start after the last hit,
-  // unless a table from elsewhere repeats a name (then the first one wins).
-  const size_t n = header_.fields.size();
-  const size_t start = duplicate_names_ ? 0 : next_field_;
-  for (size_t k = 0; k < n; ++k) {
-    size_t i = (start + k) % n;
-    const std::string& f = header_.fields[i].name;
-    if (f.size() == name.size() && std::memcmp(f.data(), up, name.size()) == 0) {
-      next_field_ = i + 1;
-      return static_cast<int>(i);
-    }
+int WorkArea::FindField(std::string_view name) const {
+  FieldKey key;
+  if (!FieldKey::Make(name, &key)) return -1;
+  // From the field after the last one found, round to it; from the first
+  // field when a table from elsewhere repeats a name.
+  const size_t n = field_keys_.size();
+  size_t i = duplicate_names_ ? 0 : next_field_;
+  for (size_t k = 0; k < n; ++k, ++i) {
+    if (i >= n) i = 0;
+    if (field_keys_[i] == key) return static_cast<int>(FoundField(i));
   }
   return -1;
 }
 
-const FieldDef* WorkArea::Field(std::string_view name, const char* op) {
-  int i = FieldIndex(name);
-  if (i >= 0) return &header_.fields[i];
+void WorkArea::NoField(std::string_view name, const char* op) {
   ctx_->Raise(Error::Misuse(ErrorCode::kNoField, op, file_.path(),
                             "Variable does not exist: " + alias_ + "->" + std::string(name))
                   .WithDefault());
+}
+
+const FieldDef* WorkArea::Field(std::string_view name, const char* op) {
+  const int i = FieldIndex(name);
+  if (i >= 0) return &header_.fields[static_cast<size_t>(i)];
+  NoField(name, op);
   return nullptr;
 }
 
@@ -763,22 +764,35 @@ Value WorkArea::FieldGet(std::string_view name) {
   }
 }
 
-std::string WorkArea::GetText(std::string_view name) {
-  Value v = FieldGet(name);
-  if (auto* s = std::get_if<std::string>(&v)) return *s;
-  return {};
+// The typed readers go to the record's bytes directly; each gives what
+// FieldGet's value would give, and the empty value of its type for a field
+// of another type.
+std::string_view WorkArea::GetTextView(std::string_view name) {
+  const FieldDef* f = Field(name, "FIELDGET");
+  if (f == nullptr) return {};
+  switch (f->type) {
+    case 'N':
+    case 'F':
+    case 'D':
+    case 'L':
+      return {};
+    default:
+      return Bytes(*f);
+  }
 }
 
+std::string WorkArea::GetText(std::string_view name) { return std::string(GetTextView(name)); }
+
 double WorkArea::GetNumber(std::string_view name) {
-  Value v = FieldGet(name);
-  if (auto* d = std::get_if<double>(&v)) return *d;
-  return 0;
+  const FieldDef* f = Field(name, "FIELDGET");
+  if (f == nullptr || (f->type != 'N' && f->type != 'F')) return 0;
+  return ParseNumber(Bytes(*f));
 }
 
 Date WorkArea::GetDate(std::string_view name) {
-  Value v = FieldGet(name);
-  if (auto* d = std::get_if<Date>(&v)) return *d;
-  return {};
+  const FieldDef* f = Field(name, "FIELDGET");
+  if (f == nullptr || f->type != 'D') return {};
+  return Date::FromDbf(Bytes(*f));
 }
 
 bool WorkArea::GetLogical(std::string_view name) {
