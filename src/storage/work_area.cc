@@ -719,7 +719,10 @@ int WorkArea::FindField(std::string_view name) const {
   size_t i = duplicate_names_ ? 0 : next_field_;
   for (size_t k = 0; k < n; ++k, ++i) {
     if (i >= n) i = 0;
-    if (field_keys_[i] == key) return static_cast<int>(FoundField(i));
+    if (field_keys_[i] == key) {
+      if (!duplicate_names_) name_slots_[NameSlotOf(name.data())] = {name.data(), i};
+      return static_cast<int>(FoundField(i));
+    }
   }
   return -1;
 }

@@ -196,9 +196,15 @@ class WorkArea {
   // Fields of the current record.  Names are matched without regard to case.
   int FieldIndex(std::string_view name) const {  // -1 when there is none
     // Callers mostly read fields in table order: the field after the last
-    // one found is tried first.
+    // one found is tried first; then the field last found under a name at
+    // the same address (names are mostly literals).  Either guess counts
+    // only when the name matches it, whatever string lies there now.
     if (next_field_ < field_keys_.size() && field_keys_[next_field_].Matches(name)) {
       return static_cast<int>(FoundField(next_field_));
+    }
+    const NameSlot& slot = name_slots_[NameSlotOf(name.data())];
+    if (slot.name == name.data() && slot.name != nullptr && field_keys_[slot.field].Matches(name)) {
+      return static_cast<int>(FoundField(slot.field));
     }
     return FindField(name);
   }
@@ -251,6 +257,10 @@ class WorkArea {
     // the search goes on from there: the first field of the name wins.
     if (!duplicate_names_) next_field_ = i + 1 < field_keys_.size() ? i + 1 : 0;
     return i;
+  }
+  static size_t NameSlotOf(const char* name) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >>
+                               (64 - kNameSlotBits));
   }
   // Raises kNoField for `name` under `op`.
   void NoField(std::string_view name, const char* op);
@@ -314,8 +324,17 @@ class WorkArea {
   std::set<uint32_t> locks_;
   mutable size_t next_field_ = 0;     // where FieldIndex starts looking
   std::vector<FieldKey> field_keys_;  // the fields' names as FieldIndex compares them
-  bool duplicate_names_ = false;      // a table from elsewhere repeats a field name
-  IndexOrder order_;                  // attached indexes, controlling tag, tag cursor
+  // The field last found under a name at `name`, by a hash of the address.
+  // Only a table without repeated names fills it; an empty slot holds no
+  // address.
+  struct NameSlot {
+    const char* name = nullptr;
+    size_t field = 0;
+  };
+  static constexpr int kNameSlotBits = 5;
+  mutable NameSlot name_slots_[1 << kNameSlotBits] = {};
+  bool duplicate_names_ = false;  // a table from elsewhere repeats a field name
+  IndexOrder order_;              // attached indexes, controlling tag, tag cursor
 };
 
 struct CreateOptions {
