@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -238,6 +239,13 @@ TEST_F(FieldReadTableTest, NamesMatchInAnyCaseAndOnlyWhole) {
       EXPECT_EQ(t.FieldIndex(q), reference(q)) << "'" << q << "'";
       t.FieldIndex("FECHA");
     }
+  }
+  // Another name written where a name was found is a name of its own.
+  char name[12] = "FECHA";
+  for (const char* now : {"FECHA", "TEXTO", "NADA", "texto", "OK", "FECHA"}) {
+    std::strcpy(name, now);
+    EXPECT_EQ(t.FieldIndex(name), reference(name)) << now;
+    EXPECT_EQ(t.FieldIndex("N20"), 1);
   }
 }
 
