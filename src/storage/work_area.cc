@@ -360,6 +360,30 @@ bool WorkArea::Load(uint32_t recno) {
   return true;
 }
 
+bool WorkArea::LoadStep(uint32_t recno, int direction) {
+  // Shared use reads every record afresh (another process may change it).
+  if (options_.shared || recno < 1 || recno > count_) return Load(recno);
+  const size_t rl = buf_.size();
+  if (recno < run_first_ || recno - run_first_ >= run_count_) {
+    const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kRunBytes / rl));
+    const uint32_t first = direction > 0 ? recno : recno > per ? recno - per + 1 : 1;
+    const uint32_t n = std::min(per, count_ - first + 1);
+    run_.resize(static_cast<size_t>(n) * rl);
+    size_t got = 0;
+    if (!file_.Read(RecordOffset(first), run_.data(), run_.size(), &got) || got != run_.size()) {
+      DropRun();
+      return Load(recno);  // which reports what went wrong
+    }
+    run_first_ = first;
+    run_count_ = n;
+  }
+  std::memcpy(buf_.data(), run_.data() + static_cast<size_t>(recno - run_first_) * rl, rl);
+  recno_ = recno;
+  eof_ = false;
+  orig_ = buf_;
+  return true;
+}
+
 void WorkArea::SetEof() {
   RefreshCount();
   recno_ = count_ + 1;
@@ -371,7 +395,7 @@ bool WorkArea::Hidden() const { return ctx_->settings.deleted_hidden && !eof_ &&
 
 void WorkArea::NaturalStep(int direction) {
   int64_t next = static_cast<int64_t>(recno_) + direction;
-  if (next < 1 || next > UINT32_MAX || !Load(static_cast<uint32_t>(next))) {
+  if (next < 1 || next > UINT32_MAX || !LoadStep(static_cast<uint32_t>(next), direction)) {
     if (direction > 0) {
       SetEof();
     } else {
@@ -515,6 +539,7 @@ void WorkArea::WriteRecord() {
           "DBCOMMIT", [&] { return std::make_unique<CdxFile::Guard>(index->file.get(), true); }));
     }
   }
+  DropRun();
   while (!file_.Write(RecordOffset(recno_), buf_.data(), buf_.size())) {
     IoError("DBCOMMIT", ErrorCode::kWrite);
   }
@@ -553,6 +578,7 @@ void WorkArea::WriteHeader() {
     }
   }
   PutU32(h + 4, count_);
+  DropRun();
   bool ok = file_.Write(1, h + 1, 7);
   if (ok && !options_.shared) {
     uint64_t end = RecordOffset(count_ + 1);
@@ -630,6 +656,7 @@ void WorkArea::DBUNLOCK() {
 void WorkArea::DBAPPEND() {
   CheckWritable("DBAPPEND");
   WriteRecord();
+  DropRun();
   ctx_->neterr = false;
   bof_ = false;
   found_ = false;

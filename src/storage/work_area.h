@@ -233,6 +233,11 @@ class WorkArea {
   WorkArea(Context* ctx, std::string alias, OpenOptions options);
 
   bool Load(uint32_t recno);  // reads the record; false past the end
+  // Load for a step in record order: exclusive use reads a run of records
+  // at a time (on in `direction`) and takes the next ones from it.
+  bool LoadStep(uint32_t recno, int direction);
+  // Drops the run of records read ahead: called whenever the file changes.
+  void DropRun() { run_count_ = 0; }
   void SetEof();
   void WriteRecord();   // writes the buffer when it changed
   void WriteHeader();   // date, count; exclusive: EOF byte and cut
@@ -320,7 +325,13 @@ class WorkArea {
   bool changed_ = false;  // the table changed since the header was written
   std::vector<uint8_t> buf_;
   std::vector<uint8_t> orig_;  // the record as last read or written: its keys are in the tags
-  bool key_pending_ = false;   // appended record whose keys are not in the tags yet
+  // Records run_first_ to run_first_ + run_count_ - 1 as on file, read ahead
+  // for steps in record order (exclusive use only; see LoadStep).
+  std::vector<uint8_t> run_;
+  uint32_t run_first_ = 0;
+  uint32_t run_count_ = 0;
+  static constexpr size_t kRunBytes = 32 * 1024;
+  bool key_pending_ = false;  // appended record whose keys are not in the tags yet
   std::set<uint32_t> locks_;
   mutable size_t next_field_ = 0;     // where FieldIndex starts looking
   std::vector<FieldKey> field_keys_;  // the fields' names as FieldIndex compares them
