@@ -534,6 +534,14 @@ TEST_F(TableTest, StepsInRecordOrderSeeEveryChange) {
     t.DBGOTO(r + 3);
     if (!t.DBEOF()) t.FieldPut("N", want[r + 3] = 100000.0 + r);
     t.DBGOTO(r);
+    // Onto both, in steps from where they were read before the change.
+    t.DBSKIP(3);
+    if (!t.DBEOF()) EXPECT_EQ(t.GetNumber("N"), want[r + 3]) << r + 3;
+    t.DBSKIP(-3);
+    t.DBSKIP(-2);
+    t.DBSKIP(2);
+    EXPECT_EQ(t.RECNO(), r);
+    EXPECT_EQ(t.GetNumber("N"), want[r]) << r;
   }
   EXPECT_EQ(walk(+1), kRecords);
   EXPECT_EQ(walk(-1), kRecords);
