@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace storage {
@@ -91,7 +92,52 @@ std::string_view TrimBlanks(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Powers of ten a double holds exactly (5^22 < 2^53).
+constexpr double kExactPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The number of [blanks][-]digits[.digits][blanks] (a comma for the point)
+// with at most 15 digits in all: false for any other text.  The digits as an
+// integer are below 10^15 < 2^53 and the power of ten dividing them is exact,
+// so the one division, rounded to nearest as every double operation is,
+// gives the double nearest the decimal the text writes: what from_chars
+// gives for it.  A sign on zero is kept ("-0" is -0.0) as from_chars keeps
+// it.
+bool ParsePlainNumber(std::string_view text, double* out) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
+  const bool negative = p != end && *p == '-';
+  p += negative;
+  // Digits beyond 19 wrap the unsigned sum; such a text is not taken here.
+  uint64_t digits = 0;
+  const char* const first = p;
+  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+    digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  long count = p - first, decimals = 0;
+  if (p != end && (*p == '.' || *p == ',')) {
+    const char* const point = ++p;
+    for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+      digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    decimals = p - point;
+    count += decimals;
+  }
+  while (p != end && *p == ' ') ++p;
+  if (p != end || count == 0 || count > 15) return false;
+  double v = static_cast<double>(digits);
+  if (decimals > 0) v /= kExactPow10[decimals];
+  *out = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 double ParseNumber(std::string_view text) {
+  if (double v; ParsePlainNumber(text, &v)) return v;
   text = TrimBlanks(text);
   if (text.empty() || text.size() > 64) return 0.0;
   char buf[80];
@@ -102,7 +148,8 @@ double ParseNumber(std::string_view text) {
   const char* first = buf;
   if (*first == '+') ++first;  // from_chars takes no plus sign
   double v = 0.0;
-  // from_chars reads a point whatever the process's locale.
+  // from_chars reads a point whatever the process's locale, and stops at the
+  // first byte that cannot continue the number.
   const auto r = std::from_chars(first, buf + n, v, std::chars_format::general);
   if (r.ec != std::errc{} || !std::isfinite(v)) return 0.0;
   return v;

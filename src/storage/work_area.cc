@@ -263,6 +263,9 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   std::set<std::string> names;
   for (const FieldDef& fd : wa->header_.fields) {
     if (!names.insert(fd.name).second) wa->duplicate_names_ = true;
+    FieldKey key;
+    FieldKey::Make(fd.name, &key);  // names on file are at most 11 bytes
+    wa->field_keys_.push_back(key);
   }
   wa->buf_.assign(rl, ' ');
   wa->orig_ = wa->buf_;
@@ -357,6 +360,30 @@ bool WorkArea::Load(uint32_t recno) {
   return true;
 }
 
+bool WorkArea::LoadStep(uint32_t recno, int direction) {
+  // Shared use reads every record afresh (another process may change it).
+  if (options_.shared || recno < 1 || recno > count_) return Load(recno);
+  const size_t rl = buf_.size();
+  if (recno < run_first_ || recno - run_first_ >= run_count_) {
+    const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kRunBytes / rl));
+    const uint32_t first = direction > 0 ? recno : recno > per ? recno - per + 1 : 1;
+    const uint32_t n = std::min(per, count_ - first + 1);
+    run_.resize(static_cast<size_t>(n) * rl);
+    size_t got = 0;
+    if (!file_.Read(RecordOffset(first), run_.data(), run_.size(), &got) || got != run_.size()) {
+      DropRun();
+      return Load(recno);  // which reports what went wrong
+    }
+    run_first_ = first;
+    run_count_ = n;
+  }
+  std::memcpy(buf_.data(), run_.data() + static_cast<size_t>(recno - run_first_) * rl, rl);
+  recno_ = recno;
+  eof_ = false;
+  orig_ = buf_;
+  return true;
+}
+
 void WorkArea::SetEof() {
   RefreshCount();
   recno_ = count_ + 1;
@@ -368,7 +395,7 @@ bool WorkArea::Hidden() const { return ctx_->settings.deleted_hidden && !eof_ &&
 
 void WorkArea::NaturalStep(int direction) {
   int64_t next = static_cast<int64_t>(recno_) + direction;
-  if (next < 1 || next > UINT32_MAX || !Load(static_cast<uint32_t>(next))) {
+  if (next < 1 || next > UINT32_MAX || !LoadStep(static_cast<uint32_t>(next), direction)) {
     if (direction > 0) {
       SetEof();
     } else {
@@ -512,6 +539,7 @@ void WorkArea::WriteRecord() {
           "DBCOMMIT", [&] { return std::make_unique<CdxFile::Guard>(index->file.get(), true); }));
     }
   }
+  DropRun();
   while (!file_.Write(RecordOffset(recno_), buf_.data(), buf_.size())) {
     IoError("DBCOMMIT", ErrorCode::kWrite);
   }
@@ -550,6 +578,7 @@ void WorkArea::WriteHeader() {
     }
   }
   PutU32(h + 4, count_);
+  DropRun();
   bool ok = file_.Write(1, h + 1, 7);
   if (ok && !options_.shared) {
     uint64_t end = RecordOffset(count_ + 1);
@@ -627,6 +656,7 @@ void WorkArea::DBUNLOCK() {
 void WorkArea::DBAPPEND() {
   CheckWritable("DBAPPEND");
   WriteRecord();
+  DropRun();
   ctx_->neterr = false;
   bof_ = false;
   found_ = false;
@@ -707,32 +737,33 @@ void WorkArea::DBEVAL(const std::function<void()>& action, const std::function<b
   }
 }
 
-int WorkArea::FieldIndex(std::string_view name) const {
-  // Names on file are upper case and at most 11 bytes: fold the query once.
-  char up[11];
-  if (name.size() > sizeof up) return -1;
-  for (size_t k = 0; k < name.size(); ++k) up[k] = AsciiUpper(name[k]);
-  // Callers mostly read fields in table order: start after the last hit,
-  // unless a table from elsewhere repeats a name (then the first one wins).
-  const size_t n = header_.fields.size();
-  const size_t start = duplicate_names_ ? 0 : next_field_;
-  for (size_t k = 0; k < n; ++k) {
-    size_t i = (start + k) % n;
-    const std::string& f = header_.fields[i].name;
-    if (f.size() == name.size() && std::memcmp(f.data(), up, name.size()) == 0) {
-      next_field_ = i + 1;
-      return static_cast<int>(i);
+int WorkArea::FindField(std::string_view name) const {
+  FieldKey key;
+  if (!FieldKey::Make(name, &key)) return -1;
+  // From the field after the last one found, round to it; from the first
+  // field when a table from elsewhere repeats a name.
+  const size_t n = field_keys_.size();
+  size_t i = duplicate_names_ ? 0 : next_field_;
+  for (size_t k = 0; k < n; ++k, ++i) {
+    if (i >= n) i = 0;
+    if (field_keys_[i] == key) {
+      if (!duplicate_names_) name_slots_[NameSlotOf(name.data())] = {name.data(), i};
+      return static_cast<int>(FoundField(i));
     }
   }
   return -1;
 }
 
-const FieldDef* WorkArea::Field(std::string_view name, const char* op) {
-  int i = FieldIndex(name);
-  if (i >= 0) return &header_.fields[i];
+void WorkArea::NoField(std::string_view name, const char* op) {
   ctx_->Raise(Error::Misuse(ErrorCode::kNoField, op, file_.path(),
                             "Variable does not exist: " + alias_ + "->" + std::string(name))
                   .WithDefault());
+}
+
+const FieldDef* WorkArea::Field(std::string_view name, const char* op) {
+  const int i = FieldIndex(name);
+  if (i >= 0) return &header_.fields[static_cast<size_t>(i)];
+  NoField(name, op);
   return nullptr;
 }
 
@@ -763,22 +794,35 @@ Value WorkArea::FieldGet(std::string_view name) {
   }
 }
 
-std::string WorkArea::GetText(std::string_view name) {
-  Value v = FieldGet(name);
-  if (auto* s = std::get_if<std::string>(&v)) return *s;
-  return {};
+// The typed readers go to the record's bytes directly; each gives what
+// FieldGet's value would give, and the empty value of its type for a field
+// of another type.
+std::string_view WorkArea::GetTextView(std::string_view name) {
+  const FieldDef* f = Field(name, "FIELDGET");
+  if (f == nullptr) return {};
+  switch (f->type) {
+    case 'N':
+    case 'F':
+    case 'D':
+    case 'L':
+      return {};
+    default:
+      return Bytes(*f);
+  }
 }
 
+std::string WorkArea::GetText(std::string_view name) { return std::string(GetTextView(name)); }
+
 double WorkArea::GetNumber(std::string_view name) {
-  Value v = FieldGet(name);
-  if (auto* d = std::get_if<double>(&v)) return *d;
-  return 0;
+  const FieldDef* f = Field(name, "FIELDGET");
+  if (f == nullptr || (f->type != 'N' && f->type != 'F')) return 0;
+  return ParseNumber(Bytes(*f));
 }
 
 Date WorkArea::GetDate(std::string_view name) {
-  Value v = FieldGet(name);
-  if (auto* d = std::get_if<Date>(&v)) return *d;
-  return {};
+  const FieldDef* f = Field(name, "FIELDGET");
+  if (f == nullptr || f->type != 'D') return {};
+  return Date::FromDbf(Bytes(*f));
 }
 
 bool WorkArea::GetLogical(std::string_view name) {

@@ -46,6 +46,7 @@
 #include "storage/cdx_file.h"
 #include "storage/context.h"
 #include "storage/dbf_header.h"
+#include "storage/field_key.h"
 #include "storage/index_order.h"
 #include "storage/key_expr.h"
 #include "storage/value.h"
@@ -193,10 +194,26 @@ class WorkArea {
   std::vector<CdxFile*> Indexes() const;
 
   // Fields of the current record.  Names are matched without regard to case.
-  int FieldIndex(std::string_view name) const;  // -1 when there is none
+  int FieldIndex(std::string_view name) const {  // -1 when there is none
+    // Callers mostly read fields in table order: the field after the last
+    // one found is tried first; then the field last found under a name at
+    // the same address (names are mostly literals).  Either guess counts
+    // only when the name matches it, whatever string lies there now.
+    if (next_field_ < field_keys_.size() && field_keys_[next_field_].Matches(name)) {
+      return static_cast<int>(FoundField(next_field_));
+    }
+    const NameSlot& slot = name_slots_[NameSlotOf(name.data())];
+    if (slot.name == name.data() && slot.name != nullptr && field_keys_[slot.field].Matches(name)) {
+      return static_cast<int>(FoundField(slot.field));
+    }
+    return FindField(name);
+  }
   Value FieldGet(std::string_view name);
   void FieldPut(std::string_view name, const Value& value);
   std::string GetText(std::string_view name);  // C: stored bytes, blanks kept
+  // GetText without the copy: the stored bytes of a field that GetText
+  // reads, valid until the record buffer changes (a move, a FieldPut).
+  std::string_view GetTextView(std::string_view name);
   double GetNumber(std::string_view name);
   Date GetDate(std::string_view name);
   bool GetLogical(std::string_view name);
@@ -216,6 +233,11 @@ class WorkArea {
   WorkArea(Context* ctx, std::string alias, OpenOptions options);
 
   bool Load(uint32_t recno);  // reads the record; false past the end
+  // Load for a step in record order: exclusive use reads a run of records
+  // at a time (on in `direction`) and takes the next ones from it.
+  bool LoadStep(uint32_t recno, int direction);
+  // Drops the run of records read ahead: called whenever the file changes.
+  void DropRun() { run_count_ = 0; }
   void SetEof();
   void WriteRecord();   // writes the buffer when it changed
   void WriteHeader();   // date, count; exclusive: EOF byte and cut
@@ -233,6 +255,24 @@ class WorkArea {
   void Corrupt(const char* op, const std::string& what);
   uint64_t RecordOffset(uint32_t recno) const;
   const FieldDef* Field(std::string_view name, const char* op);
+  int FindField(std::string_view name) const;
+  // Notes `i` as the last field found; returns it.
+  size_t FoundField(size_t i) const {
+    // With a name repeated the first field is tried first every time, and
+    // the search goes on from there: the first field of the name wins.
+    if (!duplicate_names_) next_field_ = i + 1 < field_keys_.size() ? i + 1 : 0;
+    return i;
+  }
+  static size_t NameSlotOf(const char* name) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >>
+                               (64 - kNameSlotBits));
+  }
+  // Raises kNoField for `name` under `op`.
+  void NoField(std::string_view name, const char* op);
+  std::string_view Bytes(const FieldDef& f) const {
+    return std::string_view(reinterpret_cast<const char*>(buf_.data()) + f.offset,
+                            static_cast<size_t>(f.width));
+  }
   void StoreField(const FieldDef& f, std::string_view bytes);
 
   // How long an append waits for another appender to finish its header
@@ -285,11 +325,27 @@ class WorkArea {
   bool changed_ = false;  // the table changed since the header was written
   std::vector<uint8_t> buf_;
   std::vector<uint8_t> orig_;  // the record as last read or written: its keys are in the tags
-  bool key_pending_ = false;   // appended record whose keys are not in the tags yet
+  // Records run_first_ to run_first_ + run_count_ - 1 as on file, read ahead
+  // for steps in record order (exclusive use only; see LoadStep).
+  std::vector<uint8_t> run_;
+  uint32_t run_first_ = 0;
+  uint32_t run_count_ = 0;
+  static constexpr size_t kRunBytes = 32 * 1024;
+  bool key_pending_ = false;  // appended record whose keys are not in the tags yet
   std::set<uint32_t> locks_;
-  mutable size_t next_field_ = 0;  // where FieldIndex starts looking
-  bool duplicate_names_ = false;   // a table from elsewhere repeats a field name
-  IndexOrder order_;               // attached indexes, controlling tag, tag cursor
+  mutable size_t next_field_ = 0;     // where FieldIndex starts looking
+  std::vector<FieldKey> field_keys_;  // the fields' names as FieldIndex compares them
+  // The field last found under a name at `name`, by a hash of the address.
+  // Only a table without repeated names fills it; an empty slot holds no
+  // address.
+  struct NameSlot {
+    const char* name = nullptr;
+    size_t field = 0;
+  };
+  static constexpr int kNameSlotBits = 5;
+  mutable NameSlot name_slots_[1 << kNameSlotBits] = {};
+  bool duplicate_names_ = false;  // a table from elsewhere repeats a field name
+  IndexOrder order_;              // attached indexes, controlling tag, tag cursor
 };
 
 struct CreateOptions {

@@ -97,6 +97,7 @@ void WorkArea::DBPACK() {
   }
   // Go on with the new files; the old ones are gone.
   file_.Swap(out);
+  DropRun();
   out.Close();
   count_ = kept;
   header_.record_count = kept;

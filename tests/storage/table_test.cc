@@ -495,4 +495,78 @@ TEST_F(TableTest, DamagedMarkWithRecordsAfterItIsRefusedAndTheFileKept) {
   db.DBCLOSEALL();
 }
 
+// Steps in record order on an exclusive table read records a run at a time:
+// a record changed, appended or packed away is seen as it is now from
+// either direction, across the runs' edges.
+TEST_F(TableTest, StepsInRecordOrderSeeEveryChange) {
+  constexpr int kRecords = 8000;  // several runs of 10-byte records
+  db.DBCREATE("S.DBF", {{"N", 'N', 9, 0}}, {.replace_existing = true});
+  ASSERT_TRUE(db.DBUSEAREA(true, "", "S", "", false));
+  auto& t = db.Current();
+  for (int i = 1; i <= kRecords; ++i) {
+    t.DBAPPEND();
+    t.FieldPut("N", double(i));
+  }
+  // What record r holds now, by the changes below.
+  std::vector<double> want(kRecords + 2);
+  for (int r = 1; r <= kRecords; ++r) want[r] = r;
+  auto walk = [&](int direction) {
+    int seen = 0;
+    if (direction > 0) {
+      t.DBGOTOP();
+    } else {
+      t.DBGOBOTTOM();
+    }
+    for (; !t.DBEOF() && !t.BOF(); t.DBSKIP(direction)) {
+      ++seen;
+      EXPECT_EQ(t.GetNumber("N"), want[t.RECNO()]) << t.RECNO();
+      if (HasFailure()) break;
+    }
+    return seen;
+  };
+  EXPECT_EQ(walk(+1), kRecords);
+  EXPECT_EQ(walk(-1), kRecords);
+  // Changes while walking: the record in hand, and one ahead already read.
+  for (t.DBGOTOP(); !t.DBEOF(); t.DBSKIP()) {
+    const uint32_t r = t.RECNO();
+    if (r % 997 != 0) continue;
+    t.FieldPut("N", want[r] = -double(r));
+    t.DBGOTO(r + 3);
+    if (!t.DBEOF()) t.FieldPut("N", want[r + 3] = 100000.0 + r);
+    t.DBGOTO(r);
+    // Onto both, in steps from where they were read before the change.
+    t.DBSKIP(3);
+    if (!t.DBEOF()) EXPECT_EQ(t.GetNumber("N"), want[r + 3]) << r + 3;
+    t.DBSKIP(-3);
+    t.DBSKIP(-2);
+    t.DBSKIP(2);
+    EXPECT_EQ(t.RECNO(), r);
+    EXPECT_EQ(t.GetNumber("N"), want[r]) << r;
+  }
+  EXPECT_EQ(walk(+1), kRecords);
+  EXPECT_EQ(walk(-1), kRecords);
+  // Deleted records hidden; an append; a pack.
+  for (uint32_t r : {2u, 3276u, 3277u, 3278u, 6553u, 7999u}) {
+    t.DBGOTO(r);
+    t.DBDELETE();
+  }
+  t.DBAPPEND();
+  t.FieldPut("N", want[kRecords + 1] = 12345);
+  EXPECT_EQ(walk(+1), kRecords + 1 - 6);
+  EXPECT_EQ(walk(-1), kRecords + 1 - 6);
+  t.DBPACK();
+  db.settings().deleted_hidden = false;
+  std::vector<double> kept;
+  for (int r = 1; r <= kRecords + 1; ++r) {
+    if (r != 2 && r != 3276 && r != 3277 && r != 3278 && r != 6553 && r != 7999) {
+      kept.push_back(want[r]);
+    }
+  }
+  want.assign(kept.size() + 2, 0);
+  for (size_t i = 0; i < kept.size(); ++i) want[i + 1] = kept[i];
+  EXPECT_EQ(walk(-1), int(kept.size()));
+  EXPECT_EQ(walk(+1), int(kept.size()));
+  db.settings().deleted_hidden = true;
+}
+
 }  // namespace
