@@ -536,7 +536,9 @@ TEST_F(TableTest, StepsInRecordOrderSeeEveryChange) {
     t.DBGOTO(r);
     // Onto both, in steps from where they were read before the change.
     t.DBSKIP(3);
-    if (!t.DBEOF()) EXPECT_EQ(t.GetNumber("N"), want[r + 3]) << r + 3;
+    if (!t.DBEOF()) {
+      EXPECT_EQ(t.GetNumber("N"), want[r + 3]) << r + 3;
+    }
     t.DBSKIP(-3);
     t.DBSKIP(-2);
     t.DBSKIP(2);
