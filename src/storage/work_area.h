@@ -264,6 +264,7 @@ class WorkArea {
   // their cache misses overlap the work on the records before them.
   void PrefetchAhead(int direction);
   static constexpr size_t kPrefetchAhead = 8;
+  static constexpr uint64_t kPrefetchFrom = 4u << 20;  // bytes of records
   // Throws kCorruption naming `file` when an entry's record is not in the
   // table.
   void CheckEntry(const CdxFile* file, uint32_t recno);

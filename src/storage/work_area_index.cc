@@ -218,6 +218,8 @@ void WorkArea::CheckEntry(const CdxFile* file, uint32_t recno) {
 }
 
 void WorkArea::PrefetchAhead(int direction) {
+  // A table that stays in the processor's caches gains nothing from it.
+  if (static_cast<uint64_t>(count_) * header_.record_length < kPrefetchFrom) return;
   const CdxTag::Cursor& c = order_.cursor();
   const uint32_t* recnos = c.leaf->recnos.data();
   const size_t n = c.leaf->recnos.size();
