@@ -355,6 +355,7 @@ void CdxFile::CacheNode(uint32_t page, std::shared_ptr<const CdxNode> node, cons
     Retire(std::move(c.node));
   }
   c.node = std::move(node);
+  c.fits_parent = false;
   if (bytes != nullptr) {
     if (!c.bytes) c.bytes = std::make_unique<uint8_t[]>(kCdxPageSize);
     std::memcpy(c.bytes.get(), bytes, kCdxPageSize);
@@ -392,16 +393,20 @@ void CdxFile::DropCacheNodes() {
   cached_bytes_ = 0;
 }
 
-const std::shared_ptr<const CdxNode>& CdxFile::ReadNode(uint32_t page, int key_length,
-                                                        uint8_t pad) {
+const std::shared_ptr<const CdxNode>& CdxFile::ReadNode(uint32_t page, int key_length, uint8_t pad,
+                                                        bool** fits_parent) {
   if (page < kCdxHeaderSize || page % kCdxPageSize != 0) {
     Corrupt("bad page pointer " + std::to_string(page));
   }
   Recent& recent = RecentSlot(page);
-  if (recent.page == page && recent.at->node->key_length == key_length) return recent.at->node;
+  if (recent.page == page && recent.at->node->key_length == key_length) {
+    if (fits_parent != nullptr) *fits_parent = &recent.at->fits_parent;
+    return recent.at->node;
+  }
   auto it = nodes_.find(page);
   if (it != nodes_.end() && it->second.node->key_length == key_length) {
     recent = Recent{page, &it->second};
+    if (fits_parent != nullptr) *fits_parent = &it->second.fits_parent;
     return it->second.node;
   }
   NeedLock();
@@ -415,6 +420,11 @@ const std::shared_ptr<const CdxNode>& CdxFile::ReadNode(uint32_t page, int key_l
     Corrupt(why + " in page " + std::to_string(page));
   }
   CacheNode(page, node);
+  if (fits_parent != nullptr) {
+    auto kept = nodes_.find(page);
+    unkept_fits_parent_ = false;
+    *fits_parent = kept != nodes_.end() ? &kept->second.fits_parent : &unkept_fits_parent_;
+  }
   last_read_ = std::move(node);
   return last_read_;
 }

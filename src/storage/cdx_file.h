@@ -192,7 +192,11 @@ class CdxFile {
   // the next call that reads or writes a page; the node itself lives at
   // least until the outermost Guard ends (see Retire), so a plain pointer
   // to it serves a walk down the tree.
-  const std::shared_ptr<const CdxNode>& ReadNode(uint32_t page, int key_length, uint8_t pad);
+  // With `fits_parent`, *fits_parent points at the cached node's mark that
+  // it was checked against its parent (a mark of no node when the node is
+  // not kept); it may be set until the next call that reads or writes.
+  const std::shared_ptr<const CdxNode>& ReadNode(uint32_t page, int key_length, uint8_t pad,
+                                                 bool** fits_parent = nullptr);
   void WriteNode(uint32_t page, const CdxNode& node, uint8_t pad);
   // Writes the node when its entries fit one page; false, nothing written,
   // when they do not.
@@ -248,6 +252,11 @@ class CdxFile {
     // from the file), and the pad its keys were written with.
     std::unique_ptr<uint8_t[]> bytes;
     uint8_t pad = 0;
+    // Its entries were found to lie within the range its parent gives it on
+    // a walk down the tree (CdxTag::CheckChild).  A node replaced in the
+    // cache starts unchecked; in shared use any change elsewhere empties the
+    // cache, and in exclusive use only this file changes the tree.
+    bool fits_parent = false;
   };
   static size_t CachedBytes(const CachedNode& c);  // rough memory of one entry
   std::unordered_map<uint32_t, CachedNode> nodes_;
@@ -259,7 +268,7 @@ class CdxFile {
     uint32_t page = kCdxNoPage;
     CachedNode* at = nullptr;
   };
-  static constexpr size_t kRecentSlots = 64;
+  static constexpr size_t kRecentSlots = 4096;
   Recent& RecentSlot(uint32_t page) { return recent_[(page / kCdxPageSize) % kRecentSlots]; }
   void ForgetRecent(uint32_t page) {
     Recent& r = RecentSlot(page);
@@ -267,6 +276,7 @@ class CdxFile {
   }
   std::array<Recent, kRecentSlots> recent_{};
   std::vector<std::shared_ptr<const CdxNode>> retired_;  // see Retire
+  bool unkept_fits_parent_ = false;                      // see ReadNode
   std::shared_ptr<const CdxNode> last_read_;             // the page ReadNode decoded last
 };
 
@@ -275,8 +285,9 @@ auto CdxFileForTag::Read(F&& f) -> decltype(f()) {
   return file_->Read(std::forward<F>(f));
 }
 inline const std::shared_ptr<const CdxNode>& CdxFileForTag::ReadNode(uint32_t page, int key_length,
-                                                                     uint8_t pad) {
-  return file_->ReadNode(page, key_length, pad);
+                                                                     uint8_t pad,
+                                                                     bool** fits_parent) {
+  return file_->ReadNode(page, key_length, pad, fits_parent);
 }
 inline void CdxFileForTag::WriteNode(uint32_t page, const CdxNode& node, uint8_t pad) {
   file_->WriteNode(page, node, pad);

@@ -28,6 +28,14 @@ size_t FirstTrue(size_t n, const F& pred) {
   return lo;
 }
 
+// A binary search over a node's keys goes from one cache line of them to
+// another, each waiting for the one before: asked for all at once, the
+// misses overlap.
+void PrefetchKeys(const CdxNode& node) {
+  const char* keys = node.keys.data();
+  for (size_t at = 0; at < node.keys.size(); at += 64) __builtin_prefetch(keys + at);
+}
+
 }  // namespace
 
 struct CdxTag::Step {
@@ -93,9 +101,15 @@ bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, 
   if (depth > kMaxDepth) file_.Corrupt("tree too deep");
   if (++*visits > 64 && uint64_t(*visits) > file_.PageBudget()) file_.Corrupt("node cycle");
   // A plain pointer: the node outlives this read (CdxFile::ReadNode).
-  const std::shared_ptr<const CdxNode>& read = file_.ReadNode(page, key_length(), pad_);
+  bool* fits_parent = nullptr;
+  const std::shared_ptr<const CdxNode>& read =
+      file_.ReadNode(page, key_length(), pad_, &fits_parent);
   const CdxNode* node = read.get();
-  CheckChild(parent, slot, page, *node);
+  if (!*fits_parent) {
+    CheckChild(parent, slot, page, *node);
+    *fits_parent = parent != nullptr;
+  }
+  PrefetchKeys(*node);
   const size_t n = node->size();
   size_t i = FirstTrue(n, [&](size_t k) { return pred(node->key(k), node->recnos[k]); });
   if (node->leaf()) {
@@ -114,9 +128,15 @@ bool CdxTag::FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, i
                       const CdxNode* parent, size_t slot) {
   if (depth > kMaxDepth) file_.Corrupt("tree too deep");
   if (++*visits > 64 && uint64_t(*visits) > file_.PageBudget()) file_.Corrupt("node cycle");
-  const std::shared_ptr<const CdxNode>& read = file_.ReadNode(page, key_length(), pad_);
+  bool* fits_parent = nullptr;
+  const std::shared_ptr<const CdxNode>& read =
+      file_.ReadNode(page, key_length(), pad_, &fits_parent);
   const CdxNode* node = read.get();
-  CheckChild(parent, slot, page, *node);
+  if (!*fits_parent) {
+    CheckChild(parent, slot, page, *node);
+    *fits_parent = parent != nullptr;
+  }
+  PrefetchKeys(*node);
   const size_t n = node->size();
   // pred is true then false; j is the first entry for which it fails.
   size_t j = FirstTrue(n, [&](size_t k) { return !pred(node->key(k), node->recnos[k]); });

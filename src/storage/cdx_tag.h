@@ -32,7 +32,8 @@ class CdxFileForTag {
 
   template <typename F>
   auto Read(F&& f) -> decltype(f());
-  const std::shared_ptr<const CdxNode>& ReadNode(uint32_t page, int key_length, uint8_t pad);
+  const std::shared_ptr<const CdxNode>& ReadNode(uint32_t page, int key_length, uint8_t pad,
+                                                 bool** fits_parent = nullptr);
   void WriteNode(uint32_t page, const CdxNode& node, uint8_t pad);
   bool TryWriteNode(uint32_t page, const CdxNode& node, uint8_t pad);
   void ReadHeader(uint32_t offset, CdxHeader* h);
