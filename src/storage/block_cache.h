@@ -28,6 +28,17 @@ class BlockCache {
 
   uint64_t size() const { return size_; }
   bool Read(FileBackend& file, uint64_t offset, void* dst, size_t n, size_t* got, int* error);
+  // The bytes [offset, offset + n) when one block already in the cache
+  // holds them all, else nullptr (Read then loads what is missing).  Valid
+  // until the next call that may load or write.
+  const uint8_t* Loaded(uint64_t offset, size_t n) const {
+    const uint64_t block = offset / kBlockSize;
+    const size_t in = static_cast<size_t>(offset % kBlockSize);
+    if (in + n > kBlockSize || offset + n > size_) return nullptr;
+    // The table's size is a power of two: the mask is Load's modulo.
+    const Slot& s = slots_[static_cast<size_t>(block) & (slots_.size() - 1)];
+    return s.block == static_cast<int64_t>(block) ? s.data + in : nullptr;
+  }
   bool Write(FileBackend& file, uint64_t offset, const void* src, size_t n, int* error);
   void MarkBeforeWriteBack(uint64_t offset, uint8_t byte);
   // Writes the changed blocks; with `last_block`, that block goes last.
@@ -50,6 +61,8 @@ class BlockCache {
   // used, up to kSlots.
   static constexpr size_t kFirstSlots = 64;
   static constexpr size_t kArenaBlocks = 64;
+  static_assert((kFirstSlots & (kFirstSlots - 1)) == 0 && (kSlots & (kSlots - 1)) == 0,
+                "slot tables double from a power of two: Loaded masks where Load divides");
 
   Slot* Load(FileBackend& file, int64_t block, int* error);
   uint8_t* NewBlock();

@@ -74,7 +74,7 @@ void BlockFile::SetMapped(bool mapped) {
   file_ = mapped ? MappedFile::Over(std::move(file_)) : MappedFile::Under(std::move(file_));
 }
 
-bool BlockFile::Read(uint64_t offset, void* dst, size_t n, size_t* got) {
+bool BlockFile::ReadFrom(uint64_t offset, void* dst, size_t n, size_t* got) {
   if (cache_ != nullptr) return cache_->Read(*file_, offset, dst, n, got, &last_error_);
   return file_->ReadAt(offset, dst, n, got, &last_error_);
 }

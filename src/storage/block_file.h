@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -86,7 +87,29 @@ class BlockFile {
 
   // Reads up to n bytes at `offset`; *got receives the count read (short at
   // end of file).  False on an I/O error (errno in last_error()).
-  bool Read(uint64_t offset, void* dst, size_t n, size_t* got);
+  bool Read(uint64_t offset, void* dst, size_t n, size_t* got) {
+    if (const uint8_t* in = Loaded(offset, n)) {
+      std::memcpy(dst, in, n);
+      *got = n;
+      return true;
+    }
+    return ReadFrom(offset, dst, n, got);
+  }
+  // The bytes [offset, offset + n) in place when the cache holds them in one
+  // block, else nullptr (read them with Read).  Valid until the next call.
+  const uint8_t* Loaded(uint64_t offset, size_t n) const {
+    return cache_ != nullptr ? cache_->Loaded(offset, n) : nullptr;
+  }
+  // A hint that the bytes at `offset` will be read soon: their cached block
+  // or mapped page is brought towards the processor.  Never reads the file,
+  // never fails.
+  void Prefetch(uint64_t offset) const {
+    if (cache_ != nullptr) {
+      if (const uint8_t* in = cache_->Loaded(offset, 1)) __builtin_prefetch(in);
+    } else if (file_ != nullptr) {
+      file_->Prefetch(offset);
+    }
+  }
   // Reads exactly n bytes; false on short read or error.
   bool ReadExact(uint64_t offset, void* dst, size_t n);
   bool Write(uint64_t offset, const void* src, size_t n);
@@ -122,6 +145,8 @@ class BlockFile {
   bool LockedElsewhere(uint64_t byte, bool exclusive);
 
  private:
+  bool ReadFrom(uint64_t offset, void* dst, size_t n, size_t* got);
+
   std::unique_ptr<FileBackend> file_;  // nullptr: closed
   std::unique_ptr<BlockCache> cache_;  // nullptr: not cached
   bool writable_ = false;

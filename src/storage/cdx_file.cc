@@ -220,6 +220,16 @@ void CdxFile::Enter(bool write, bool peek) {
   }
 }
 
+bool CdxFile::SharedPagesCurrent() {
+  if (!file_.is_open()) return false;
+  if (depth_ > 0) return true;
+  if (!header_loaded_) return false;
+  uint8_t version[4];
+  size_t got = 0;
+  return file_.Read(8, version, sizeof version, &got) && got == sizeof version &&
+         CdxGet32(version) == file_header_.version;
+}
+
 void CdxFile::Leave(bool committed) noexcept {
   if (--depth_ > 0) return;
   if (modified_) {
@@ -235,6 +245,7 @@ void CdxFile::Leave(bool committed) noexcept {
     modified_ = false;
   }
   alloc_end_ = 0;
+  retired_.clear();
   if (shared_ && !unlocked_) file_.Unlock(kCdxLockByte);
   unlocked_ = false;
   write_locked_ = false;
@@ -339,8 +350,12 @@ void CdxFile::CacheNode(uint32_t page, std::shared_ptr<const CdxNode> node, cons
                         uint8_t pad) {
   auto [it, added] = nodes_.try_emplace(page);
   CachedNode& c = it->second;
-  if (!added) cached_bytes_ -= CachedBytes(c);
+  if (!added) {
+    cached_bytes_ -= CachedBytes(c);
+    Retire(std::move(c.node));
+  }
   c.node = std::move(node);
+  c.fits_parent = false;
   if (bytes != nullptr) {
     if (!c.bytes) c.bytes = std::make_unique<uint8_t[]>(kCdxPageSize);
     std::memcpy(c.bytes.get(), bytes, kCdxPageSize);
@@ -355,6 +370,8 @@ void CdxFile::CacheNode(uint32_t page, std::shared_ptr<const CdxNode> node, cons
   for (auto i = nodes_.begin(); i != nodes_.end() && cached_bytes_ > kMaxCachedBytes / 4 * 3;) {
     if (i->second.node->leaf() && i->first != page) {
       cached_bytes_ -= CachedBytes(i->second);
+      Retire(std::move(i->second.node));
+      ForgetRecent(i->first);
       i = nodes_.erase(i);
     } else {
       ++i;
@@ -363,17 +380,35 @@ void CdxFile::CacheNode(uint32_t page, std::shared_ptr<const CdxNode> node, cons
   if (cached_bytes_ > kMaxCachedBytes) DropCacheNodes();
 }
 
+void CdxFile::Retire(std::shared_ptr<const CdxNode> node) {
+  if (depth_ > 0) retired_.push_back(std::move(node));
+}
+
 void CdxFile::DropCacheNodes() {
+  if (depth_ > 0) {
+    for (auto& [page, c] : nodes_) retired_.push_back(std::move(c.node));
+  }
   nodes_.clear();
+  recent_.fill(Recent{});
   cached_bytes_ = 0;
 }
 
-std::shared_ptr<const CdxNode> CdxFile::ReadNode(uint32_t page, int key_length, uint8_t pad) {
+const std::shared_ptr<const CdxNode>& CdxFile::ReadNode(uint32_t page, int key_length, uint8_t pad,
+                                                        bool** fits_parent) {
   if (page < kCdxHeaderSize || page % kCdxPageSize != 0) {
     Corrupt("bad page pointer " + std::to_string(page));
   }
+  Recent& recent = RecentSlot(page);
+  if (recent.page == page && recent.at->node->key_length == key_length) {
+    if (fits_parent != nullptr) *fits_parent = &recent.at->fits_parent;
+    return recent.at->node;
+  }
   auto it = nodes_.find(page);
-  if (it != nodes_.end() && it->second.node->key_length == key_length) return it->second.node;
+  if (it != nodes_.end() && it->second.node->key_length == key_length) {
+    recent = Recent{page, &it->second};
+    if (fits_parent != nullptr) *fits_parent = &it->second.fits_parent;
+    return it->second.node;
+  }
   NeedLock();
   uint8_t buf[kCdxPageSize];
   size_t got = 0;
@@ -385,7 +420,13 @@ std::shared_ptr<const CdxNode> CdxFile::ReadNode(uint32_t page, int key_length, 
     Corrupt(why + " in page " + std::to_string(page));
   }
   CacheNode(page, node);
-  return node;
+  if (fits_parent != nullptr) {
+    auto kept = nodes_.find(page);
+    unkept_fits_parent_ = false;
+    *fits_parent = kept != nodes_.end() ? &kept->second.fits_parent : &unkept_fits_parent_;
+  }
+  last_read_ = std::move(node);
+  return last_read_;
 }
 
 void CdxFile::WriteNode(uint32_t page, const CdxNode& node, uint8_t pad) {
@@ -477,6 +518,8 @@ void CdxFile::ForgetNode(uint32_t page) {
   auto it = nodes_.find(page);
   if (it == nodes_.end()) return;
   cached_bytes_ -= CachedBytes(it->second);
+  Retire(std::move(it->second.node));
+  ForgetRecent(page);
   nodes_.erase(it);
 }
 

@@ -45,6 +45,7 @@
 #ifndef PRESTADORES_STORAGE_CDX_FILE_H_
 #define PRESTADORES_STORAGE_CDX_FILE_H_
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -173,6 +174,12 @@ class CdxFile {
   [[noreturn]] void Misuse(ErrorCode code, const std::string& what) const;
 
   void Enter(bool write, bool peek);
+  // Whether decoded pages may be used now, without a Guard of their own:
+  // always in exclusive use, inside a read or change under way, and in
+  // shared use when the change counter in the file has not moved since
+  // they were decoded (the same look a read without the lock takes).
+  bool PagesCurrent() { return shared_ ? SharedPagesCurrent() : file_.is_open(); }
+  bool SharedPagesCurrent();
   void NeedLock();  // before reading the file during a read without the lock
   void Leave(bool committed) noexcept;
   void Commit();
@@ -181,7 +188,15 @@ class CdxFile {
   void CheckVersion();
   void DropCache();
 
-  std::shared_ptr<const CdxNode> ReadNode(uint32_t page, int key_length, uint8_t pad);
+  // The decoded page, from the cache or the file.  The reference holds until
+  // the next call that reads or writes a page; the node itself lives at
+  // least until the outermost Guard ends (see Retire), so a plain pointer
+  // to it serves a walk down the tree.
+  // With `fits_parent`, *fits_parent points at the cached node's mark that
+  // it was checked against its parent (a mark of no node when the node is
+  // not kept); it may be set until the next call that reads or writes.
+  const std::shared_ptr<const CdxNode>& ReadNode(uint32_t page, int key_length, uint8_t pad,
+                                                 bool** fits_parent = nullptr);
   void WriteNode(uint32_t page, const CdxNode& node, uint8_t pad);
   // Writes the node when its entries fit one page; false, nothing written,
   // when they do not.
@@ -201,6 +216,9 @@ class CdxFile {
                  uint8_t pad = 0);
   void DropCacheNodes();
   void ForgetNode(uint32_t page);
+  // Keeps a node dropped from the cache during an operation alive until the
+  // operation's outermost Guard ends.
+  void Retire(std::shared_ptr<const CdxNode> node);
   void LoadTags();
   void LoadTagsLocked();
 
@@ -234,19 +252,42 @@ class CdxFile {
     // from the file), and the pad its keys were written with.
     std::unique_ptr<uint8_t[]> bytes;
     uint8_t pad = 0;
+    // Its entries were found to lie within the range its parent gives it on
+    // a walk down the tree (CdxTag::CheckChild).  A node replaced in the
+    // cache starts unchecked; in shared use any change elsewhere empties the
+    // cache, and in exclusive use only this file changes the tree.
+    bool fits_parent = false;
   };
   static size_t CachedBytes(const CachedNode& c);  // rough memory of one entry
   std::unordered_map<uint32_t, CachedNode> nodes_;
   size_t cached_bytes_ = 0;  // rough memory of nodes_
+  // The pages found last, one per slot by page number: a walk down the tree
+  // finds its upper pages here without hashing.  An entry of nodes_ stays
+  // where it is while it lives; its slot is emptied when it goes.
+  struct Recent {
+    uint32_t page = kCdxNoPage;
+    CachedNode* at = nullptr;
+  };
+  static constexpr size_t kRecentSlots = 4096;
+  Recent& RecentSlot(uint32_t page) { return recent_[(page / kCdxPageSize) % kRecentSlots]; }
+  void ForgetRecent(uint32_t page) {
+    Recent& r = RecentSlot(page);
+    if (r.page == page) r = Recent{};
+  }
+  std::array<Recent, kRecentSlots> recent_{};
+  std::vector<std::shared_ptr<const CdxNode>> retired_;  // see Retire
+  bool unkept_fits_parent_ = false;                      // see ReadNode
+  std::shared_ptr<const CdxNode> last_read_;             // the page ReadNode decoded last
 };
 
 template <typename F>
 auto CdxFileForTag::Read(F&& f) -> decltype(f()) {
   return file_->Read(std::forward<F>(f));
 }
-inline std::shared_ptr<const CdxNode> CdxFileForTag::ReadNode(uint32_t page, int key_length,
-                                                              uint8_t pad) {
-  return file_->ReadNode(page, key_length, pad);
+inline const std::shared_ptr<const CdxNode>& CdxFileForTag::ReadNode(uint32_t page, int key_length,
+                                                                     uint8_t pad,
+                                                                     bool** fits_parent) {
+  return file_->ReadNode(page, key_length, pad, fits_parent);
 }
 inline void CdxFileForTag::WriteNode(uint32_t page, const CdxNode& node, uint8_t pad) {
   file_->WriteNode(page, node, pad);
@@ -270,6 +311,7 @@ inline void CdxFileForTag::Misuse(ErrorCode code, const std::string& what) const
 inline CdxHeader& CdxFileForTag::file_header() { return file_->file_header_; }
 inline const CdxHeader& CdxFileForTag::file_header() const { return file_->file_header_; }
 inline uint64_t CdxFileForTag::generation() const { return file_->generation_; }
+inline bool CdxFileForTag::PagesCurrent() { return file_->PagesCurrent(); }
 inline void CdxFileForTag::MarkModified() { file_->modified_ = true; }
 
 }  // namespace storage

@@ -466,11 +466,4 @@ bool DecodeCdxNode(const uint8_t* in, int key_length, uint8_t pad, CdxNode* node
   return true;
 }
 
-int CompareCdxEntry(std::string_view a_key, uint32_t a_recno, std::string_view b_key,
-                    uint32_t b_recno) {
-  int c = a_key.compare(b_key);
-  if (c != 0) return c;
-  return a_recno < b_recno ? -1 : a_recno > b_recno ? 1 : 0;
-}
-
 }  // namespace storage

@@ -14,8 +14,10 @@
 #ifndef PRESTADORES_STORAGE_CDX_NODE_H_
 #define PRESTADORES_STORAGE_CDX_NODE_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,9 +133,47 @@ CdxEdit EncodeCdxLeafEdit(const CdxNode& old, const uint8_t* old_bytes, const Cd
 // (key, record number) order.
 bool DecodeCdxNode(const uint8_t* in, int key_length, uint8_t pad, CdxNode* node, std::string* why);
 
+// Compares n bytes as unsigned bytes: -1, 0 or 1.  Keys are short and
+// compared at every step of a search, so eight bytes go at a time as one
+// big-endian number, without a call.
+inline int CompareCdxBytes(const char* a, const char* b, size_t n) {
+  for (; n >= 8; n -= 8, a += 8, b += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  }
+  if (n >= 4) {
+    uint32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    if (x != y) return __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
+    n -= 4, a += 4, b += 4;
+  }
+  if (n >= 2) {
+    uint16_t x, y;
+    std::memcpy(&x, a, 2);
+    std::memcpy(&y, b, 2);
+    if (x != y) return __builtin_bswap16(x) < __builtin_bswap16(y) ? -1 : 1;
+    n -= 2, a += 2, b += 2;
+  }
+  if (n > 0 && *a != *b) return static_cast<uint8_t>(*a) < static_cast<uint8_t>(*b) ? -1 : 1;
+  return 0;
+}
+
+// Compares keys as strings of unsigned bytes (a key that is the start of
+// the other comes first): -1, 0 or 1.
+inline int CompareCdxKeys(std::string_view a, std::string_view b) {
+  if (int c = CompareCdxBytes(a.data(), b.data(), std::min(a.size(), b.size()))) return c;
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
 // Compares entries by key bytes (unsigned), then record number.
-int CompareCdxEntry(std::string_view a_key, uint32_t a_recno, std::string_view b_key,
-                    uint32_t b_recno);
+inline int CompareCdxEntry(std::string_view a_key, uint32_t a_recno, std::string_view b_key,
+                           uint32_t b_recno) {
+  if (int c = CompareCdxKeys(a_key, b_key)) return c;
+  return a_recno < b_recno ? -1 : a_recno > b_recno ? 1 : 0;
+}
 
 // Little-endian and big-endian helpers shared by the index code.
 inline uint32_t CdxGet32(const uint8_t* p) {

@@ -28,6 +28,14 @@ size_t FirstTrue(size_t n, const F& pred) {
   return lo;
 }
 
+// A binary search over a node's keys goes from one cache line of them to
+// another, each waiting for the one before: asked for all at once, the
+// misses overlap.
+void PrefetchKeys(const CdxNode& node) {
+  const char* keys = node.keys.data();
+  for (size_t at = 0; at < node.keys.size(); at += 64) __builtin_prefetch(keys + at);
+}
+
 }  // namespace
 
 struct CdxTag::Step {
@@ -92,17 +100,25 @@ bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, 
                        const CdxNode* parent, size_t slot) {
   if (depth > kMaxDepth) file_.Corrupt("tree too deep");
   if (++*visits > 64 && uint64_t(*visits) > file_.PageBudget()) file_.Corrupt("node cycle");
-  auto node = file_.ReadNode(page, key_length(), pad_);
-  CheckChild(parent, slot, page, *node);
+  // A plain pointer: the node outlives this read (CdxFile::ReadNode).
+  bool* fits_parent = nullptr;
+  const std::shared_ptr<const CdxNode>& read =
+      file_.ReadNode(page, key_length(), pad_, &fits_parent);
+  const CdxNode* node = read.get();
+  if (!*fits_parent) {
+    CheckChild(parent, slot, page, *node);
+    *fits_parent = parent != nullptr;
+  }
+  PrefetchKeys(*node);
   const size_t n = node->size();
   size_t i = FirstTrue(n, [&](size_t k) { return pred(node->key(k), node->recnos[k]); });
   if (node->leaf()) {
     if (i == n) return false;
-    Place(out, std::move(node), i);
+    Place(out, read, i);
     return true;
   }
   for (; i < n; ++i) {
-    if (FindFirst(node->children[i], depth + 1, pred, out, visits, node.get(), i)) return true;
+    if (FindFirst(node->children[i], depth + 1, pred, out, visits, node, i)) return true;
   }
   return false;
 }
@@ -112,24 +128,31 @@ bool CdxTag::FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, i
                       const CdxNode* parent, size_t slot) {
   if (depth > kMaxDepth) file_.Corrupt("tree too deep");
   if (++*visits > 64 && uint64_t(*visits) > file_.PageBudget()) file_.Corrupt("node cycle");
-  auto node = file_.ReadNode(page, key_length(), pad_);
-  CheckChild(parent, slot, page, *node);
+  bool* fits_parent = nullptr;
+  const std::shared_ptr<const CdxNode>& read =
+      file_.ReadNode(page, key_length(), pad_, &fits_parent);
+  const CdxNode* node = read.get();
+  if (!*fits_parent) {
+    CheckChild(parent, slot, page, *node);
+    *fits_parent = parent != nullptr;
+  }
+  PrefetchKeys(*node);
   const size_t n = node->size();
   // pred is true then false; j is the first entry for which it fails.
   size_t j = FirstTrue(n, [&](size_t k) { return !pred(node->key(k), node->recnos[k]); });
   if (node->leaf()) {
     if (j == 0) return false;
-    Place(out, std::move(node), j - 1);
+    Place(out, read, j - 1);
     return true;
   }
   for (size_t i = std::min(j, n - 1) + 1; i-- > 0;) {
-    if (FindLast(node->children[i], depth + 1, pred, out, visits, node.get(), i)) return true;
+    if (FindLast(node->children[i], depth + 1, pred, out, visits, node, i)) return true;
   }
   return false;
 }
 
-void CdxTag::Place(Cursor* c, std::shared_ptr<const CdxNode> leaf, size_t index) const {
-  c->leaf = std::move(leaf);
+void CdxTag::Place(Cursor* c, const std::shared_ptr<const CdxNode>& leaf, size_t index) const {
+  if (c->leaf != leaf) c->leaf = leaf;
   c->index = index;
   c->generation = file_.generation();
   c->version = file_.file_header().version;
@@ -194,7 +217,7 @@ bool CdxTag::SeekGE(std::string_view prefix, Cursor* c) {
   return file_.Read([&] {
     Refresh();
     int visits = 0;
-    auto at_least = [&](std::string_view k, uint32_t) { return k.compare(prefix) >= 0; };
+    auto at_least = [&](std::string_view k, uint32_t) { return CompareCdxKeys(k, prefix) >= 0; };
     if (FindFirst(header()->root, 0, at_least, c, &visits)) return true;
     c->leaf.reset();
     return false;
@@ -228,6 +251,14 @@ std::optional<CdxEntry> CdxTag::SeekGE(std::string_view prefix) {
 
 CdxTag::Stepped CdxTag::Skip(Cursor* c, int direction) {
   if (c->leaf == nullptr) return Stepped::kStale;
+  // Within the decoded leaf, while it is still the file as it stands: no
+  // Guard, no lookup, only the index moves.
+  if ((direction > 0 ? c->index + 1 < c->leaf->size() : c->index > 0) &&
+      c->generation == file_.generation() && c->version == file_.file_header().version &&
+      file_.PagesCurrent()) {
+    c->index += direction > 0 ? 1 : -1;
+    return Stepped::kMoved;
+  }
   return file_.Read([&] {
     if (c->generation != file_.generation() || c->version != file_.file_header().version) {
       return Stepped::kStale;

@@ -32,7 +32,8 @@ class CdxFileForTag {
 
   template <typename F>
   auto Read(F&& f) -> decltype(f());
-  std::shared_ptr<const CdxNode> ReadNode(uint32_t page, int key_length, uint8_t pad);
+  const std::shared_ptr<const CdxNode>& ReadNode(uint32_t page, int key_length, uint8_t pad,
+                                                 bool** fits_parent = nullptr);
   void WriteNode(uint32_t page, const CdxNode& node, uint8_t pad);
   bool TryWriteNode(uint32_t page, const CdxNode& node, uint8_t pad);
   void ReadHeader(uint32_t offset, CdxHeader* h);
@@ -47,6 +48,9 @@ class CdxFileForTag {
   CdxHeader& file_header();
   const CdxHeader& file_header() const;
   uint64_t generation() const;
+  // Whether decoded pages may be used without a Read of their own (see
+  // CdxFile::PagesCurrent).
+  bool PagesCurrent();
   void MarkModified();
 
   // The file itself, for its public side (CdxFile::Guard).
@@ -133,7 +137,7 @@ class CdxTag {
   // Throws kCorruption when `child`, read from `page` through entry `slot`
   // of `parent`, holds entries outside the range that entry gives it.
   void CheckChild(const CdxNode* parent, size_t slot, uint32_t page, const CdxNode& child) const;
-  void Place(Cursor* c, std::shared_ptr<const CdxNode> leaf, size_t index) const;
+  void Place(Cursor* c, const std::shared_ptr<const CdxNode>& leaf, size_t index) const;
   static std::optional<CdxEntry> EntryAt(bool found, const Cursor& c);
   struct ScanState;
 

@@ -54,6 +54,9 @@ class FileBackend {
   // A descriptor whose shared mapping shows the file's current bytes, or -1
   // when no mapping of this file does (memory files, network files).
   virtual int MapDescriptor() const { return -1; }
+  // A hint that the bytes at `offset` will be read soon; never reads, never
+  // fails (see BlockFile::Prefetch).
+  virtual void Prefetch(uint64_t offset) const { (void)offset; }
 
  protected:
   friend class MappedFile;  // passes changes on to the file under it

@@ -36,6 +36,11 @@ class MappedFile final : public FileBackend {
   ~MappedFile() override;
 
   bool ReadAt(uint64_t offset, void* dst, size_t n, size_t* got, int* error) override;
+  // A prefetch of a mapped page touches nothing: a page cut from the file
+  // meanwhile is not read, so it cannot stop the process.
+  void Prefetch(uint64_t offset) const override {
+    if (offset < map_valid_) __builtin_prefetch(map_ + offset);
+  }
   bool Size(uint64_t* size, int* error) override { return file_->Size(size, error); }
   bool TryLock(uint64_t byte, bool write, int* error) override {
     return file_->TryLock(byte, write, error);

@@ -282,10 +282,6 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
   return wa;
 }
 
-uint64_t WorkArea::RecordOffset(uint32_t recno) const {
-  return header_.header_length + static_cast<uint64_t>(recno - 1) * header_.record_length;
-}
-
 ErrorAction WorkArea::IoError(const char* op, ErrorCode code) {
   // Throws unless retried; the caller then repeats its step.
   return ctx_->Raise(Error::Io(code, op, file_.path(),
@@ -334,6 +330,16 @@ uint32_t WorkArea::RECCOUNT() {
 }
 
 bool WorkArea::Load(uint32_t recno) {
+  if (recno >= 1 && recno <= count_) {
+    // A record the cache holds: copied from it in place.
+    if (const uint8_t* in = file_.Loaded(RecordOffset(recno), buf_.size())) {
+      std::memcpy(buf_.data(), in, buf_.size());
+      orig_.assign(in, in + buf_.size());
+      recno_ = recno;
+      eof_ = false;
+      return true;
+    }
+  }
   if (recno < 1) return false;
   // Shared: the count only grows while others have the table open, so it is
   // read again only when a record lies beyond it.

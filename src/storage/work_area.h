@@ -253,7 +253,9 @@ class WorkArea {
   // False, after raising kNotLocked, when a shared record is not locked.
   bool CheckLocked(const char* op);
   void Corrupt(const char* op, const std::string& what);
-  uint64_t RecordOffset(uint32_t recno) const;
+  uint64_t RecordOffset(uint32_t recno) const {
+    return header_.header_length + static_cast<uint64_t>(recno - 1) * header_.record_length;
+  }
   const FieldDef* Field(std::string_view name, const char* op);
   int FindField(std::string_view name) const;
   // Notes `i` as the last field found; returns it.
@@ -297,6 +299,12 @@ class WorkArea {
   // Lands on the first visible record from the order's cursor on (in
   // `direction`).
   bool CursorLand(CdxTag* tag, const CdxFile* file, bool placed, int direction);
+  // Records read in tag order lie all over the table: the ones a few
+  // entries further along the cursor's leaf are asked for ahead, so that
+  // their cache misses overlap the work on the records before them.
+  void PrefetchAhead(int direction);
+  static constexpr size_t kPrefetchAhead = 8;
+  static constexpr uint64_t kPrefetchFrom = 4u << 20;  // bytes of records
   // Throws kCorruption naming `file` when an entry's record is not in the
   // table.
   void CheckEntry(const CdxFile* file, uint32_t recno);

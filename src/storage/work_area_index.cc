@@ -217,9 +217,32 @@ void WorkArea::CheckEntry(const CdxFile* file, uint32_t recno) {
                                            " records), rebuild it"));
 }
 
+void WorkArea::PrefetchAhead(int direction) {
+  // A table that stays in the processor's caches gains nothing from it.
+  if (static_cast<uint64_t>(count_) * header_.record_length < kPrefetchFrom) return;
+  const CdxTag::Cursor& c = order_.cursor();
+  const uint32_t* recnos = c.leaf->recnos.data();
+  const size_t n = c.leaf->recnos.size();
+  if (direction > 0) {
+    // The entry that has just come within reach; on entering a leaf, every
+    // one up to it.
+    const size_t to = c.index + kPrefetchAhead;
+    for (size_t i = c.index == 0 ? 1 : to; i <= to && i < n; ++i) {
+      file_.Prefetch(RecordOffset(recnos[i]));
+    }
+  } else if (c.index > 0) {
+    const size_t to = c.index > kPrefetchAhead ? c.index - kPrefetchAhead : 0;
+    for (size_t i = c.index + 1 == n ? c.index - 1 : to; i >= to && i < c.index; --i) {
+      file_.Prefetch(RecordOffset(recnos[i]));
+      if (i == 0) break;
+    }
+  }
+}
+
 bool WorkArea::CursorLand(CdxTag* tag, const CdxFile* file, bool placed, int direction) {
   order_.Forget();
   while (placed) {
+    PrefetchAhead(direction);
     CheckEntry(file, order_.cursor().recno());
     if (LoadVisible(order_.cursor().recno())) {
       order_.Stand(tag, recno_);

@@ -241,6 +241,33 @@ TEST_F(CdxTest, InsertsAndRemovesLikeASortedSet) {
   }
 }
 
+// Keys are compared in chunks of eight, four, two and one byte; the order
+// must be that of unsigned bytes whatever the length and wherever the first
+// difference lies, and a key that starts another comes before it.
+TEST(CdxKeyCompareTest, OrdersLikeUnsignedBytes) {
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (size_t n = 0; n <= 19; ++n) {
+    const std::string base(n, '\x7f');
+    for (size_t at = 0; at < n; ++at) {
+      for (char other : {'\x00', '\x7e', '\x80', '\xff'}) {
+        // The bytes after the first difference lean the other way.
+        std::string b = base;
+        b[at] = other;
+        for (size_t i = at + 1; i < n; ++i)
+          b[i] = static_cast<uint8_t>(other) < 0x7f ? '\xff' : '\x00';
+        const int want = sign(std::memcmp(base.data(), b.data(), n));
+        EXPECT_EQ(CompareCdxBytes(base.data(), b.data(), n), want) << n << " at " << at;
+        EXPECT_EQ(CompareCdxBytes(b.data(), base.data(), n), -want) << n << " at " << at;
+      }
+    }
+    EXPECT_EQ(CompareCdxBytes(base.data(), base.data(), n), 0);
+    if (n > 0) {
+      EXPECT_EQ(CompareCdxKeys(base.substr(0, n - 1), base), -1);
+      EXPECT_EQ(CompareCdxEntry(base, 2, base, 1), 1);
+    }
+  }
+}
+
 // A leaf written again after a change is edited where it changed; the bytes
 // must be those of encoding the whole leaf afresh, and so must the answer
 // whether it still fits its page.
