@@ -5,7 +5,12 @@
 //   Envio_Ours        pack, copy in "Clave" order into a temporary file,
 //                     flush it to disk, read it back and check it, rename
 //   EnvioCopy_Ours    pack, copy in "Clave" order, flush, rename: no check
-//   Envio_Shapelib    the live records copied to a new file (record order)
+//   Envio_Shapelib    the same file made with shapelib's DBF functions: the
+//                     live records sorted by the month's key, written to a
+//                     new file, flushed to disk, read back and checked
+//                     against the month and by each line's integrity code
+//   Envio_ShapelibCopyOnly  the live records copied to a new file, record order,
+//                     nothing else (the earlier peer, kept for comparison)
 //   CopiaAutomatica   the copy of the data "Genera Archivo" makes before the
 //                     pack: an installation holding the month, archived
 //                     whole and verified into its Copias folder
@@ -17,9 +22,13 @@
 #include <shapefil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/copias/automaticas.h"
 #include "app/envio/archivo_envio.h"
@@ -131,7 +140,76 @@ void BM_EnvioCopy_Ours(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 
+// Key of a record as the month's tag makes it: STR(CODLOC,4)+STR(NROBONO,8).
+std::string ClaveShapelib(DBFHandle in, int i, int codloc, int nrobono) {
+  char key[16];
+  std::snprintf(key, sizeof key, "%4d%8d", DBFReadIntegerAttribute(in, i, codloc),
+                DBFReadIntegerAttribute(in, i, nrobono));
+  return key;
+}
+
+bool EnvioShapelib(const std::string& from, const std::string& temp, const std::string& to) {
+  DBFHandle in = DBFOpen(from.c_str(), "rb");
+  const int codloc = DBFGetFieldIndex(in, "CODLOC");
+  const int nrobono = DBFGetFieldIndex(in, "NROBONO");
+  std::vector<std::pair<std::string, int>> order;
+  for (int i = 0, n = DBFGetRecordCount(in); i < n; ++i) {
+    if (!DBFIsRecordDeleted(in, i)) order.emplace_back(ClaveShapelib(in, i, codloc, nrobono), i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  DBFHandle out = DBFCloneEmpty(in, temp.c_str());
+  int length = 1;  // the deletion mark, then the fields
+  size_t crc_at = 0, crc_width = 0;
+  for (int f = 0; f < DBFGetFieldCount(in); ++f) {
+    char name[XBASE_FLDNAME_LEN_READ + 1];
+    int width = 0;
+    DBFGetFieldInfo(in, f, name, &width, nullptr);
+    if (std::strcmp(name, "CRC") == 0) {
+      crc_at = static_cast<size_t>(length);
+      crc_width = static_cast<size_t>(width);
+    }
+    length += width;
+  }
+  for (size_t w = 0; w < order.size(); ++w) {
+    DBFWriteTuple(out, static_cast<int>(w), const_cast<char*>(DBFReadTuple(in, order[w].second)));
+  }
+  DBFClose(out);
+  const int fd = ::open(temp.c_str(), O_RDONLY);
+  ::fsync(fd);
+  ::close(fd);
+  // Read back: every record as in the month, and each line's code right.
+  DBFHandle back = DBFOpen(temp.c_str(), "rb");
+  bool ok = back != nullptr && DBFGetRecordCount(back) == static_cast<int>(order.size());
+  const int f_nro = DBFGetFieldIndex(back, "NROBONO"), f_hora = DBFGetFieldIndex(back, "HORA"),
+            f_imp = DBFGetFieldIndex(back, "IMPORTE"), f_cod = DBFGetFieldIndex(back, "CODIGO");
+  std::string record;
+  for (size_t r = 0; ok && r < order.size(); ++r) {
+    const int i = static_cast<int>(r);
+    record.assign(DBFReadTuple(back, i), static_cast<size_t>(length));
+    ok = std::memcmp(record.data(), DBFReadTuple(in, order[r].second), record.size()) == 0 &&
+         app::CodigoIntegridad(
+             DBFReadDoubleAttribute(back, i, f_nro), DBFReadDoubleAttribute(back, i, f_hora),
+             DBFReadDoubleAttribute(back, i, f_imp), DBFReadDoubleAttribute(back, i, f_cod)) ==
+             std::string_view(record).substr(crc_at, crc_width);
+  }
+  if (back != nullptr) DBFClose(back);
+  DBFClose(in);
+  return ok && std::rename(temp.c_str(), to.c_str()) == 0;
+}
+
 void BM_Envio_Shapelib(benchmark::State& state) {
+  const std::string from = Fixture() + ".dbf";
+  // shapelib gives every file it makes the extension .dbf.
+  const std::string temp = Dir() / "envio_shp_tmp.dbf";
+  const std::string to = Dir() / "envio_shp.dbf";
+  for (auto _ : state) {
+    if (!EnvioShapelib(from, temp, to)) state.SkipWithError("the copy read back differs");
+  }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_Envio_ShapelibCopyOnly(benchmark::State& state) {
   const std::string from = Fixture() + ".dbf";
   const std::string to = Dir() / "copia_shp.dbf";
   for (auto _ : state) bench::CopyLiveShapelib(from, to);
@@ -157,6 +235,7 @@ void BM_CopiaAutomatica(benchmark::State& state) {
 BENCHMARK(BM_Envio_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvioCopy_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Envio_Shapelib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Envio_ShapelibCopyOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopiaAutomatica)->Unit(benchmark::kMillisecond);
 
 }  // namespace
