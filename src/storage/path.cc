@@ -79,7 +79,7 @@ std::string ResolvePath(std::string_view path, std::string_view default_ext) {
   std::string out;
   size_t i = 0;
   if (!p.empty() && IsSep(p[0])) {
-    out = "/";
+    out.assign(1, '/');
     i = 1;  // parts[0] is the empty name before the leading separator
   }
   for (; i < parts.size(); ++i) {
@@ -94,7 +94,7 @@ std::string ResolvePath(std::string_view path, std::string_view default_ext) {
       out += "/" + name;
     }
   }
-  if (out.empty()) out = ".";
+  if (out.empty()) out.assign(1, '.');
   return out;
 }
 

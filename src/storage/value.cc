@@ -26,7 +26,7 @@ bool Date::valid() const {
 
 std::string Date::ToDbf() const {
   if (empty() || !valid()) return std::string(8, ' ');
-  char buf[16];
+  char buf[40];  // room for any int, though valid() bounds them to 8 digits
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", year, month, day);
   return std::string(buf, 8);
 }

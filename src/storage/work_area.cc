@@ -693,8 +693,8 @@ void WorkArea::DBAPPEND() {
     ctx_->neterr = true;
     return;
   }
-  std::vector<uint8_t> blank(buf_.size() + 1, ' ');
-  blank.back() = kEofByte;
+  std::vector<uint8_t> blank(buf_.size(), ' ');
+  blank.push_back(kEofByte);
   uint8_t c[4];
   PutU32(c, recno);
   bool ok = file_.Write(RecordOffset(recno), blank.data(), blank.size()) && file_.Write(4, c, 4);
