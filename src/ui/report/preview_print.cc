@@ -188,9 +188,10 @@ std::optional<bool> WriteListedPages(TPrinter* device, QPrinter* printer, int fr
 bool PrintPages(TPrinter* device, int from, int to, const std::function<bool(int)>& on_page,
                 QPrinter* onto) {
   QPrinter* printer = onto ? onto : device->printer();
-  // A PDF file is written from the pages' lists when they say every page,
-  // else by playing the pages back as on any printer.
-  if (onto == nullptr && printer->outputFormat() == QPrinter::PdfFormat &&
+  // A PDF file (one the user saves, or the file a print job is spooled
+  // into) is written from the pages' lists when they say every page, else
+  // by playing the pages back as on any printer.
+  if (printer->outputFormat() == QPrinter::PdfFormat &&
       !printer->outputFileName().isEmpty() && device->Sayable(from, to)) {
     if (std::optional<bool> written = WriteListedPages(device, printer, from, to, on_page)) {
       return *written;

@@ -68,9 +68,10 @@ QString PendingPdfName(const QString& file);
 // sent; false stops the job there (aborted on a printer).  `onto`, when
 // given, takes the pages in place of the device's printer.  Returns false
 // when the printer cannot be started or the job was stopped.
-// On the device's own printer set to a PDF file, pages whose lists say them
-// all are written from the lists (PdfWriter), placed the same way; when a
-// page cannot be said so, the whole range is played back instead.
+// On a printer set to a PDF file (the device's own, or `onto`: the spool
+// file of a print job), pages whose lists say them all are written from the
+// lists (PdfWriter), placed the same way; when a page cannot be said so,
+// the whole range is played back instead.
 bool PrintPages(TPrinter* device, int from, int to, const std::function<bool(int)>& on_page = {},
                 QPrinter* onto = nullptr);
 
