@@ -95,21 +95,27 @@ void CdxTag::CheckChild(const CdxNode* parent, size_t slot, uint32_t page,
   if (!fits) file_.Corrupt("keys of page " + std::to_string(page) + " out of their parent's order");
 }
 
-template <typename Pred>
-bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
-                       const CdxNode* parent, size_t slot) {
+const std::shared_ptr<const CdxNode>& CdxTag::Visit(uint32_t page, int depth, int* visits,
+                                                    const CdxNode* parent, size_t slot) {
   if (depth > kMaxDepth) file_.Corrupt("tree too deep");
   if (++*visits > 64 && uint64_t(*visits) > file_.PageBudget()) file_.Corrupt("node cycle");
-  // A plain pointer: the node outlives this read (CdxFile::ReadNode).
   bool* fits_parent = nullptr;
   const std::shared_ptr<const CdxNode>& read =
       file_.ReadNode(page, key_length(), pad_, &fits_parent);
-  const CdxNode* node = read.get();
   if (!*fits_parent) {
-    CheckChild(parent, slot, page, *node);
+    CheckChild(parent, slot, page, *read);
     *fits_parent = parent != nullptr;
   }
-  PrefetchKeys(*node);
+  PrefetchKeys(*read);
+  return read;
+}
+
+template <typename Pred>
+bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
+                       const CdxNode* parent, size_t slot) {
+  const std::shared_ptr<const CdxNode>& read = Visit(page, depth, visits, parent, slot);
+  // A plain pointer: the node outlives this read (CdxFile::ReadNode).
+  const CdxNode* node = read.get();
   const size_t n = node->size();
   size_t i = FirstTrue(n, [&](size_t k) { return pred(node->key(k), node->recnos[k]); });
   if (node->leaf()) {
@@ -126,17 +132,9 @@ bool CdxTag::FindFirst(uint32_t page, int depth, const Pred& pred, Cursor* out, 
 template <typename Pred>
 bool CdxTag::FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
                       const CdxNode* parent, size_t slot) {
-  if (depth > kMaxDepth) file_.Corrupt("tree too deep");
-  if (++*visits > 64 && uint64_t(*visits) > file_.PageBudget()) file_.Corrupt("node cycle");
-  bool* fits_parent = nullptr;
-  const std::shared_ptr<const CdxNode>& read =
-      file_.ReadNode(page, key_length(), pad_, &fits_parent);
+  const std::shared_ptr<const CdxNode>& read = Visit(page, depth, visits, parent, slot);
+  // A plain pointer: the node outlives this read (CdxFile::ReadNode).
   const CdxNode* node = read.get();
-  if (!*fits_parent) {
-    CheckChild(parent, slot, page, *node);
-    *fits_parent = parent != nullptr;
-  }
-  PrefetchKeys(*node);
   const size_t n = node->size();
   // pred is true then false; j is the first entry for which it fails.
   size_t j = FirstTrue(n, [&](size_t k) { return !pred(node->key(k), node->recnos[k]); });

@@ -134,6 +134,13 @@ class CdxTag {
   template <typename Pred>
   bool FindLast(uint32_t page, int depth, const Pred& pred, Cursor* out, int* visits,
                 const CdxNode* parent = nullptr, size_t slot = 0);
+  // The node at `page` on the way down from entry `slot` of `parent`, for
+  // FindFirst and FindLast: the depth and the count of pages visited
+  // bounded, the node checked against its parent once while both stay
+  // decoded, its keys fetched ahead.  The reference lives as long as the
+  // read does (CdxFile::ReadNode).
+  const std::shared_ptr<const CdxNode>& Visit(uint32_t page, int depth, int* visits,
+                                              const CdxNode* parent, size_t slot);
   // Throws kCorruption when `child`, read from `page` through entry `slot`
   // of `parent`, holds entries outside the range that entry gives it.
   void CheckChild(const CdxNode* parent, size_t slot, uint32_t page, const CdxNode& child) const;
