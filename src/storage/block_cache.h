@@ -39,6 +39,15 @@ class BlockCache {
     const Slot& s = slots_[static_cast<size_t>(block) & (slots_.size() - 1)];
     return s.block == static_cast<int64_t>(block) ? s.data + in : nullptr;
   }
+  // Brings the bytes [offset, offset + n) that cached blocks hold towards
+  // the processor (see PrefetchLines); loads nothing.
+  void Prefetch(uint64_t offset, size_t n) const {
+    if (n == 0) return;
+    if (const uint8_t* all = Loaded(offset, n)) return PrefetchLines(all, n);
+    // Across two blocks (or a part not cached): each end on its own.
+    if (const uint8_t* first = Loaded(offset, 1)) PrefetchLines(first, 1);
+    if (const uint8_t* last = Loaded(offset + n - 1, 1)) PrefetchLines(last, 1);
+  }
   bool Write(FileBackend& file, uint64_t offset, const void* src, size_t n, int* error);
   void MarkBeforeWriteBack(uint64_t offset, uint8_t byte);
   // Writes the changed blocks; with `last_block`, that block goes last.
@@ -56,7 +65,7 @@ class BlockCache {
   // page each; many of them keep a large table's working set (up to 64 MiB,
   // allocated as blocks are first used).
   static constexpr size_t kBlockSize = 4 * 1024;
-  static constexpr size_t kSlots = 16384;
+  static constexpr size_t kSlots = 32768;
   // Slots of a file just cached; the table doubles as blocks further in are
   // used, up to kSlots.
   static constexpr size_t kFirstSlots = 64;

@@ -100,14 +100,14 @@ class BlockFile {
   const uint8_t* Loaded(uint64_t offset, size_t n) const {
     return cache_ != nullptr ? cache_->Loaded(offset, n) : nullptr;
   }
-  // A hint that the bytes at `offset` will be read soon: their cached block
-  // or mapped page is brought towards the processor.  Never reads the file,
-  // never fails.
-  void Prefetch(uint64_t offset) const {
+  // A hint that the n bytes at `offset` will be read soon: each cache line
+  // of them, in its cached block or mapped page, is brought towards the
+  // processor.  Never reads the file, never fails.
+  void Prefetch(uint64_t offset, size_t n) const {
     if (cache_ != nullptr) {
-      if (const uint8_t* in = cache_->Loaded(offset, 1)) __builtin_prefetch(in);
+      cache_->Prefetch(offset, n);
     } else if (file_ != nullptr) {
-      file_->Prefetch(offset);
+      file_->Prefetch(offset, n);
     }
   }
   // Reads exactly n bytes; false on short read or error.

@@ -28,6 +28,20 @@
 
 namespace storage {
 
+// Asks for the cache lines of the n bytes at `p` ahead of their use: those
+// of the first, middle and last byte, which are every line of up to 192
+// bytes (a record of a few dozen bytes seldom sits in one line).
+inline void PrefetchLines(const uint8_t* p, size_t n) {
+  if (n == 0) return;
+  __builtin_prefetch(p);
+  if (n > 128) __builtin_prefetch(p + n / 2);
+  __builtin_prefetch(p + n - 1);
+  // The compiler takes a function that only prefetches for one without
+  // effect and may drop calls to it, with the prefetches; this empty
+  // statement counts as an effect.
+  asm volatile("" : : "r"(p));
+}
+
 class FileBackend {
  public:
   virtual ~FileBackend() = default;
@@ -54,9 +68,12 @@ class FileBackend {
   // A descriptor whose shared mapping shows the file's current bytes, or -1
   // when no mapping of this file does (memory files, network files).
   virtual int MapDescriptor() const { return -1; }
-  // A hint that the bytes at `offset` will be read soon; never reads, never
-  // fails (see BlockFile::Prefetch).
-  virtual void Prefetch(uint64_t offset) const { (void)offset; }
+  // A hint that the n bytes at `offset` will be read soon; never reads,
+  // never fails (see BlockFile::Prefetch).
+  virtual void Prefetch(uint64_t offset, size_t n) const {
+    (void)offset;
+    (void)n;
+  }
 
  protected:
   friend class MappedFile;  // passes changes on to the file under it

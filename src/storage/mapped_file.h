@@ -19,6 +19,7 @@
 #ifndef PRESTADORES_STORAGE_MAPPED_FILE_H_
 #define PRESTADORES_STORAGE_MAPPED_FILE_H_
 
+#include <algorithm>
 #include <memory>
 
 #include "storage/file_backend.h"
@@ -38,8 +39,9 @@ class MappedFile final : public FileBackend {
   bool ReadAt(uint64_t offset, void* dst, size_t n, size_t* got, int* error) override;
   // A prefetch of a mapped page touches nothing: a page cut from the file
   // meanwhile is not read, so it cannot stop the process.
-  void Prefetch(uint64_t offset) const override {
-    if (offset < map_valid_) __builtin_prefetch(map_ + offset);
+  void Prefetch(uint64_t offset, size_t n) const override {
+    if (offset < map_valid_)
+      PrefetchLines(map_ + offset, std::min<uint64_t>(n, map_valid_ - offset));
   }
   bool Size(uint64_t* size, int* error) override { return file_->Size(size, error); }
   bool TryLock(uint64_t byte, bool write, int* error) override {

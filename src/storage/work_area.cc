@@ -268,7 +268,7 @@ std::unique_ptr<WorkArea> WorkArea::Open(Context* ctx, std::string_view path,
     wa->field_keys_.push_back(key);
   }
   wa->buf_.assign(rl, ' ');
-  wa->orig_ = wa->buf_;
+  wa->orig_ = wa->buf_;  // sized as the buffer; see HoldOrig
 
   // The structural index opens with its table whenever its file exists.
   std::string structural = ResolvePath(DirName(resolved) + BaseName(resolved) + ".cdx");
@@ -334,7 +334,7 @@ bool WorkArea::Load(uint32_t recno) {
     // A record the cache holds: copied from it in place.
     if (const uint8_t* in = file_.Loaded(RecordOffset(recno), buf_.size())) {
       std::memcpy(buf_.data(), in, buf_.size());
-      orig_.assign(in, in + buf_.size());
+      ReleaseOrig();
       recno_ = recno;
       eof_ = false;
       return true;
@@ -362,7 +362,7 @@ bool WorkArea::Load(uint32_t recno) {
   }
   recno_ = recno;
   eof_ = false;
-  orig_ = buf_;
+  ReleaseOrig();
   return true;
 }
 
@@ -386,7 +386,7 @@ bool WorkArea::LoadStep(uint32_t recno, int direction) {
   std::memcpy(buf_.data(), run_.data() + static_cast<size_t>(recno - run_first_) * rl, rl);
   recno_ = recno;
   eof_ = false;
-  orig_ = buf_;
+  ReleaseOrig();
   return true;
 }
 
@@ -394,6 +394,7 @@ void WorkArea::SetEof() {
   RefreshCount();
   recno_ = count_ + 1;
   eof_ = true;
+  HoldOrig();
   std::fill(buf_.begin(), buf_.end(), ' ');
 }
 
@@ -675,7 +676,7 @@ void WorkArea::DBAPPEND() {
     recno_ = count_;
     eof_ = false;
     std::fill(buf_.begin(), buf_.end(), ' ');
-    orig_ = buf_;
+    ReleaseOrig();
     dirty_ = true;
     key_pending_ = true;  // the keys go in when the record is written
     changed_ = true;
@@ -711,7 +712,7 @@ void WorkArea::DBAPPEND() {
   recno_ = recno;
   eof_ = false;
   std::fill(buf_.begin(), buf_.end(), ' ');
-  orig_ = buf_;
+  ReleaseOrig();
   changed_ = true;
   // The keys go in when the record is written (at the latest on DBUNLOCK),
   // so that other work areas find it by its real key.
@@ -723,6 +724,7 @@ void WorkArea::DBDELETE() {
   CheckWritable("DBDELETE");
   if (eof_ || !CheckLocked("DBDELETE")) return;
   if (buf_[0] != '*') {
+    HoldOrig();
     buf_[0] = '*';
     dirty_ = true;
   }
@@ -732,6 +734,7 @@ void WorkArea::DBRECALL() {
   CheckWritable("DBRECALL");
   if (eof_ || !CheckLocked("DBRECALL")) return;
   if (buf_[0] != ' ') {
+    HoldOrig();
     buf_[0] = ' ';
     dirty_ = true;
   }
@@ -843,6 +846,7 @@ void WorkArea::StoreField(const FieldDef& f, std::string_view bytes) {
   size_t n = std::min(w, bytes.size());
   if (std::memcmp(dst, bytes.data(), n) != 0 ||
       std::any_of(dst + n, dst + w, [](uint8_t c) { return c != ' '; })) {
+    HoldOrig();
     std::memcpy(dst, bytes.data(), n);
     std::memset(dst + n, ' ', w - n);
     dirty_ = true;

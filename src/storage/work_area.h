@@ -33,6 +33,7 @@
 #define PRESTADORES_STORAGE_WORK_AREA_H_
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -276,6 +277,19 @@ class WorkArea {
                             static_cast<size_t>(f.width));
   }
   void StoreField(const FieldDef& f, std::string_view bytes);
+  // The record as last read or written (see orig_).
+  std::string_view OrigBytes() const {
+    const std::vector<uint8_t>& v = orig_held_ ? orig_ : buf_;
+    return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
+  }
+  // Keeps the record as read before the buffer's first change.
+  void HoldOrig() {
+    if (orig_held_) return;
+    std::memcpy(orig_.data(), buf_.data(), buf_.size());
+    orig_held_ = true;
+  }
+  // The buffer is now the record as read or written.
+  void ReleaseOrig() { orig_held_ = false; }
 
   // How long an append waits for another appender to finish its header
   // write.
@@ -303,7 +317,7 @@ class WorkArea {
   // entries further along the cursor's leaf are asked for ahead, so that
   // their cache misses overlap the work on the records before them.
   void PrefetchAhead(int direction);
-  static constexpr size_t kPrefetchAhead = 8;
+  static constexpr size_t kPrefetchAhead = 32;
   static constexpr uint64_t kPrefetchFrom = 4u << 20;  // bytes of records
   // Throws kCorruption naming `file` when an entry's record is not in the
   // table.
@@ -332,7 +346,10 @@ class WorkArea {
   bool dirty_ = false;    // buffer differs from the file
   bool changed_ = false;  // the table changed since the header was written
   std::vector<uint8_t> buf_;
-  std::vector<uint8_t> orig_;  // the record as last read or written: its keys are in the tags
+  // The record as last read or written, whose keys are in the tags: buf_
+  // itself until the first change to the buffer (HoldOrig), then orig_.
+  std::vector<uint8_t> orig_;
+  bool orig_held_ = false;
   // Records run_first_ to run_first_ + run_count_ - 1 as on file, read ahead
   // for steps in record order (exclusive use only; see LoadStep).
   std::vector<uint8_t> run_;

@@ -169,7 +169,7 @@ std::vector<CdxFile*> WorkArea::Indexes() const { return order_.Files(); }
 void WorkArea::UpdateKeys() {
   if (!order_.indexes().empty() && !eof_) {
     std::string_view now(reinterpret_cast<const char*>(buf_.data()), buf_.size());
-    std::string_view before(reinterpret_cast<const char*>(orig_.data()), orig_.size());
+    std::string_view before = OrigBytes();
     std::string new_key, old_key;
     for (auto& index : order_.indexes()) {
       // All tags of one file in one change (one lock, one counter update);
@@ -196,13 +196,12 @@ void WorkArea::UpdateKeys() {
       });
     }
   }
-  orig_ = buf_;
+  ReleaseOrig();
   key_pending_ = false;
 }
 
 std::string WorkArea::CurrentKey(const IndexOrder::BoundTag& t) const {
-  return t.expr.Evaluate(
-      std::string_view(reinterpret_cast<const char*>(orig_.data()), orig_.size()));
+  return t.expr.Evaluate(OrigBytes());
 }
 
 bool WorkArea::LoadVisible(uint32_t recno) { return Load(recno) && !Hidden(); }
@@ -228,12 +227,12 @@ void WorkArea::PrefetchAhead(int direction) {
     // one up to it.
     const size_t to = c.index + kPrefetchAhead;
     for (size_t i = c.index == 0 ? 1 : to; i <= to && i < n; ++i) {
-      file_.Prefetch(RecordOffset(recnos[i]));
+      file_.Prefetch(RecordOffset(recnos[i]), header_.record_length);
     }
   } else if (c.index > 0) {
     const size_t to = c.index > kPrefetchAhead ? c.index - kPrefetchAhead : 0;
     for (size_t i = c.index + 1 == n ? c.index - 1 : to; i >= to && i < c.index; --i) {
-      file_.Prefetch(RecordOffset(recnos[i]));
+      file_.Prefetch(RecordOffset(recnos[i]), header_.record_length);
       if (i == 0) break;
     }
   }
@@ -271,8 +270,33 @@ void WorkArea::TagStep(int direction) {
     return;
   }
   CdxTag* tag = order_.controlling()->tag;
+  // The common step: the next entry in the decoded leaf, a record the table
+  // holds and shows.  Anything else (a record hidden or unreadable, the end
+  // of the leaf, a changed file) goes the whole way below, from where this
+  // left the cursor.
+  bool from_here = false;
+  if (order_.StandsOn(tag, recno_) && tag->StepInLeaf(&order_.cursor(), direction)) {
+    const uint32_t recno = order_.cursor().recno();
+    order_.Forget();
+    from_here = true;
+    if (recno <= count_) {
+      PrefetchAhead(direction);
+      if (LoadVisible(recno)) {
+        order_.Stand(tag, recno_);
+        return;
+      }
+    }
+  }
   const CdxFile* file = order_.FileOf(order_.controlling());
   bool landed = Guard("DBSKIP", [&] {
+    if (from_here) {
+      // The cursor's entry was looked at above: checked again when it
+      // names no record of the table, else passed.  A retry goes by value.
+      from_here = false;
+      const uint32_t recno = order_.cursor().recno();
+      if (recno > count_) return CursorLand(tag, file, true, direction);
+      return CursorLand(tag, file, order_.Skip(tag, file, direction), direction);
+    }
     CdxTag::Stepped stepped = CdxTag::Stepped::kStale;
     if (order_.StandsOn(tag, recno_)) stepped = tag->Skip(&order_.cursor(), direction);
     bool placed = stepped == CdxTag::Stepped::kMoved;
