@@ -1,12 +1,15 @@
 #include "storage/bus_guard.h"
 
-#include <setjmp.h>
 #include <signal.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace storage::bus_guard {
 
@@ -15,8 +18,14 @@ namespace {
 // The copy under way on this thread, if any: where it jumps back to and the
 // source bytes it covers.  Initial-exec storage, which a handler may read
 // without any call into the dynamic linker.
+// Where a copy jumps back to: the frame, the place and the stack of the
+// compiler's own non-local jump, cheaper than sigsetjmp's full register
+// save (the handler runs with the signal mask of the copy, SA_NODEFER, so
+// no mask needs putting back either).
+using JumpBack = void* [5];
+
 struct Guarded {
-  sigjmp_buf* back;
+  JumpBack* back;
   uintptr_t begin, end;
 };
 __attribute__((tls_model("initial-exec"))) thread_local Guarded* volatile current = nullptr;
@@ -30,7 +39,12 @@ void OnBusError(int sig, siginfo_t* info, void* context) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
   if (g != nullptr && at >= g->begin && at < g->end) {
     current = nullptr;
-    siglongjmp(*g->back, 1);
+#if defined(__SANITIZE_ADDRESS__)
+    // The frames jumped over are given back to the address checker, as its
+    // own siglongjmp would.
+    __asan_handle_no_return();
+#endif
+    __builtin_longjmp(*g->back, 1);
   }
   if (previous.sa_flags & SA_SIGINFO) {
     previous.sa_sigaction(sig, info, context);
@@ -69,9 +83,9 @@ void Release() {
 }
 
 bool Copy(void* dst, const void* src, size_t n) {
-  sigjmp_buf back;
+  JumpBack back;
   Guarded g{&back, reinterpret_cast<uintptr_t>(src), reinterpret_cast<uintptr_t>(src) + n};
-  if (sigsetjmp(back, 0) != 0) return false;
+  if (__builtin_setjmp(back) != 0) return false;
   current = &g;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   std::memcpy(dst, src, n);

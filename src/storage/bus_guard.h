@@ -4,7 +4,7 @@
 // instead of killing the process.
 //
 // The handler does no work of its own: on a bus error inside a guarded copy
-// it jumps (siglongjmp) straight back to where that copy began, on the same
+// it jumps straight back to where that copy began, on the same
 // thread, which then returns false.  The copy's partial result is thrown
 // away, and nothing the copy interrupts holds a lock or memory.  Any other
 // bus error goes on to the handler that was there before ours.
