@@ -1,8 +1,12 @@
 #include "storage/block_cache.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace storage {
 
@@ -13,18 +17,51 @@ namespace {
 // than the reads that fill it.  Bounded; guarded for callers on several
 // threads.
 std::mutex spare_mutex;
-std::vector<std::unique_ptr<uint8_t[]>> spare_arenas;
-constexpr size_t kMaxSpareArenas = 64;  // 16 MiB
+std::vector<uint8_t*> spare_small, spare_large;
+constexpr size_t kMaxSpareSmall = 64;  // 16 MiB
+constexpr size_t kMaxSpareLarge = 8;   // 16 MiB
 
 }  // namespace
+
+BlockCache::Arena BlockCache::TakeArena(bool large) {
+  {
+    std::lock_guard<std::mutex> lock(spare_mutex);
+    std::vector<uint8_t*>& spares = large ? spare_large : spare_small;
+    if (!spares.empty()) {
+      uint8_t* data = spares.back();
+      spares.pop_back();
+      return Arena{data, large};
+    }
+  }
+  if (!large) return Arena{new uint8_t[kArenaBlocks * kBlockSize], false};
+  constexpr size_t kBytes = kLargeArenaBlocks * kBlockSize;
+  void* at = std::aligned_alloc(kBytes, kBytes);
+  if (at == nullptr) throw std::bad_alloc();
+  // A hint: without huge pages the arena serves as well, only slower.
+  madvise(at, kBytes, MADV_HUGEPAGE);
+  return Arena{static_cast<uint8_t*>(at), true};
+}
+
+void BlockCache::GiveArena(Arena arena) {
+  {
+    std::lock_guard<std::mutex> lock(spare_mutex);
+    std::vector<uint8_t*>& spares = arena.large ? spare_large : spare_small;
+    if (spares.size() < (arena.large ? kMaxSpareLarge : kMaxSpareSmall)) {
+      spares.push_back(arena.data);
+      return;
+    }
+  }
+  if (arena.large) {
+    std::free(arena.data);
+  } else {
+    delete[] arena.data;
+  }
+}
 
 BlockCache::BlockCache(uint64_t size) : size_(size), slots_(kFirstSlots) {}
 
 BlockCache::~BlockCache() {
-  std::lock_guard<std::mutex> lock(spare_mutex);
-  for (auto& arena : arenas_) {
-    if (spare_arenas.size() < kMaxSpareArenas) spare_arenas.push_back(std::move(arena));
-  }
+  for (const Arena& arena : arenas_) GiveArena(arena);
 }
 
 void BlockCache::MarkBeforeWriteBack(uint64_t offset, uint8_t byte) {
@@ -51,20 +88,12 @@ bool BlockCache::WriteBack(FileBackend& file, Slot* s, int* error) {
 uint8_t* BlockCache::NewBlock() {
   // Blocks come from arenas of many at a time: one allocation instead of
   // one per block, given back whole when the cache goes.
-  if (arena_used_ == kArenaBlocks || arenas_.empty()) {
-    std::unique_ptr<uint8_t[]> arena;
-    {
-      std::lock_guard<std::mutex> lock(spare_mutex);
-      if (!spare_arenas.empty()) {
-        arena = std::move(spare_arenas.back());
-        spare_arenas.pop_back();
-      }
-    }
-    if (!arena) arena.reset(new uint8_t[kArenaBlocks * kBlockSize]);
-    arenas_.push_back(std::move(arena));
+  const size_t room = arenas_.empty() ? 0 : arenas_.back().large ? kLargeArenaBlocks : kArenaBlocks;
+  if (arena_used_ == room) {
+    arenas_.push_back(TakeArena(arenas_.size() >= kSmallArenas));
     arena_used_ = 0;
   }
-  return arenas_.back().get() + kBlockSize * arena_used_++;
+  return arenas_.back().data + kBlockSize * arena_used_++;
 }
 
 void BlockCache::ListDirty() {

@@ -62,16 +62,29 @@ class BlockCache {
     uint8_t* data = nullptr;            // kBlockSize bytes in one of arenas_
   };
   // Small blocks serve records read in index order (all over the file), one
-  // page each; many of them keep a large table's working set (up to 64 MiB,
+  // page each; many of them keep a large table's working set (up to 128 MiB,
   // allocated as blocks are first used).
   static constexpr size_t kBlockSize = 4 * 1024;
   static constexpr size_t kSlots = 32768;
   // Slots of a file just cached; the table doubles as blocks further in are
   // used, up to kSlots.
   static constexpr size_t kFirstSlots = 64;
-  static constexpr size_t kArenaBlocks = 64;
   static_assert((kFirstSlots & (kFirstSlots - 1)) == 0 && (kSlots & (kSlots - 1)) == 0,
                 "slot tables double from a power of two: Loaded masks where Load divides");
+  // Blocks come in arenas: the first kSmallArenas of kArenaBlocks each,
+  // then large ones of kLargeArenaBlocks that the system may back with huge
+  // pages.  A walk in index order touches a different page at every record,
+  // and past the first few MiB each touch of a small page costs a walk of
+  // the page tables, which stalls the processor even under a prefetch.
+  static constexpr size_t kArenaBlocks = 64;        // 256 KiB
+  static constexpr size_t kSmallArenas = 16;        // 4 MiB in small arenas
+  static constexpr size_t kLargeArenaBlocks = 512;  // 2 MiB, one huge page
+  struct Arena {
+    uint8_t* data = nullptr;
+    bool large = false;
+  };
+  static Arena TakeArena(bool large);  // from the spares, or new
+  static void GiveArena(Arena arena);  // to the spares, or freed
 
   Slot* Load(FileBackend& file, int64_t block, int* error);
   uint8_t* NewBlock();
@@ -81,7 +94,7 @@ class BlockCache {
   uint64_t size_;
   std::vector<Slot> slots_;
   std::vector<uint32_t> dirty_;  // slots that may hold changes, by index
-  std::vector<std::unique_ptr<uint8_t[]>> arenas_;
+  std::vector<Arena> arenas_;
   size_t arena_used_ = 0;      // blocks handed out from the last arena
   bool mark_pending_ = false;  // see MarkBeforeWriteBack
   uint64_t mark_offset_ = 0;
