@@ -18,6 +18,7 @@ BlockFile::~BlockFile() { Close(); }
 bool BlockFile::Open(const std::string& path, bool writable, int* os_error) {
   Close();
   file_ = OpenFileBackend(path, writable, os_error);
+  mapped_ = nullptr;
   if (file_ == nullptr) return false;
   writable_ = writable;
   path_ = path;
@@ -29,6 +30,7 @@ bool BlockFile::Create(const std::string& path, int* os_error) {
   // A process stopped by the write seam creates nothing: it goes on with a
   // nameless scratch file.
   file_ = CreateFileBackend(path, !write_seam::Pass(), os_error);
+  mapped_ = nullptr;
   if (file_ == nullptr) return false;
   writable_ = true;
   path_ = path;
@@ -39,10 +41,12 @@ void BlockFile::Close() {
   cache_.reset();
   if (file_ != nullptr) file_->Close();
   file_.reset();
+  mapped_ = nullptr;
 }
 
 void BlockFile::Swap(BlockFile& other) {
   std::swap(file_, other.file_);
+  std::swap(mapped_, other.mapped_);
   std::swap(cache_, other.cache_);
   std::swap(writable_, other.writable_);
   std::swap(path_, other.path_);
@@ -72,6 +76,7 @@ void BlockFile::SetMapped(bool mapped) {
   if (file_ == nullptr) return;
   file_->SetShared(mapped);
   file_ = mapped ? MappedFile::Over(std::move(file_)) : MappedFile::Under(std::move(file_));
+  mapped_ = dynamic_cast<MappedFile*>(file_.get());
 }
 
 bool BlockFile::ReadFrom(uint64_t offset, void* dst, size_t n, size_t* got) {

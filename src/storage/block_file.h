@@ -42,7 +42,9 @@
 #include <string>
 
 #include "storage/block_cache.h"
+#include "storage/bus_guard.h"
 #include "storage/file_backend.h"
+#include "storage/mapped_file.h"
 #include "storage/memory_file.h"
 
 namespace storage {
@@ -92,6 +94,15 @@ class BlockFile {
       std::memcpy(dst, in, n);
       *got = n;
       return true;
+    }
+    // Shared use: straight from the mapping when it shows the bytes (a
+    // failed copy goes the long way, which settles the mapping).
+    if (mapped_ != nullptr && n > 0) {
+      const uint8_t* at = mapped_->View(offset, n);
+      if (at != nullptr && bus_guard::Copy(dst, at, n)) {
+        *got = n;
+        return true;
+      }
     }
     return ReadFrom(offset, dst, n, got);
   }
@@ -148,6 +159,7 @@ class BlockFile {
   bool ReadFrom(uint64_t offset, void* dst, size_t n, size_t* got);
 
   std::unique_ptr<FileBackend> file_;  // nullptr: closed
+  MappedFile* mapped_ = nullptr;       // file_ when it is a mapping
   std::unique_ptr<BlockCache> cache_;  // nullptr: not cached
   bool writable_ = false;
   std::string path_;

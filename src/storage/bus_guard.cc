@@ -88,7 +88,16 @@ bool Copy(void* dst, const void* src, size_t n) {
   if (__builtin_setjmp(back) != 0) return false;
   current = &g;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  std::memcpy(dst, src, n);
+  // The sizes read most (an index's change counter, a record of a few
+  // dozen bytes) as fixed moves, without a call.
+  if (n == 4) {
+    std::memcpy(dst, src, 4);
+  } else if (n >= 64 && n <= 128) {
+    std::memcpy(dst, src, 64);
+    std::memcpy(static_cast<char*>(dst) + n - 64, static_cast<const char*>(src) + n - 64, 64);
+  } else {
+    std::memcpy(dst, src, n);
+  }
   std::atomic_signal_fence(std::memory_order_seq_cst);
   current = nullptr;
   return true;

@@ -314,6 +314,20 @@ inline uint64_t CdxFileForTag::generation() const { return file_->generation_; }
 inline bool CdxFileForTag::PagesCurrent() { return file_->PagesCurrent(); }
 inline void CdxFileForTag::MarkModified() { file_->modified_ = true; }
 
+// Here, where the file's accessors are seen, so that a walk's every step
+// has it in line.
+inline bool CdxTag::StepInLeaf(Cursor* c, int direction) {
+  // Within the decoded leaf, while it is still the file as it stands: no
+  // Guard, no lookup, only the index moves.
+  if (c->leaf != nullptr && (direction > 0 ? c->index + 1 < c->leaf->size() : c->index > 0) &&
+      c->generation == file_.generation() && c->version == file_.file_header().version &&
+      file_.PagesCurrent()) {
+    c->index += direction > 0 ? 1 : -1;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace storage
 
 #endif  // PRESTADORES_STORAGE_CDX_FILE_H_

@@ -247,18 +247,6 @@ std::optional<CdxEntry> CdxTag::SeekGE(std::string_view prefix) {
   return EntryAt(SeekGE(prefix, &c), c);
 }
 
-bool CdxTag::StepInLeaf(Cursor* c, int direction) {
-  // Within the decoded leaf, while it is still the file as it stands: no
-  // Guard, no lookup, only the index moves.
-  if (c->leaf != nullptr && (direction > 0 ? c->index + 1 < c->leaf->size() : c->index > 0) &&
-      c->generation == file_.generation() && c->version == file_.file_header().version &&
-      file_.PagesCurrent()) {
-    c->index += direction > 0 ? 1 : -1;
-    return true;
-  }
-  return false;
-}
-
 CdxTag::Stepped CdxTag::Skip(Cursor* c, int direction) {
   if (c->leaf == nullptr) return Stepped::kStale;
   if (StepInLeaf(c, direction)) return Stepped::kMoved;

@@ -114,8 +114,9 @@ class CdxTag {
   Stepped Skip(Cursor* cursor, int direction);
   // Skip's cheap case: moves a placed cursor one entry within its decoded
   // leaf while the file is as it was when the leaf was read; false (the
-  // cursor stays) otherwise.  Reads no page and never throws.
-  bool StepInLeaf(Cursor* cursor, int direction);
+  // cursor stays) otherwise.  Reads no page and never throws.  (In line, in
+  // cdx_file.h.)
+  inline bool StepInLeaf(Cursor* cursor, int direction);
 
   // Adds an entry; false when it is already there.
   bool Insert(std::string_view key, uint32_t recno);

@@ -43,6 +43,12 @@ class MappedFile final : public FileBackend {
     if (offset < map_valid_)
       PrefetchLines(map_ + offset, std::min<uint64_t>(n, map_valid_ - offset));
   }
+  // The mapped bytes [offset, offset + n) when the mapping, as last looked
+  // at, shows them all, else nullptr (ReadAt then maps again or reads).
+  // Only for bus_guard::Copy: the file may be cut under them.
+  const uint8_t* View(uint64_t offset, size_t n) const {
+    return map_ != nullptr && offset + n <= map_valid_ ? map_ + offset : nullptr;
+  }
   bool Size(uint64_t* size, int* error) override { return file_->Size(size, error); }
   bool TryLock(uint64_t byte, bool write, int* error) override {
     return file_->TryLock(byte, write, error);

@@ -136,7 +136,7 @@ bool ParsePlainNumber(std::string_view text, double* out) {
 
 }  // namespace
 
-double ParseNumber(std::string_view text) {
+double ParseNumberText(std::string_view text) {
   if (double v; ParsePlainNumber(text, &v)) return v;
   text = TrimBlanks(text);
   if (text.empty() || text.size() > 64) return 0.0;

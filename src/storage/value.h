@@ -46,10 +46,25 @@ bool IsSupportedType(char type);
 // fills the width with '*' when the number does not fit.
 bool FormatNumber(double value, int width, int decimals, std::string* out);
 
+// ParseNumber for any text.
+double ParseNumberText(std::string_view text);
+
 // Number held by the stored text of an N field; blanks or garbage read as 0.
 // Reads a point whatever the process's locale, and a decimal comma (written
 // by other programs under their locale) as the point it stands for.
-double ParseNumber(std::string_view text);
+inline double ParseNumber(std::string_view text) {
+  // The commonest field first, in line: blanks, then up to 15 digits to the
+  // end (a count, a code, whole pesos), an integer a double holds exactly.
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
+  const char* const first = p;
+  int64_t digits = 0;
+  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p)
+    digits = digits * 10 + (*p - '0');
+  if (p == end && p != first && p - first <= 15) return static_cast<double>(digits);
+  return ParseNumberText(text);
+}
 
 // How the stored text of an N field is written.
 enum class NumberText {

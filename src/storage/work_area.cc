@@ -330,16 +330,7 @@ uint32_t WorkArea::RECCOUNT() {
 }
 
 bool WorkArea::Load(uint32_t recno) {
-  if (recno >= 1 && recno <= count_) {
-    // A record the cache holds: copied from it in place.
-    if (const uint8_t* in = file_.Loaded(RecordOffset(recno), buf_.size())) {
-      std::memcpy(buf_.data(), in, buf_.size());
-      ReleaseOrig();
-      recno_ = recno;
-      eof_ = false;
-      return true;
-    }
-  }
+  if (LoadCached(recno)) return true;
   if (recno < 1) return false;
   // Shared: the count only grows while others have the table open, so it is
   // read again only when a record lies beyond it.
@@ -398,7 +389,6 @@ void WorkArea::SetEof() {
   std::fill(buf_.begin(), buf_.end(), ' ');
 }
 
-bool WorkArea::Hidden() const { return ctx_->settings.deleted_hidden && !eof_ && buf_[0] == '*'; }
 
 void WorkArea::NaturalStep(int direction) {
   int64_t next = static_cast<int64_t>(recno_) + direction;
@@ -535,7 +525,7 @@ bool WorkArea::AcceptHeldRecords() {
   return true;
 }
 
-void WorkArea::WriteRecord() {
+void WorkArea::WriteChangedRecord() {
   if (!dirty_ || !file_.is_open()) return;
   // Shared: the record and its keys change under the index files' locks, so
   // that a reader holding them sees both before or both after.

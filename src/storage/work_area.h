@@ -240,10 +240,39 @@ class WorkArea {
   // Drops the run of records read ahead: called whenever the file changes.
   void DropRun() { run_count_ = 0; }
   void SetEof();
-  void WriteRecord();   // writes the buffer when it changed
+  void WriteRecord() {  // writes the buffer when it changed
+    if (dirty_) WriteChangedRecord();
+  }
+  void WriteChangedRecord();
   void WriteHeader();   // date, count; exclusive: EOF byte and cut
   void RefreshCount();  // shared: re-reads the count from the header
-  bool Hidden() const;  // current record is deleted and deleted are hidden
+  // The current record is deleted and deleted records are hidden.
+  bool Hidden() const { return ctx_->settings.deleted_hidden && !eof_ && buf_[0] == '*'; }
+  // Load's common case: a record of the table that the block cache holds,
+  // copied from it in place; false (nothing changed) for any other.
+  bool LoadCached(uint32_t recno) {
+    if (recno - 1 >= count_) return false;  // 0 wraps around
+    const uint8_t* in = file_.Loaded(RecordOffset(recno), buf_.size());
+    if (in == nullptr) return false;
+    CopyRecord(buf_.data(), in, buf_.size());
+    ReleaseOrig();
+    recno_ = recno;
+    eof_ = false;
+    return true;
+  }
+  // memcpy for the few dozen bytes of a record, as fixed-size moves that
+  // need no call.
+  static void CopyRecord(uint8_t* dst, const uint8_t* src, size_t n) {
+    if (n >= 64 && n <= 128) {
+      std::memcpy(dst, src, 64);
+      std::memcpy(dst + n - 64, src + n - 64, 64);
+    } else if (n >= 32 && n < 64) {
+      std::memcpy(dst, src, 32);
+      std::memcpy(dst + n - 32, src + n - 32, 32);
+    } else {
+      std::memcpy(dst, src, n);
+    }
+  }
   void SkipHidden(int direction);
   void NaturalStep(int direction);
   void CheckWritable(const char* op);
@@ -310,6 +339,9 @@ class WorkArea {
   bool LoadVisible(uint32_t recno);  // loads and tells whether it is visible
   void TagFirst(int direction);      // first (+1) or last (-1) visible entry
   void TagStep(int direction);
+  // TagStep beyond its common case; `from_here`: the cursor was moved on to
+  // an entry that could not be shown.
+  [[gnu::noinline]] void TagStepFurther(CdxTag* tag, int direction, bool from_here);
   // Lands on the first visible record from the order's cursor on (in
   // `direction`).
   bool CursorLand(CdxTag* tag, const CdxFile* file, bool placed, int direction);
@@ -317,6 +349,10 @@ class WorkArea {
   // entries further along the cursor's leaf are asked for ahead, so that
   // their cache misses overlap the work on the records before them.
   void PrefetchAhead(int direction);
+  // A table that stays in the processor's caches gains nothing from it.
+  bool WorthPrefetching() const {
+    return static_cast<uint64_t>(count_) * header_.record_length >= kPrefetchFrom;
+  }
   static constexpr size_t kPrefetchAhead = 32;
   static constexpr uint64_t kPrefetchFrom = 4u << 20;  // bytes of records
   // Throws kCorruption naming `file` when an entry's record is not in the

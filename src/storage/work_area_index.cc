@@ -217,8 +217,6 @@ void WorkArea::CheckEntry(const CdxFile* file, uint32_t recno) {
 }
 
 void WorkArea::PrefetchAhead(int direction) {
-  // A table that stays in the processor's caches gains nothing from it.
-  if (static_cast<uint64_t>(count_) * header_.record_length < kPrefetchFrom) return;
   const CdxTag::Cursor& c = order_.cursor();
   const uint32_t* recnos = c.leaf->recnos.data();
   const size_t n = c.leaf->recnos.size();
@@ -241,7 +239,7 @@ void WorkArea::PrefetchAhead(int direction) {
 bool WorkArea::CursorLand(CdxTag* tag, const CdxFile* file, bool placed, int direction) {
   order_.Forget();
   while (placed) {
-    PrefetchAhead(direction);
+    if (WorthPrefetching()) PrefetchAhead(direction);
     CheckEntry(file, order_.cursor().recno());
     if (LoadVisible(order_.cursor().recno())) {
       order_.Stand(tag, recno_);
@@ -280,13 +278,17 @@ void WorkArea::TagStep(int direction) {
     order_.Forget();
     from_here = true;
     if (recno <= count_) {
-      PrefetchAhead(direction);
-      if (LoadVisible(recno)) {
+      if (WorthPrefetching()) PrefetchAhead(direction);
+      if ((LoadCached(recno) || Load(recno)) && !Hidden()) {
         order_.Stand(tag, recno_);
         return;
       }
     }
   }
+  TagStepFurther(tag, direction, from_here);
+}
+
+void WorkArea::TagStepFurther(CdxTag* tag, int direction, bool from_here) {
   const CdxFile* file = order_.FileOf(order_.controlling());
   bool landed = Guard("DBSKIP", [&] {
     if (from_here) {
