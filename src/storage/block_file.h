@@ -95,16 +95,19 @@ class BlockFile {
       *got = n;
       return true;
     }
-    // Shared use: straight from the mapping when it shows the bytes (a
-    // failed copy goes the long way, which settles the mapping).
-    if (mapped_ != nullptr && n > 0) {
-      const uint8_t* at = mapped_->View(offset, n);
-      if (at != nullptr && bus_guard::Copy(dst, at, n)) {
-        *got = n;
-        return true;
-      }
+    if (ReadMapped(offset, dst, n)) {
+      *got = n;
+      return true;
     }
     return ReadFrom(offset, dst, n, got);
+  }
+  // Shared use: the n bytes at `offset` straight from the mapping when it
+  // shows them all; false (read them with Read, which goes the long way and
+  // settles the mapping) otherwise, also when the file was cut under it.
+  bool ReadMapped(uint64_t offset, void* dst, size_t n) const {
+    if (mapped_ == nullptr || n == 0) return false;
+    const uint8_t* at = mapped_->View(offset, n);
+    return at != nullptr && bus_guard::Copy(dst, at, n);
   }
   // The bytes [offset, offset + n) in place when the cache holds them in one
   // block, else nullptr (read them with Read).  Valid until the next call.

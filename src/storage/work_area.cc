@@ -389,7 +389,6 @@ void WorkArea::SetEof() {
   std::fill(buf_.begin(), buf_.end(), ' ');
 }
 
-
 void WorkArea::NaturalStep(int direction) {
   int64_t next = static_cast<int64_t>(recno_) + direction;
   if (next < 1 || next > UINT32_MAX || !LoadStep(static_cast<uint32_t>(next), direction)) {
@@ -448,7 +447,7 @@ void WorkArea::DBGOBOTTOM() {
   }
 }
 
-void WorkArea::DBSKIP(int64_t count) {
+void WorkArea::SkipBy(int64_t count) {
   WriteRecord();
   bof_ = false;
   if (count == 0) {
@@ -766,12 +765,6 @@ const FieldDef* WorkArea::Field(std::string_view name, const char* op) {
   return nullptr;
 }
 
-std::string_view WorkArea::FieldBytes(int index) const {
-  const FieldDef& f = header_.fields.at(static_cast<size_t>(index));
-  return std::string_view(reinterpret_cast<const char*>(buf_.data()) + f.offset,
-                          static_cast<size_t>(f.width));
-}
-
 std::string_view WorkArea::RecordBytes() const {
   return std::string_view(reinterpret_cast<const char*>(buf_.data()), buf_.size());
 }
@@ -811,12 +804,6 @@ std::string_view WorkArea::GetTextView(std::string_view name) {
 }
 
 std::string WorkArea::GetText(std::string_view name) { return std::string(GetTextView(name)); }
-
-double WorkArea::GetNumber(std::string_view name) {
-  const FieldDef* f = Field(name, "FIELDGET");
-  if (f == nullptr || (f->type != 'N' && f->type != 'F')) return 0;
-  return ParseNumber(Bytes(*f));
-}
 
 Date WorkArea::GetDate(std::string_view name) {
   const FieldDef* f = Field(name, "FIELDGET");

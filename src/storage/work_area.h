@@ -88,7 +88,16 @@ class WorkArea {
   // Movement.  The pointer moves over visible records in the current order.
   void DBGOTOP();
   void DBGOBOTTOM();
-  void DBSKIP(int64_t count = 1);
+  void DBSKIP(int64_t count = 1) {
+    // The walk's step, in line: one forward in an index with nothing to
+    // write.
+    if (count == 1 && !dirty_ && order_.controlling() != nullptr) {
+      bof_ = false;
+      TagStep(+1);
+      return;
+    }
+    SkipBy(count);
+  }
   void DBGOTO(int64_t recno);
   // End of file.  (Named so because EOF is the C library's macro.)
   bool DBEOF() const { return eof_; }
@@ -215,11 +224,21 @@ class WorkArea {
   // GetText without the copy: the stored bytes of a field that GetText
   // reads, valid until the record buffer changes (a move, a FieldPut).
   std::string_view GetTextView(std::string_view name);
-  double GetNumber(std::string_view name);
+  double GetNumber(std::string_view name) {
+    const int i = FieldIndex(name);
+    if (i < 0) {
+      NoField(name, "FIELDGET");
+      return 0;
+    }
+    const FieldDef& f = header_.fields[static_cast<size_t>(i)];
+    return f.type == 'N' || f.type == 'F' ? ParseNumber(Bytes(f)) : 0;
+  }
   Date GetDate(std::string_view name);
   bool GetLogical(std::string_view name);
   // Stored bytes of field `index` in the record buffer.
-  std::string_view FieldBytes(int index) const;
+  std::string_view FieldBytes(int index) const {
+    return Bytes(header_.fields.at(static_cast<size_t>(index)));
+  }
   // Stores exactly `bytes` (cut or blank-padded to the width) into field
   // `index`, without conversion; under the same rules as FieldPut.
   void FieldPutBytes(int index, std::string_view bytes);
@@ -255,6 +274,17 @@ class WorkArea {
     const uint8_t* in = file_.Loaded(RecordOffset(recno), buf_.size());
     if (in == nullptr) return false;
     CopyRecord(buf_.data(), in, buf_.size());
+    ReleaseOrig();
+    recno_ = recno;
+    eof_ = false;
+    return true;
+  }
+  // Shared use's common case: a record of the table that the file's
+  // mapping shows, copied from it; false (nothing changed) for any other.
+  bool LoadMapped(uint32_t recno) {
+    if (recno - 1 >= count_ || !file_.ReadMapped(RecordOffset(recno), buf_.data(), buf_.size())) {
+      return false;
+    }
     ReleaseOrig();
     recno_ = recno;
     eof_ = false;
@@ -339,6 +369,7 @@ class WorkArea {
   bool LoadVisible(uint32_t recno);  // loads and tells whether it is visible
   void TagFirst(int direction);      // first (+1) or last (-1) visible entry
   void TagStep(int direction);
+  void SkipBy(int64_t count);  // DBSKIP
   // TagStep beyond its common case; `from_here`: the cursor was moved on to
   // an entry that could not be shown.
   [[gnu::noinline]] void TagStepFurther(CdxTag* tag, int direction, bool from_here);

@@ -279,7 +279,7 @@ void WorkArea::TagStep(int direction) {
     from_here = true;
     if (recno <= count_) {
       if (WorthPrefetching()) PrefetchAhead(direction);
-      if ((LoadCached(recno) || Load(recno)) && !Hidden()) {
+      if ((LoadCached(recno) || LoadMapped(recno) || Load(recno)) && !Hidden()) {
         order_.Stand(tag, recno_);
         return;
       }
