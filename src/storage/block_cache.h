@@ -73,11 +73,12 @@ class BlockCache {
                 "slot tables double from a power of two: Loaded masks where Load divides");
   // Blocks come in arenas: the first kSmallArenas of kArenaBlocks each,
   // then large ones of kLargeArenaBlocks that the system may back with huge
-  // pages.  A walk in index order touches a different page at every record,
-  // and past the first few MiB each touch of a small page costs a walk of
-  // the page tables, which stalls the processor even under a prefetch.
+  // pages.  Reads in index order (a walk, seeks) touch a different page at
+  // every record, and past the first few MiB each touch of a small page
+  // costs a walk of the page tables, which stalls the processor even under
+  // a prefetch; a table of a few MiB already seeks faster in huge pages.
   static constexpr size_t kArenaBlocks = 64;        // 256 KiB
-  static constexpr size_t kSmallArenas = 16;        // 4 MiB in small arenas
+  static constexpr size_t kSmallArenas = 4;         // 1 MiB in small arenas
   static constexpr size_t kLargeArenaBlocks = 512;  // 2 MiB, one huge page
   struct Arena {
     uint8_t* data = nullptr;
