@@ -17,7 +17,14 @@ namespace {
 // than the reads that fill it.  Bounded; guarded for callers on several
 // threads.
 std::mutex spare_mutex;
-std::vector<uint8_t*> spare_small, spare_large;
+struct Spares {
+  std::vector<uint8_t*> small, large;
+  ~Spares() {
+    for (uint8_t* arena : small) delete[] arena;
+    for (uint8_t* arena : large) std::free(arena);
+  }
+};
+Spares spares;
 constexpr size_t kMaxSpareSmall = 64;  // 16 MiB
 constexpr size_t kMaxSpareLarge = 8;   // 16 MiB
 
@@ -26,10 +33,10 @@ constexpr size_t kMaxSpareLarge = 8;   // 16 MiB
 BlockCache::Arena BlockCache::TakeArena(bool large) {
   {
     std::lock_guard<std::mutex> lock(spare_mutex);
-    std::vector<uint8_t*>& spares = large ? spare_large : spare_small;
-    if (!spares.empty()) {
-      uint8_t* data = spares.back();
-      spares.pop_back();
+    std::vector<uint8_t*>& spare = large ? spares.large : spares.small;
+    if (!spare.empty()) {
+      uint8_t* data = spare.back();
+      spare.pop_back();
       return Arena{data, large};
     }
   }
@@ -45,9 +52,9 @@ BlockCache::Arena BlockCache::TakeArena(bool large) {
 void BlockCache::GiveArena(Arena arena) {
   {
     std::lock_guard<std::mutex> lock(spare_mutex);
-    std::vector<uint8_t*>& spares = arena.large ? spare_large : spare_small;
-    if (spares.size() < (arena.large ? kMaxSpareLarge : kMaxSpareSmall)) {
-      spares.push_back(arena.data);
+    std::vector<uint8_t*>& spare = arena.large ? spares.large : spares.small;
+    if (spare.size() < (arena.large ? kMaxSpareLarge : kMaxSpareSmall)) {
+      spare.push_back(arena.data);
       return;
     }
   }

@@ -59,10 +59,14 @@ inline double ParseNumber(std::string_view text) {
   const char* const end = p + text.size();
   while (p != end && *p == ' ') ++p;
   const char* const first = p;
-  int64_t digits = 0;
-  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p)
-    digits = digits * 10 + (*p - '0');
-  if (p == end && p != first && p - first <= 15) return static_cast<double>(digits);
+  // Unsigned: past 19 digits the sum wraps, and such a text is not taken.
+  uint64_t digits = 0;
+  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+    digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  if (p == end && p != first && p - first <= 15) {
+    return static_cast<double>(static_cast<int64_t>(digits));
+  }
   return ParseNumberText(text);
 }
 
