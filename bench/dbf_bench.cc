@@ -49,7 +49,8 @@ Line MakeLine(const std::vector<FieldDef>& fields, int i) {
                                         static_cast<int>(std::min(limit, 1e9) - 1));
       if (fields[f].decimals) l.number[f] += (i % 100) / 100.0;
     } else if (fields[f].type == 'C') {
-      l.text[f] = std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i % 1000);
+      l.text[f].assign(1, static_cast<char>('A' + i % 26));
+      l.text[f] += std::to_string(i % 1000);
       if (static_cast<int>(l.text[f].size()) > fields[f].width) l.text[f].resize(fields[f].width);
     }
   }

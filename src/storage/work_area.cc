@@ -758,13 +758,6 @@ void WorkArea::NoField(std::string_view name, const char* op) {
                   .WithDefault());
 }
 
-const FieldDef* WorkArea::Field(std::string_view name, const char* op) {
-  const int i = FieldIndex(name);
-  if (i >= 0) return &header_.fields[static_cast<size_t>(i)];
-  NoField(name, op);
-  return nullptr;
-}
-
 std::string_view WorkArea::RecordBytes() const {
   return std::string_view(reinterpret_cast<const char*>(buf_.data()), buf_.size());
 }

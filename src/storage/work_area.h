@@ -225,13 +225,8 @@ class WorkArea {
   // reads, valid until the record buffer changes (a move, a FieldPut).
   std::string_view GetTextView(std::string_view name);
   double GetNumber(std::string_view name) {
-    const int i = FieldIndex(name);
-    if (i < 0) {
-      NoField(name, "FIELDGET");
-      return 0;
-    }
-    const FieldDef& f = header_.fields[static_cast<size_t>(i)];
-    return f.type == 'N' || f.type == 'F' ? ParseNumber(Bytes(f)) : 0;
+    const FieldDef* f = Field(name, "FIELDGET");
+    return f != nullptr && (f->type == 'N' || f->type == 'F') ? ParseNumber(Bytes(*f)) : 0;
   }
   Date GetDate(std::string_view name);
   bool GetLogical(std::string_view name);
@@ -316,7 +311,13 @@ class WorkArea {
   uint64_t RecordOffset(uint32_t recno) const {
     return header_.header_length + static_cast<uint64_t>(recno - 1) * header_.record_length;
   }
-  const FieldDef* Field(std::string_view name, const char* op);
+  // The field of `name`, or nullptr after raising kNoField under `op`.
+  const FieldDef* Field(std::string_view name, const char* op) {
+    const int i = FieldIndex(name);
+    if (i >= 0) return &header_.fields[static_cast<size_t>(i)];
+    NoField(name, op);
+    return nullptr;
+  }
   int FindField(std::string_view name) const;
   // Notes `i` as the last field found; returns it.
   size_t FoundField(size_t i) const {
